@@ -1,0 +1,27 @@
+// simdspeed: how much faster packed SSE, SSE2 and SSE3 instructions process a
+// large array than scalar code doing comparable work, on this processor.
+
+#include <cstdio>
+#include <iostream>
+
+#include "driver/cpu_features.h"
+#include "driver/test_sequence.h"
+
+namespace {
+
+int run_program() {
+    simdspeed::run_test_sequence(simdspeed::detect_cpu_features(), std::wcout);
+    // Every line was flushed as it ended; a report that could not be written
+    // must not end as a success.
+    std::wcout.flush();
+    const bool written = !std::wcout.fail() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return written ? 0 : 1;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int, wchar_t**) { return run_program(); }
+#else
+int main() { return run_program(); }
+#endif

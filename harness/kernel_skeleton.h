@@ -1,0 +1,171 @@
+#pragma once
+
+// The one skeleton behind every kernel. A row declares only its shape (element
+// type, buffer count, scalar stride) and its two steps:
+//
+//   struct Addps : RowShape<float, 2> {
+//       static void packed_step(float* a, const float* b);  // one 16-byte block
+//       static void scalar_step(float* a, const float* b);  // one scalar step
+//   };
+//
+// One-buffer rows take only `a`. A row whose last scalar steps would reach past
+// the buffers sets bounded_scalar_steps and gives a bounded_scalar_step for them.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+#include "harness/aligned_buffer.h"
+#include "harness/benchmark_kernel.h"
+#include "harness/compiler_barrier.h"
+#include "harness/high_resolution_timer.h"
+#include "harness/test_data_generator.h"
+
+namespace simdspeed {
+
+constexpr std::uint64_t BLOCK_BYTES = 16;
+
+template <class T, int Buffers>
+struct RowShape {
+    static_assert(Buffers == 1 || Buffers == 2, "a row has one or two buffers");
+    using Element = T;
+    static constexpr int buffer_count = Buffers;
+    static constexpr std::uint64_t elements_per_block = BLOCK_BYTES / sizeof(T);
+    // Elements the scalar phase advances per step.
+    static constexpr std::uint64_t scalar_stride = 1;
+    // Trailing steps of a scalar pass that run bounded_scalar_step instead.
+    static constexpr std::uint64_t bounded_scalar_steps = 0;
+};
+
+// One pass of the packed phase: the row's packed step on every block, ascending.
+// Kept out of line so that each pass is one call that cannot be merged with the
+// next one, and so that its machine code can be inspected by name.
+template <class Row>
+SIMDSPEED_NOINLINE void packed_pass(typename Row::Element* a, typename Row::Element* b,
+                                    std::uint64_t element_count) {
+    static_cast<void>(b);
+    for (std::uint64_t k = 0; k < element_count; k += Row::elements_per_block) {
+        if constexpr (Row::buffer_count == 2) {
+            Row::packed_step(a + k, b + k);
+        } else {
+            Row::packed_step(a + k);
+        }
+    }
+}
+
+template <class Row>
+inline void scalar_step_at(typename Row::Element* a, typename Row::Element* b, std::uint64_t k,
+                           bool bounded) {
+    static_cast<void>(b);
+    if constexpr (Row::buffer_count == 2) {
+        if constexpr (Row::bounded_scalar_steps > 0) {
+            if (bounded) {
+                Row::bounded_scalar_step(a + k, b + k);
+                return;
+            }
+        }
+        Row::scalar_step(a + k, b + k);
+    } else {
+        if constexpr (Row::bounded_scalar_steps > 0) {
+            if (bounded) {
+                Row::bounded_scalar_step(a + k);
+                return;
+            }
+        }
+        Row::scalar_step(a + k);
+    }
+}
+
+// One pass of the scalar phase. The barrier after every step makes each step load
+// its operands from memory and store its result before the next step begins, so
+// steps are never fused, vectorised, or short-circuited through registers where
+// one step writes what the next one reads. It emits no instruction.
+template <class Row>
+SIMDSPEED_NOINLINE void scalar_pass(typename Row::Element* a, typename Row::Element* b,
+                                    std::uint64_t element_count) {
+    constexpr std::uint64_t bounded_elements = Row::bounded_scalar_steps * Row::scalar_stride;
+    const std::uint64_t full_end = element_count > bounded_elements ? element_count - bounded_elements : 0;
+    std::uint64_t k = 0;
+    for (; k < full_end; k += Row::scalar_stride) {
+        scalar_step_at<Row>(a, b, k, false);
+        compiler_barrier();
+    }
+    if constexpr (Row::bounded_scalar_steps > 0) {
+        for (; k < element_count; k += Row::scalar_stride) {
+            scalar_step_at<Row>(a, b, k, true);
+            compiler_barrier();
+        }
+    }
+}
+
+// Writes one generator block into every block of the buffers, A before B at each.
+template <class Row>
+void fill_buffers(TestDataGenerator& generator, typename Row::Element* a,
+                  typename Row::Element* b, std::uint64_t element_count) {
+    static_cast<void>(b);
+    for (std::uint64_t k = 0; k < element_count; k += Row::elements_per_block) {
+        generator.next_block(a + k);
+        if constexpr (Row::buffer_count == 2) {
+            generator.next_block(b + k);
+        }
+    }
+}
+
+// PASS_COUNT passes and nothing else between the two counter reads.
+template <class Row, class Pass>
+double timed_passes(Pass pass, const void* a, const void* b, std::int64_t frequency) {
+    const std::int64_t start = HighResolutionTimer::now();
+    for (int p = 0; p < PASS_COUNT; ++p) {
+        pass();
+        compiler_barrier(a);
+        compiler_barrier(b);
+    }
+    const std::int64_t stop = HighResolutionTimer::now();
+    return seconds_between(start, stop, frequency);
+}
+
+template <class Row>
+std::size_t buffer_bytes(std::uint64_t element_count) {
+    using Element = typename Row::Element;
+    if (element_count > std::numeric_limits<std::size_t>::max() / sizeof(Element)) {
+        return std::numeric_limits<std::size_t>::max();  // no allocation can serve it
+    }
+    return static_cast<std::size_t>(element_count) * sizeof(Element);
+}
+
+// The kernel skeleton. Allocator is AlignedBuffer in the program; tests put a
+// scripted one in its place.
+template <class Row, class Allocator = AlignedBuffer>
+void run_kernel(std::uint64_t element_count, double& simd_seconds, double& scalar_seconds) {
+    using Element = typename Row::Element;
+    const std::int64_t frequency = HighResolutionTimer::frequency();
+    TestDataGenerator generator(GENERATOR_SEED);
+
+    const std::size_t bytes = buffer_bytes<Row>(element_count);
+    auto* const a = static_cast<Element*>(Allocator::obtain(bytes));
+    if (a == nullptr) {
+        std::abort();
+    }
+    Element* b = nullptr;
+    if constexpr (Row::buffer_count == 2) {
+        b = static_cast<Element*>(Allocator::obtain(bytes));
+        if (b == nullptr) {
+            Allocator::release(a);
+            std::abort();
+        }
+    }
+
+    fill_buffers<Row>(generator, a, b, element_count);
+    simd_seconds = timed_passes<Row>([=] { packed_pass<Row>(a, b, element_count); }, a, b, frequency);
+
+    fill_buffers<Row>(generator, a, b, element_count);
+    scalar_seconds = timed_passes<Row>([=] { scalar_pass<Row>(a, b, element_count); }, a, b, frequency);
+
+    if constexpr (Row::buffer_count == 2) {
+        Allocator::release(b);
+    }
+    Allocator::release(a);
+}
+
+}  // namespace simdspeed

@@ -1,0 +1,52 @@
+#include "harness/test_data_generator.h"
+
+namespace simdspeed {
+
+namespace {
+
+constexpr std::uint32_t FIXED_STATE_WORDS[TestDataGenerator::SEED_TABLE_WORDS - 1] = {
+    7823,      93148625,  102547896,                 // x, lanes 1 to 3
+    362436069, 98746321,  31786245,  14785203,       // y
+    521288629, 74125963,  317956248, 80462195,       // z
+    88675123,  152369,    19352486,  6120482,        // w
+};
+
+}  // namespace
+
+TestDataGenerator::TestDataGenerator(std::uint32_t seed)
+    : x_(_mm_setzero_si128()), y_(x_), z_(x_), w_(x_) {
+    std::uint32_t table[SEED_TABLE_WORDS];
+    table[0] = seed;
+    for (std::size_t i = 1; i < SEED_TABLE_WORDS; ++i) {
+        table[i] = FIXED_STATE_WORDS[i - 1];
+    }
+    load_state(table, SEED_TABLE_WORDS);
+}
+
+void TestDataGenerator::load_state(const std::uint32_t* words, std::size_t count) {
+    if (words == nullptr || count == 0) {
+        return;
+    }
+    alignas(16) std::uint32_t lanes[4][4];
+    for (std::size_t v = 0; v < 4; ++v) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            lanes[v][k] = words[(4 * v + k) % count];
+        }
+    }
+    x_ = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[0]));
+    y_ = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[1]));
+    z_ = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[2]));
+    w_ = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[3]));
+}
+
+void TestDataGenerator::next_block(void* destination) {
+    const __m128i t = _mm_xor_si128(x_, _mm_slli_epi32(x_, 11));
+    x_ = y_;
+    y_ = z_;
+    z_ = w_;
+    w_ = _mm_xor_si128(_mm_xor_si128(w_, _mm_srli_epi32(w_, 19)),
+                       _mm_xor_si128(t, _mm_srli_epi32(t, 8)));
+    _mm_storeu_si128(static_cast<__m128i*>(destination), w_);
+}
+
+}  // namespace simdspeed

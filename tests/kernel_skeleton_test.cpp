@@ -1,0 +1,196 @@
+#include "harness/kernel_skeleton.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "driver/test_sequence.h"
+#include "harness/aligned_buffer.h"
+#include "harness/high_resolution_timer.h"
+#include "kernels/sse/arithmetic.h"
+
+namespace simdspeed {
+namespace {
+
+using Block = std::array<std::uint32_t, 4>;
+
+std::vector<Block> generator_blocks(std::size_t count) {
+    TestDataGenerator generator(GENERATOR_SEED);
+    std::vector<Block> blocks(count);
+    for (Block& block : blocks) {
+        generator.next_block(block.data());
+    }
+    return blocks;
+}
+
+std::vector<Block> as_blocks(const std::uint32_t* words, std::size_t word_count) {
+    std::vector<Block> blocks(word_count / 4);
+    std::memcpy(blocks.data(), words, word_count * sizeof(std::uint32_t));
+    return blocks;
+}
+
+// A row whose steps do nothing, so that its buffers keep what the refill wrote.
+template <int Buffers>
+struct IdleRow : RowShape<std::uint32_t, Buffers> {
+    static void packed_step(std::uint32_t*, const std::uint32_t* = nullptr) {}
+    static void scalar_step(std::uint32_t*, const std::uint32_t* = nullptr) {}
+};
+
+// Hands out real buffers and keeps what each held when it was released.
+struct RecordingAllocator {
+    struct Event {
+        void* block;
+        std::size_t bytes;
+        std::vector<Block> contents;  // at release
+    };
+    static inline std::vector<Event> obtained;
+    static inline std::vector<Event> released;
+
+    static void* obtain(std::size_t bytes) {
+        void* block = AlignedBuffer::obtain(bytes);
+        obtained.push_back({block, bytes, {}});
+        return block;
+    }
+    static void release(void* block) {
+        for (const Event& event : obtained) {
+            if (event.block == block) {
+                released.push_back({block, event.bytes,
+                                    as_blocks(static_cast<std::uint32_t*>(block), event.bytes / 4)});
+            }
+        }
+        AlignedBuffer::release(block);
+    }
+};
+
+class KernelSkeleton : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RecordingAllocator::obtained.clear();
+        RecordingAllocator::released.clear();
+    }
+};
+
+TEST_F(KernelSkeleton, FillAlternatesBuffersAndTheRefillContinuesTheStream) {
+    const std::uint64_t elements = 12;  // three blocks per buffer
+    double simd_seconds = -1.0;
+    double scalar_seconds = -1.0;
+    run_kernel<IdleRow<2>, RecordingAllocator>(elements, simd_seconds, scalar_seconds);
+
+    // Fill: A gets blocks 1, 3, 5 and B blocks 2, 4, 6; the refill goes on with 7 to 12.
+    const std::vector<Block> stream = generator_blocks(12);
+    ASSERT_EQ(RecordingAllocator::obtained.size(), 2u);
+    ASSERT_EQ(RecordingAllocator::released.size(), 2u);
+    const auto& released_b = RecordingAllocator::released[0];
+    const auto& released_a = RecordingAllocator::released[1];
+    EXPECT_EQ(released_a.block, RecordingAllocator::obtained[0].block) << "A is released last";
+    EXPECT_EQ(released_b.block, RecordingAllocator::obtained[1].block) << "B is released first";
+    EXPECT_EQ(released_a.bytes, elements * 4);
+    EXPECT_EQ(released_a.contents, (std::vector<Block>{stream[6], stream[8], stream[10]}));
+    EXPECT_EQ(released_b.contents, (std::vector<Block>{stream[7], stream[9], stream[11]}));
+    EXPECT_GE(simd_seconds, 0.0);
+    EXPECT_GE(scalar_seconds, 0.0);
+}
+
+TEST_F(KernelSkeleton, OneBufferKernelsDrawOneBlockPerBlock) {
+    double simd_seconds = -1.0;
+    double scalar_seconds = -1.0;
+    run_kernel<IdleRow<1>, RecordingAllocator>(8, simd_seconds, scalar_seconds);
+    const std::vector<Block> stream = generator_blocks(4);
+    ASSERT_EQ(RecordingAllocator::released.size(), 1u);
+    EXPECT_EQ(RecordingAllocator::released[0].contents, (std::vector<Block>{stream[2], stream[3]}));
+}
+
+TEST(FillBuffers, PutsTheFirstBlockIntoAThenTheSecondIntoB) {
+    alignas(16) float a[8];
+    alignas(16) float b[8];
+    TestDataGenerator generator(GENERATOR_SEED);
+    fill_buffers<Addps>(generator, a, b, 8);
+    const std::vector<Block> stream = generator_blocks(4);
+    EXPECT_EQ(as_blocks(reinterpret_cast<std::uint32_t*>(a), 8),
+              (std::vector<Block>{stream[0], stream[2]}));
+    EXPECT_EQ(as_blocks(reinterpret_cast<std::uint32_t*>(b), 8),
+              (std::vector<Block>{stream[1], stream[3]}));
+}
+
+TEST(HighResolutionTimer, DurationIsTheCountDifferenceOverTheFrequency) {
+    EXPECT_DOUBLE_EQ(seconds_between(1000000, 1090000, 3000000), 0.03);
+    EXPECT_GT(HighResolutionTimer::frequency(), 0);
+    const std::int64_t first = HighResolutionTimer::now();
+    EXPECT_GE(HighResolutionTimer::now(), first);
+}
+
+TEST(AlignedBuffer, BlocksAreSixteenByteAlignedAndAbsurdSizesFail) {
+    for (std::size_t bytes : {std::size_t{1}, std::size_t{400000}, std::size_t{800000}}) {
+        void* block = AlignedBuffer::obtain(bytes);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+        AlignedBuffer::release(block);
+    }
+    EXPECT_EQ(AlignedBuffer::obtain(static_cast<std::size_t>(-1)), nullptr);
+}
+
+// Fails the obtain with the given number (1-based) and traces every call on the
+// error stream, which the death tests read.
+template <int FailingObtain>
+struct FailingAllocator {
+    static inline int obtains = 0;
+    static void* obtain(std::size_t bytes) {
+        ++obtains;
+        if (obtains == FailingObtain) {
+            std::wcerr << L"obtain failed\n" << std::flush;
+            return nullptr;
+        }
+        std::wcerr << L"obtain\n" << std::flush;
+        return AlignedBuffer::obtain(bytes);
+    }
+    static void release(void* block) {
+        std::wcerr << L"release\n" << std::flush;
+        AlignedBuffer::release(block);
+    }
+};
+
+// The report goes to the error stream too, so that the death test sees which
+// lines were written before the process ended.
+template <int FailingObtain>
+void run_sse_group_failing_on_subps() {
+    CpuFeatures sse_only;
+    sse_only.has_sse = true;
+    run_test_sequence(sse_only, std::wcerr, [](const Row& row, double& simd, double& scalar) {
+        if (std::wstring(row.label) == L"SUBPS: ") {
+            run_kernel<Subps, FailingAllocator<FailingObtain>>(ELEMENT_COUNT, simd, scalar);
+        } else {
+            simd = 0.025;
+            scalar = 0.1;
+        }
+    });
+}
+
+#ifdef _WIN32
+const auto aborted = ::testing::ExitedWithCode(3);
+#else
+const auto aborted = ::testing::KilledBySignal(SIGABRT);
+#endif
+
+TEST(KernelSkeletonDeathTest, FirstBufferFailingEndsTheProcessWithNothingReleased) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_sse_group_failing_on_subps<1>(), aborted,
+                "^<SSE: basic float calculations>\nADDPS: 4 \\(SSE=4e\\+09, NON=1e\\+09\\)\n"
+                "obtain failed\n$");
+}
+
+TEST(KernelSkeletonDeathTest, SecondBufferFailingReleasesTheFirstAndEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_sse_group_failing_on_subps<2>(), aborted,
+                "^<SSE: basic float calculations>\nADDPS: 4 \\(SSE=4e\\+09, NON=1e\\+09\\)\n"
+                "obtain\nobtain failed\nrelease\n$");
+}
+
+}  // namespace
+}  // namespace simdspeed

@@ -1,0 +1,134 @@
+// Runs the built simdspeed and checks its report as a user would read it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include "driver/cpu_features.h"
+#include "driver/test_sequence.h"
+
+namespace simdspeed {
+namespace {
+
+// No real loop over 100,000 elements, 1000 times, comes near this rate: a phase
+// would have to finish in a tenth of a millisecond. Only a loop the build elided can.
+constexpr double RATE_CEILING = 1e12;
+
+struct ProgramRun {
+    std::vector<std::string> lines;
+    int exit_status = -1;
+    double wall_seconds = 0.0;
+};
+
+std::string shell_quoted(const std::string& text) { return "'" + text + "'"; }
+
+int exit_status_of(int status) {
+#ifdef _WIN32
+    return status;
+#else
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+ProgramRun run_simdspeed(const std::string& arguments) {
+    ProgramRun run;
+    const std::string command = shell_quoted(SIMDSPEED_EXECUTABLE) + " " + arguments;
+    const auto start = std::chrono::steady_clock::now();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    std::string text;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0;) {
+        text.append(chunk, n);
+    }
+    run.exit_status = exit_status_of(pclose(pipe));
+    run.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        run.lines.push_back(text.substr(begin, end - begin));
+    }
+    EXPECT_EQ(begin, text.size()) << "the report ends with a newline";
+    return run;
+}
+
+std::string narrow(const wchar_t* text) {
+    std::string result;
+    for (; *text != L'\0'; ++text) {
+        result.push_back(static_cast<char>(*text));
+    }
+    return result;
+}
+
+std::string regex_escaped(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+TEST(Program, ReportHasEveryGroupOfThisProcessorWithPlausibleRatesAndIgnoresArguments) {
+    const ProgramRun run = run_simdspeed("--help extra arguments");
+    ASSERT_EQ(run.exit_status, 0);
+
+    const CpuFeatures features = detect_cpu_features();
+    const GroupTable table = test_groups();
+    const std::string number = R"(([-+0-9.e]+|inf|-?nan))";
+    std::size_t line = 0;
+    double phase_seconds = 0.0;
+    for (std::size_t g = 0; g < table.count; ++g) {
+        const Group& group = table.groups[g];
+        if (!(features.*group.enabled)) {
+            continue;
+        }
+        ASSERT_LT(line, run.lines.size());
+        EXPECT_EQ(run.lines[line++], narrow(group.header));
+        for (std::size_t r = 0; r < group.row_count; ++r) {
+            ASSERT_LT(line, run.lines.size());
+            const std::string& text = run.lines[line++];
+            const std::string label = narrow(group.rows[r].label);
+            SCOPED_TRACE(text);
+            std::smatch match;
+            ASSERT_TRUE(std::regex_match(text, match,
+                                         std::regex(regex_escaped(label) + number + R"( \(SSE=)" +
+                                                    number + ", NON=" + number + R"(\))")));
+            const double speedup = std::stod(match[1]);
+            const double simd_rate = std::stod(match[2]);
+            const double scalar_rate = std::stod(match[3]);
+            for (double rate : {simd_rate, scalar_rate}) {
+                EXPECT_TRUE(std::isfinite(rate));
+                EXPECT_GT(rate, 0.0);
+                EXPECT_LT(rate, RATE_CEILING);
+            }
+            EXPECT_NEAR(speedup, simd_rate / scalar_rate, 2e-5 * speedup);
+            phase_seconds += 1e8 / simd_rate + 1e8 / scalar_rate;
+        }
+        ASSERT_LT(line, run.lines.size());
+        EXPECT_EQ(run.lines[line++], "");
+    }
+    EXPECT_EQ(line, run.lines.size()) << "nothing follows the last group";
+
+#ifndef SIMDSPEED_SANITIZE
+    // A benchmark, not a timed test: almost all of the run is spent in its phases.
+    EXPECT_LT(run.wall_seconds, phase_seconds * 1.05 + 0.1)
+        << "phases " << phase_seconds << " s, run " << run.wall_seconds << " s";
+#endif
+}
+
+#ifndef _WIN32
+TEST(Program, AReportThatCannotBeWrittenEndsWithStatusOne) {
+    const std::string command = shell_quoted(SIMDSPEED_EXECUTABLE) + " > /dev/full";
+    EXPECT_EQ(exit_status_of(std::system(command.c_str())), 1);
+}
+#endif
+
+}  // namespace
+}  // namespace simdspeed
