@@ -14,6 +14,14 @@ constexpr Row SSE_ROWS[] = {
     {L"SUBPS: ", bench_subps},
     {L"MULPS: ", bench_mulps},
     {L"DIVPS: ", bench_divps},
+    {L"RCPPS: ", bench_rcpps},
+    {L"RSQRTPS: ", bench_rsqrtps},
+    {L"SQRTPS: ", bench_sqrtps},
+    {L"PSADBW: ", bench_psadbw},
+    {L"ANDNPS: ", bench_andnps},
+    {L"ANDPS: ", bench_andps},
+    {L"ORPS: ", bench_orps},
+    {L"XORPS: ", bench_xorps},
 };
 
 constexpr Group GROUPS[] = {

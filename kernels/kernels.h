@@ -12,4 +12,16 @@ BenchmarkKernel bench_subps;
 BenchmarkKernel bench_mulps;
 BenchmarkKernel bench_divps;
 
+// SSE: packed single-precision reciprocal and square root; sum of absolute differences.
+BenchmarkKernel bench_rcpps;
+BenchmarkKernel bench_rsqrtps;
+BenchmarkKernel bench_sqrtps;
+BenchmarkKernel bench_psadbw;
+
+// SSE: packed bitwise logic.
+BenchmarkKernel bench_andnps;
+BenchmarkKernel bench_andps;
+BenchmarkKernel bench_orps;
+BenchmarkKernel bench_xorps;
+
 }  // namespace simdspeed

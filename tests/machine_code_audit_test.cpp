@@ -20,6 +20,8 @@ struct Instruction {
     std::string mnemonic;
     std::string operands;
     std::string text() const { return mnemonic + " " + operands; }
+    // The text with every memory operand written as "mem".
+    std::string shape() const;
 };
 
 struct Function {
@@ -138,6 +140,15 @@ std::vector<std::string> operands_of(const Instruction& instruction) {
 
 std::string last_operand(const Instruction& instruction) { return operands_of(instruction).back(); }
 
+std::string Instruction::shape() const {
+    std::string text = mnemonic + " ";
+    const std::vector<std::string> operands = operands_of(*this);
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        text += (i > 0 ? "," : "") + (is_memory(operands[i]) ? std::string("mem") : operands[i]);
+    }
+    return text;
+}
+
 const std::set<std::string> ALIGNED_STORES = {"movaps", "movapd", "movdqa", "movntps", "movntpd",
                                               "movntdq"};
 const std::set<std::string> UNALIGNED_MOVES = {"movups", "movupd", "movdqu", "lddqu"};
@@ -189,14 +200,30 @@ struct RowAudit {
     const char* row;        // the row's declaration in kernels/, e.g. Addps
     Group group;
     const char* packed;     // the row's instruction
-    std::vector<std::string> scalar;  // patterns that the scalar pass must all show
+    // Patterns that the scalar pass must all show, and patterns it must not show,
+    // matched against instruction shapes ("and mem,%rcx").
+    std::vector<std::string> scalar;
+    std::vector<std::string> not_scalar = {};
 };
+
+// A 64-bit general-purpose register.
+#define GP64 "%r([a-d]x|[sd]i|bp|[0-9]+)\\b"
+// An operation on a 64-bit general-purpose register.
+#define ON_GP64 "\\w* (.*,)?" GP64 "(,|$)"
 
 const RowAudit ROWS[] = {
     {"Addps", Group::sse, "addps", {"^addss "}},
     {"Subps", Group::sse, "subps", {"^subss "}},
     {"Mulps", Group::sse, "mulps", {"^mulss "}},
     {"Divps", Group::sse, "divps", {"^divss "}},
+    {"Rcpps", Group::sse, "rcpps", {"^divss "}, {"^rcp"}},
+    {"Rsqrtps", Group::sse, "rsqrtps", {"^mulss ", "^subss "}, {"^rsqrt", "^sqrt"}},
+    {"Sqrtps", Group::sse, "sqrtps", {"^sqrtss |^call .*<sqrtf"}},
+    {"Psadbw", Group::sse, "psadbw", {"^movzbl mem,", "^sub ", "^mov " GP64 ",mem$"}},
+    {"Andnps", Group::sse, "andnps", {"^not" ON_GP64, "^and" ON_GP64}},
+    {"Andps", Group::sse, "andps", {"^and" ON_GP64}},
+    {"Orps", Group::sse, "orps", {"^or" ON_GP64}},
+    {"Xorps", Group::sse, "xorps", {"^xor" ON_GP64}},
 };
 
 // Pass functions of a row, any compiler clones of them included.
@@ -263,11 +290,14 @@ TEST_P(RowMachineCode, ScalarPassIsScalarCodeOnly) {
         for (const std::string& pattern : row.scalar) {
             const std::regex wanted(pattern);
             EXPECT_TRUE(std::any_of(pass->code.begin(), pass->code.end(), [&](const Instruction& i) {
-                return std::regex_search(i.text(), wanted);
+                return std::regex_search(i.shape(), wanted);
             })) << "missing " << pattern;
         }
         for (const Instruction& instruction : pass->code) {
             EXPECT_FALSE(is_packed(instruction)) << instruction.text();
+            for (const std::string& pattern : row.not_scalar) {
+                EXPECT_FALSE(std::regex_search(instruction.shape(), std::regex(pattern))) << instruction.text();
+            }
         }
         expect_only_group_instructions(*pass, row.group);
     }

@@ -52,7 +52,9 @@ std::vector<std::wstring> lines_of(const std::wstring& text) {
     return lines;
 }
 
-const std::vector<std::wstring> SSE_LABELS = {L"ADDPS: ", L"SUBPS: ", L"MULPS: ", L"DIVPS: "};
+const std::vector<std::wstring> SSE_LABELS = {L"ADDPS: ",  L"SUBPS: ",   L"MULPS: ",  L"DIVPS: ",
+                                              L"RCPPS: ",  L"RSQRTPS: ", L"SQRTPS: ", L"PSADBW: ",
+                                              L"ANDNPS: ", L"ANDPS: ",   L"ORPS: ",   L"XORPS: "};
 const std::vector<std::wstring> SSE2_LABELS = {};
 const std::vector<std::wstring> SSE3_LABELS = {};
 

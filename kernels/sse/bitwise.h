@@ -1,0 +1,55 @@
+#pragma once
+
+// Packed bitwise logic: A = A op B over 16-byte blocks in the packed phase and
+// over 64-bit words (two elements) in the scalar phase.
+
+#include <cstdint>
+#include <cstring>
+
+#include <xmmintrin.h>
+
+#include "harness/kernel_skeleton.h"
+
+namespace simdspeed {
+
+struct BitwiseRow : RowShape<float, 2> {
+    static constexpr std::uint64_t scalar_stride = 2;  // one 64-bit word
+
+    static std::uint64_t load_word(const float* p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof(word));
+        return word;
+    }
+    static void store_word(float* p, std::uint64_t word) { std::memcpy(p, &word, sizeof(word)); }
+};
+
+// The complement falls on A, the buffer that receives the result, in both phases.
+struct Andnps : BitwiseRow {
+    static void packed_step(float* a, const float* b) {
+        _mm_store_ps(a, _mm_andnot_ps(_mm_load_ps(a), _mm_load_ps(b)));
+    }
+    static void scalar_step(float* a, const float* b) { store_word(a, ~load_word(a) & load_word(b)); }
+};
+
+struct Andps : BitwiseRow {
+    static void packed_step(float* a, const float* b) {
+        _mm_store_ps(a, _mm_and_ps(_mm_load_ps(a), _mm_load_ps(b)));
+    }
+    static void scalar_step(float* a, const float* b) { store_word(a, load_word(a) & load_word(b)); }
+};
+
+struct Orps : BitwiseRow {
+    static void packed_step(float* a, const float* b) {
+        _mm_store_ps(a, _mm_or_ps(_mm_load_ps(a), _mm_load_ps(b)));
+    }
+    static void scalar_step(float* a, const float* b) { store_word(a, load_word(a) | load_word(b)); }
+};
+
+struct Xorps : BitwiseRow {
+    static void packed_step(float* a, const float* b) {
+        _mm_store_ps(a, _mm_xor_ps(_mm_load_ps(a), _mm_load_ps(b)));
+    }
+    static void scalar_step(float* a, const float* b) { store_word(a, load_word(a) ^ load_word(b)); }
+};
+
+}  // namespace simdspeed

@@ -1,0 +1,85 @@
+#pragma once
+
+// Packed single-precision reciprocal and square root, each transforming one buffer
+// in place, and the sum of absolute byte differences.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+#include "harness/kernel_skeleton.h"
+
+namespace simdspeed {
+
+// An approximation of 1/sqrt(x): an integer first guess, one refinement and one
+// Newton step. Every operation is a single-precision operation in exactly this
+// order (no fused multiply-add, no reassociation); no argument is treated apart.
+inline float fast_reciprocal_sqrt(float x) {
+    std::uint32_t pattern;
+    std::memcpy(&pattern, &x, sizeof(pattern));
+    const std::uint32_t guess = (0xBE800000u - pattern) >> 1;
+    float y0;
+    std::memcpy(&y0, &guess, sizeof(y0));
+
+    const float t = y0 * 1.47f;
+    float u = x * 0.47f;
+    u = u * y0;
+    u = u * y0;
+    u = u * y0;
+    const float y1 = t - u;
+
+    float v = y1 * y1;
+    v = v * x;
+    float w = 3.0f - v;
+    w = w * 0.5f;
+    return w * y1;
+}
+
+struct Rcpps : RowShape<float, 1> {
+    static void packed_step(float* a) { _mm_store_ps(a, _mm_rcp_ps(_mm_load_ps(a))); }
+    // A true division, not a reciprocal approximation.
+    static void scalar_step(float* a) { *a = 1.0f / *a; }
+};
+
+struct Rsqrtps : RowShape<float, 1> {
+    static void packed_step(float* a) { _mm_store_ps(a, _mm_rsqrt_ps(_mm_load_ps(a))); }
+    static void scalar_step(float* a) { *a = fast_reciprocal_sqrt(*a); }
+};
+
+struct Sqrtps : RowShape<float, 1> {
+    static void packed_step(float* a) { _mm_store_ps(a, _mm_sqrt_ps(_mm_load_ps(a))); }
+    static void scalar_step(float* a) { *a = std::sqrt(*a); }
+};
+
+// Elements are bytes: a 16-byte block is 16 elements. PSADBW sums the absolute
+// differences of the A and B bytes of each 8-byte half and stores each sum as the
+// 64-bit word of its half in A. The scalar step computes one half's sum the same
+// way, byte by byte, so both phases do 100,000 byte operations per pass.
+//
+// This is the 16-byte form of PSADBW, which SSE2 introduced. The SSE form works
+// on 64-bit MMX registers, which compilers for 64-bit Windows do not offer at all,
+// and every x86-64 processor, the only kind this program runs on, has SSE2.
+struct Psadbw : RowShape<std::uint8_t, 2> {
+    static constexpr std::uint64_t scalar_stride = 8;
+
+    static void packed_step(std::uint8_t* a, const std::uint8_t* b) {
+        auto* const block_a = reinterpret_cast<__m128i*>(a);
+        const auto* const block_b = reinterpret_cast<const __m128i*>(b);
+        _mm_store_si128(block_a, _mm_sad_epu8(_mm_load_si128(block_a), _mm_load_si128(block_b)));
+    }
+
+    static void scalar_step(std::uint8_t* a, const std::uint8_t* b) {
+        std::uint32_t sum = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int difference = static_cast<int>(a[i]) - static_cast<int>(b[i]);
+            sum += static_cast<std::uint32_t>(difference < 0 ? -difference : difference);
+        }
+        const std::uint64_t word = sum;
+        std::memcpy(a, &word, sizeof(word));
+    }
+};
+
+}  // namespace simdspeed
