@@ -24,8 +24,21 @@ constexpr Row SSE_ROWS[] = {
     {L"XORPS: ", bench_xorps},
 };
 
+constexpr Row SSE2_ROWS[] = {
+    {L"ADDPD: ", bench_addpd},
+    {L"SUBPD: ", bench_subpd},
+    {L"MULPD: ", bench_mulpd},
+    {L"DIVPD: ", bench_divpd},
+    {L"PADDQ: ", bench_paddq},
+    {L"PSUBQ: ", bench_psubq},
+    {L"PMULUDQ: ", bench_pmuludq},
+    {L"PSLLDQ: ", bench_pslldq},
+    {L"PSRLDQ: ", bench_psrldq},
+};
+
 constexpr Group GROUPS[] = {
     {&CpuFeatures::has_sse, L"<SSE: basic float calculations>", SSE_ROWS, std::size(SSE_ROWS)},
+    {&CpuFeatures::has_sse2, L"<SSE2:basic double/word calculations>", SSE2_ROWS, std::size(SSE2_ROWS)},
 };
 
 }  // namespace

@@ -18,6 +18,12 @@ inline void compiler_barrier(const void* buffer) {
     _ReadWriteBarrier();
 }
 
+template <class T>
+inline void hide_value(T& value) {
+    volatile T copy = value;
+    value = copy;
+}
+
 #else
 
 inline void compiler_barrier() { asm volatile("" : : : "memory"); }
@@ -25,6 +31,14 @@ inline void compiler_barrier() { asm volatile("" : : : "memory"); }
 // Also hands the buffer's address to the barrier, so that the optimiser cannot
 // prove that nothing reads the buffer afterwards and drop the stores into it.
 inline void compiler_barrier(const void* buffer) { asm volatile("" : : "r"(buffer) : "memory"); }
+
+// Makes the optimiser forget what it knows of a value held in a register, so that
+// it computes exactly what the source says with it (for example a full 64-bit
+// product whose high half the caller then drops).
+template <class T>
+inline void hide_value(T& value) {
+    asm("" : "+r"(value));
+}
 
 #endif
 

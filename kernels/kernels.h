@@ -24,4 +24,19 @@ BenchmarkKernel bench_andps;
 BenchmarkKernel bench_orps;
 BenchmarkKernel bench_xorps;
 
+// SSE2: packed double-precision arithmetic.
+BenchmarkKernel bench_addpd;
+BenchmarkKernel bench_subpd;
+BenchmarkKernel bench_mulpd;
+BenchmarkKernel bench_divpd;
+
+// SSE2: packed 64-bit integer arithmetic.
+BenchmarkKernel bench_paddq;
+BenchmarkKernel bench_psubq;
+BenchmarkKernel bench_pmuludq;
+
+// SSE2: whole-register byte shifts.
+BenchmarkKernel bench_pslldq;
+BenchmarkKernel bench_psrldq;
+
 }  // namespace simdspeed

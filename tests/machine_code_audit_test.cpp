@@ -208,8 +208,11 @@ struct RowAudit {
 
 // A 64-bit general-purpose register.
 #define GP64 "%r([a-d]x|[sd]i|bp|[0-9]+)\\b"
-// An operation on a 64-bit general-purpose register.
-#define ON_GP64 "\\w* (.*,)?" GP64 "(,|$)"
+// A 32-bit general-purpose register.
+#define GP32 "%(e([a-d]x|[sd]i|bp)|r[0-9]+d)\\b"
+// An operation on general-purpose registers or memory of that width, with no
+// immediate operand (so that loop counting does not count).
+#define WORK_ON(REG) "(\\w* ((mem|" REG "),)?" REG "|\\w* " REG ",mem)$"
 
 const RowAudit ROWS[] = {
     {"Addps", Group::sse, "addps", {"^addss "}},
@@ -220,10 +223,22 @@ const RowAudit ROWS[] = {
     {"Rsqrtps", Group::sse, "rsqrtps", {"^mulss ", "^subss "}, {"^rsqrt", "^sqrt"}},
     {"Sqrtps", Group::sse, "sqrtps", {"^sqrtss |^call .*<sqrtf"}},
     {"Psadbw", Group::sse, "psadbw", {"^movzbl mem,", "^sub ", "^mov " GP64 ",mem$"}},
-    {"Andnps", Group::sse, "andnps", {"^not" ON_GP64, "^and" ON_GP64}},
-    {"Andps", Group::sse, "andps", {"^and" ON_GP64}},
-    {"Orps", Group::sse, "orps", {"^or" ON_GP64}},
-    {"Xorps", Group::sse, "xorps", {"^xor" ON_GP64}},
+    {"Andnps", Group::sse, "andnps", {"^not" WORK_ON(GP64), "^and" WORK_ON(GP64)}},
+    {"Andps", Group::sse, "andps", {"^and" WORK_ON(GP64)}},
+    {"Orps", Group::sse, "orps", {"^or" WORK_ON(GP64)}},
+    {"Xorps", Group::sse, "xorps", {"^xor" WORK_ON(GP64)}},
+    {"Addpd", Group::sse2, "addpd", {"^addsd "}},
+    {"Subpd", Group::sse2, "subpd", {"^subsd "}},
+    {"Mulpd", Group::sse2, "mulpd", {"^mulsd "}},
+    {"Divpd", Group::sse2, "divpd", {"^divsd "}},
+    {"Paddq", Group::sse2, "paddq", {"^add" WORK_ON(GP64)}},
+    {"Psubq", Group::sse2, "psubq", {"^sub" WORK_ON(GP64)}},
+    {"Pmuludq", Group::sse2, "pmuludq", {"^imul" WORK_ON(GP64)}},
+    // One word at a time: no shift of a 64-bit register, no double shift.
+    {"Pslldq", Group::sse2, "pslldq", {"^shl \\$0x18," GP32 "$", "^shr \\$0x8," GP32 "$", "^or" WORK_ON(GP32)},
+     {"^sh[lr]\\w* .*" GP64, "^sh[lr]d"}},
+    {"Psrldq", Group::sse2, "psrldq", {"^shr \\$0x18," GP32 "$", "^shl \\$0x8," GP32 "$", "^or" WORK_ON(GP32)},
+     {"^sh[lr]\\w* .*" GP64, "^sh[lr]d"}},
 };
 
 // Pass functions of a row, any compiler clones of them included.

@@ -5,35 +5,23 @@
 #include <cstdint>
 #include <vector>
 
-#include "test_buffers.h"
+#include "row_testing.h"
 
 namespace simdspeed {
 namespace {
 
 using test::bits_as;
+using test::patterns_of;
 using test::Phase;
 using test::run_passes;
-
-constexpr Phase BOTH_PHASES[] = {Phase::packed, Phase::scalar};
-
-std::vector<std::uint32_t> patterns_of(const std::vector<float>& values) {
-    std::vector<std::uint32_t> patterns;
-    for (float value : values) {
-        patterns.push_back(bits_as<std::uint32_t>(value));
-    }
-    return patterns;
-}
 
 std::vector<float> repeated(std::uint32_t pattern, std::size_t count) {
     return std::vector<float>(count, bits_as<float>(pattern));
 }
 
 TEST(BitwiseRows, AndNotComplementsAAndNeverB) {
-    for (Phase phase : BOTH_PHASES) {
-        SCOPED_TRACE(phase == Phase::packed ? "packed" : "scalar");
-        const auto result = run_passes<Andnps>(phase, repeated(0xFFFF0000, 8), repeated(0xFF00FF00, 8));
-        EXPECT_EQ(patterns_of(result.a), std::vector<std::uint32_t>(8, 0x0000FF00));
-    }
+    test::expect_both_phases<Andnps>(repeated(0xFFFF0000, 8), repeated(0xFF00FF00, 8),
+                                     repeated(0x0000FF00, 8));
 }
 
 // After `passes` passes from A0 with B, as bitwise algebra dictates.

@@ -8,16 +8,15 @@
 #include <limits>
 #include <vector>
 
-#include "test_buffers.h"
+#include "row_testing.h"
 
 namespace simdspeed {
 namespace {
 
 using test::bits_as;
+using test::BOTH_PHASES;
 using test::Phase;
 using test::run_passes;
-
-constexpr Phase BOTH_PHASES[] = {Phase::packed, Phase::scalar};
 const float inf = std::numeric_limits<float>::infinity();
 
 struct RsqrtCase {
@@ -83,7 +82,7 @@ TEST(RsqrtpsRow, PackedPhaseApproximatesTheReciprocalSquareRoot) {
 
 TEST(SqrtpsRow, BothPhasesRoundAlikeNegativesBecomeNanAndMinusZeroStays) {
     for (Phase phase : BOTH_PHASES) {
-        SCOPED_TRACE(phase == Phase::packed ? "packed" : "scalar");
+        SCOPED_TRACE(test::name_of(phase));
         const auto result = run_passes<Sqrtps>(phase, {16.0f, -4.0f, -0.0f, 2.0f}, {}, 2);
         EXPECT_EQ(result.a[0], 2.0f);
         EXPECT_TRUE(std::isnan(result.a[1]));
@@ -94,11 +93,8 @@ TEST(SqrtpsRow, BothPhasesRoundAlikeNegativesBecomeNanAndMinusZeroStays) {
     for (float& value : positive) {
         value = std::fabs(value);
     }
-    const auto packed = run_passes<Sqrtps>(Phase::packed, positive, {}, 3);
-    const auto scalar = run_passes<Sqrtps>(Phase::scalar, positive, {}, 3);
-    for (std::size_t i = 0; i < positive.size(); ++i) {
-        ASSERT_EQ(bits_as<std::uint32_t>(packed.a[i]), bits_as<std::uint32_t>(scalar.a[i])) << i;
-    }
+    EXPECT_EQ(test::patterns_of(run_passes<Sqrtps>(Phase::packed, positive, {}, 3).a),
+              test::patterns_of(run_passes<Sqrtps>(Phase::scalar, positive, {}, 3).a));
 }
 
 TEST(PsadbwRow, BothPhasesStoreEachHalfsSumOfAbsoluteDifferencesAsItsWord) {
@@ -110,7 +106,7 @@ TEST(PsadbwRow, BothPhasesStoreEachHalfsSumOfAbsoluteDifferencesAsItsWord) {
     }
     a[0] = 255;  // |255 - 16| instead of |1 - 16|: the first sum becomes 64 - 15 + 239
     for (Phase phase : BOTH_PHASES) {
-        SCOPED_TRACE(phase == Phase::packed ? "packed" : "scalar");
+        SCOPED_TRACE(test::name_of(phase));
         const auto result = run_passes<Psadbw>(phase, a, b);
         std::uint64_t words[2];
         std::memcpy(words, result.a.data(), sizeof(words));
@@ -119,10 +115,7 @@ TEST(PsadbwRow, BothPhasesStoreEachHalfsSumOfAbsoluteDifferencesAsItsWord) {
         EXPECT_EQ(result.b, b) << "B is only read";
     }
 
-    const std::vector<std::uint8_t> random_a = test::random_elements<std::uint8_t>(64, 1);
-    const std::vector<std::uint8_t> random_b = test::random_elements<std::uint8_t>(64, 2);
-    EXPECT_EQ(run_passes<Psadbw>(Phase::packed, random_a, random_b, 3).a,
-              run_passes<Psadbw>(Phase::scalar, random_a, random_b, 3).a);
+    test::expect_phases_agree<Psadbw>();
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ std::vector<std::wstring> lines_of(const std::wstring& text) {
 const std::vector<std::wstring> SSE_LABELS = {L"ADDPS: ",  L"SUBPS: ",   L"MULPS: ",  L"DIVPS: ",
                                               L"RCPPS: ",  L"RSQRTPS: ", L"SQRTPS: ", L"PSADBW: ",
                                               L"ANDNPS: ", L"ANDPS: ",   L"ORPS: ",   L"XORPS: "};
-const std::vector<std::wstring> SSE2_LABELS = {};
+const std::vector<std::wstring> SSE2_LABELS = {L"ADDPD: ", L"SUBPD: ", L"MULPD: ",  L"DIVPD: ", L"PADDQ: ",
+                                               L"PSUBQ: ", L"PMULUDQ: ", L"PSLLDQ: ", L"PSRLDQ: "};
 const std::vector<std::wstring> SSE3_LABELS = {};
 
 void append_group(std::vector<std::wstring>& lines, const wchar_t* header,

@@ -11,6 +11,7 @@
 #include <xmmintrin.h>
 
 #include "harness/kernel_skeleton.h"
+#include "kernels/integer_block.h"
 
 namespace simdspeed {
 
@@ -66,9 +67,7 @@ struct Psadbw : RowShape<std::uint8_t, 2> {
     static constexpr std::uint64_t scalar_stride = 8;
 
     static void packed_step(std::uint8_t* a, const std::uint8_t* b) {
-        auto* const block_a = reinterpret_cast<__m128i*>(a);
-        const auto* const block_b = reinterpret_cast<const __m128i*>(b);
-        _mm_store_si128(block_a, _mm_sad_epu8(_mm_load_si128(block_a), _mm_load_si128(block_b)));
+        store_block(a, _mm_sad_epu8(load_block(a), load_block(b)));
     }
 
     static void scalar_step(std::uint8_t* a, const std::uint8_t* b) {

@@ -1,11 +1,14 @@
 #pragma once
 
-// Small 16-byte aligned buffers, sized exactly, for running a row's passes in
-// tests; under AddressSanitizer any access past their end is reported.
+// Running a row's passes in tests, on small 16-byte aligned buffers sized exactly:
+// under AddressSanitizer any access past their end is reported.
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "harness/aligned_buffer.h"
@@ -76,6 +79,45 @@ std::vector<T> random_elements(std::size_t count, std::uint32_t seed = GENERATOR
     }
     values.resize(count);
     return values;
+}
+
+// Element bit patterns, so that results compare exactly, zeros' signs included.
+template <class T>
+auto patterns_of(const std::vector<T>& values) {
+    using Pattern = std::conditional_t<sizeof(T) == 8, std::uint64_t,
+                                       std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint8_t>>;
+    std::vector<Pattern> patterns;
+    for (T value : values) {
+        patterns.push_back(bits_as<Pattern>(value));
+    }
+    return patterns;
+}
+
+constexpr Phase BOTH_PHASES[] = {Phase::packed, Phase::scalar};
+
+inline const char* name_of(Phase phase) { return phase == Phase::packed ? "packed phase" : "scalar phase"; }
+
+// `passes` passes of either phase leave `expected` in A and B as it was.
+template <class Row>
+void expect_both_phases(const std::vector<typename Row::Element>& a,
+                        const std::vector<typename Row::Element>& b,
+                        const std::vector<typename Row::Element>& expected, int passes = 1) {
+    for (Phase phase : BOTH_PHASES) {
+        SCOPED_TRACE(name_of(phase));
+        const PassResult<Row> result = run_passes<Row>(phase, a, b, passes);
+        EXPECT_EQ(patterns_of(result.a), patterns_of(expected));
+        EXPECT_EQ(patterns_of(result.b), patterns_of(b)) << "B is only read";
+    }
+}
+
+// On the generator's raw patterns, both phases leave the same bits in A.
+template <class Row>
+void expect_phases_agree(std::size_t count = 64, int passes = 3) {
+    const auto a = random_elements<typename Row::Element>(count, 1);
+    const auto b = Row::buffer_count == 2 ? random_elements<typename Row::Element>(count, 2)
+                                          : std::vector<typename Row::Element>{};
+    EXPECT_EQ(patterns_of(run_passes<Row>(Phase::packed, a, b, passes).a),
+              patterns_of(run_passes<Row>(Phase::scalar, a, b, passes).a));
 }
 
 }  // namespace simdspeed::test

@@ -1,0 +1,77 @@
+#pragma once
+
+// Whole-register byte shifts by 7 bytes, on one buffer of unsigned 32-bit words.
+
+#include <cstdint>
+
+#include <emmintrin.h>
+
+#include "harness/compiler_barrier.h"
+#include "harness/kernel_skeleton.h"
+#include "kernels/integer_block.h"
+
+namespace simdspeed {
+
+constexpr int SHIFT_BYTES = 7;
+
+// A whole word shifted in a 32-bit register. The word and the shifted value are
+// hidden from the optimiser, which would otherwise turn a shift by 24 into a byte
+// load, or two shifts and their OR into one double-precision shift (shld/shrd):
+// the routines below do exactly their shifts and ORs, whichever compiler builds them.
+inline std::uint32_t word_shifted_left(const std::uint32_t* word, std::uint32_t count) {
+    std::uint32_t value = *word;
+    hide_value(value);
+    value <<= count;
+    hide_value(value);
+    return value;
+}
+
+inline std::uint32_t word_shifted_right(const std::uint32_t* word, std::uint32_t count) {
+    std::uint32_t value = *word;
+    hide_value(value);
+    value >>= count;
+    hide_value(value);
+    return value;
+}
+
+// Shifts the 128-bit value whose most significant word is w0 and least
+// significant word is w3 (the block's words in address order) left by
+// (8 * byte_count) mod 32 bits, one word at a time, each combined with the next
+// one before that one changes. No shift is by 32 bits or more.
+inline void shift_words_left_bytes(std::uint32_t* block, std::int32_t byte_count) {
+    const std::uint32_t left = (8u * static_cast<std::uint32_t>(byte_count)) % 32u;
+    const std::uint32_t right = (32u - left) % 32u;
+    block[0] = word_shifted_left(&block[0], left) | word_shifted_right(&block[1], right);
+    block[1] = word_shifted_left(&block[1], left) | word_shifted_right(&block[2], right);
+    block[2] = word_shifted_left(&block[2], left) | word_shifted_right(&block[3], right);
+    block[3] = word_shifted_left(&block[3], left);
+}
+
+// The mirror image: the same value shifted right, bits moving towards w3. It
+// works from w3 back to w0, so each word is combined with its neighbour before
+// that neighbour changes.
+inline void shift_words_right_bytes(std::uint32_t* block, std::int32_t byte_count) {
+    const std::uint32_t right = (8u * static_cast<std::uint32_t>(byte_count)) % 32u;
+    const std::uint32_t left = (32u - right) % 32u;
+    block[3] = word_shifted_right(&block[3], right) | word_shifted_left(&block[2], left);
+    block[2] = word_shifted_right(&block[2], right) | word_shifted_left(&block[1], left);
+    block[1] = word_shifted_right(&block[1], right) | word_shifted_left(&block[0], left);
+    block[0] = word_shifted_right(&block[0], right);
+}
+
+// One block per step in both phases.
+struct ByteShiftRow : RowShape<std::uint32_t, 1> {
+    static constexpr std::uint64_t scalar_stride = 4;
+};
+
+struct Pslldq : ByteShiftRow {
+    static void packed_step(std::uint32_t* a) { store_block(a, _mm_slli_si128(load_block(a), SHIFT_BYTES)); }
+    static void scalar_step(std::uint32_t* a) { shift_words_left_bytes(a, SHIFT_BYTES); }
+};
+
+struct Psrldq : ByteShiftRow {
+    static void packed_step(std::uint32_t* a) { store_block(a, _mm_srli_si128(load_block(a), SHIFT_BYTES)); }
+    static void scalar_step(std::uint32_t* a) { shift_words_right_bytes(a, SHIFT_BYTES); }
+};
+
+}  // namespace simdspeed

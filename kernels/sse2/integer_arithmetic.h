@@ -1,0 +1,58 @@
+#pragma once
+
+// Packed 64-bit integer arithmetic: wrapping addition and subtraction of 64-bit
+// elements, and unsigned 32 x 32 -> 64-bit multiplication.
+
+#include <cstdint>
+
+#include <emmintrin.h>
+
+#include "harness/compiler_barrier.h"
+#include "harness/kernel_skeleton.h"
+#include "kernels/integer_block.h"
+
+namespace simdspeed {
+
+struct Paddq : RowShape<std::uint64_t, 2> {
+    static void packed_step(std::uint64_t* a, const std::uint64_t* b) {
+        store_block(a, _mm_add_epi64(load_block(a), load_block(b)));
+    }
+    static void scalar_step(std::uint64_t* a, const std::uint64_t* b) { *a = *a + *b; }
+};
+
+struct Psubq : RowShape<std::uint64_t, 2> {
+    static void packed_step(std::uint64_t* a, const std::uint64_t* b) {
+        store_block(a, _mm_sub_epi64(load_block(a), load_block(b)));
+    }
+    static void scalar_step(std::uint64_t* a, const std::uint64_t* b) { *a = *a - *b; }
+};
+
+// Elements are unsigned 32-bit words. PMULUDQ multiplies elements k and k+2 of a
+// block into two 64-bit products that overwrite the whole block. The scalar step
+// at k multiplies elements k and k+2 too, keeping the low 32 bits of each product,
+// so from index 2 on every element is multiplied twice per pass.
+struct Pmuludq : RowShape<std::uint32_t, 2> {
+    // The last two steps would reach elements element_count and element_count + 1,
+    // which lie outside both buffers: there the second multiplication is left out.
+    static constexpr std::uint64_t bounded_scalar_steps = 2;
+
+    static void packed_step(std::uint32_t* a, const std::uint32_t* b) {
+        store_block(a, _mm_mul_epu32(load_block(a), load_block(b)));
+    }
+
+    // Each product is formed at 64-bit width from the elements widened without
+    // sign; only its low 32 bits are stored.
+    static void multiply(std::uint32_t* a, const std::uint32_t* b) {
+        std::uint64_t product = static_cast<std::uint64_t>(*a) * static_cast<std::uint64_t>(*b);
+        hide_value(product);
+        *a = static_cast<std::uint32_t>(product);
+    }
+
+    static void scalar_step(std::uint32_t* a, const std::uint32_t* b) {
+        multiply(a, b);
+        multiply(a + 2, b + 2);
+    }
+    static void bounded_scalar_step(std::uint32_t* a, const std::uint32_t* b) { multiply(a, b); }
+};
+
+}  // namespace simdspeed
