@@ -36,9 +36,17 @@ constexpr Row SSE2_ROWS[] = {
     {L"PSRLDQ: ", bench_psrldq},
 };
 
+constexpr Row SSE3_ROWS[] = {
+    {L"HADDPS: ", bench_haddps},
+    {L"HSUBPS: ", bench_hsubps},
+    {L"HADDPD: ", bench_haddpd},
+    {L"HSUBPD: ", bench_hsubpd},
+};
+
 constexpr Group GROUPS[] = {
     {&CpuFeatures::has_sse, L"<SSE: basic float calculations>", SSE_ROWS, std::size(SSE_ROWS)},
     {&CpuFeatures::has_sse2, L"<SSE2:basic double/word calculations>", SSE2_ROWS, std::size(SSE2_ROWS)},
+    {&CpuFeatures::has_sse3, L"<SSE3: float/double horizonal calculations>", SSE3_ROWS, std::size(SSE3_ROWS)},
 };
 
 }  // namespace

@@ -39,4 +39,10 @@ BenchmarkKernel bench_pmuludq;
 BenchmarkKernel bench_pslldq;
 BenchmarkKernel bench_psrldq;
 
+// SSE3: horizontal add and subtract.
+BenchmarkKernel bench_haddps;
+BenchmarkKernel bench_hsubps;
+BenchmarkKernel bench_haddpd;
+BenchmarkKernel bench_hsubpd;
+
 }  // namespace simdspeed

@@ -239,6 +239,10 @@ const RowAudit ROWS[] = {
      {"^sh[lr]\\w* .*" GP64, "^sh[lr]d"}},
     {"Psrldq", Group::sse2, "psrldq", {"^shr \\$0x18," GP32 "$", "^shl \\$0x8," GP32 "$", "^or" WORK_ON(GP32)},
      {"^sh[lr]\\w* .*" GP64, "^sh[lr]d"}},
+    {"Haddps", Group::sse3, "haddps", {"^addss "}},
+    {"Hsubps", Group::sse3, "hsubps", {"^subss "}},
+    {"Haddpd", Group::sse3, "haddpd", {"^addsd "}},
+    {"Hsubpd", Group::sse3, "hsubpd", {"^subsd "}},
 };
 
 // Pass functions of a row, any compiler clones of them included.

@@ -115,6 +115,9 @@ TEST(Program, ReportHasEveryGroupOfThisProcessorWithPlausibleRatesAndIgnoresArgu
         EXPECT_EQ(run.lines[line++], "");
     }
     EXPECT_EQ(line, run.lines.size()) << "nothing follows the last group";
+    if (features.has_sse && features.has_sse2) {  // always so on x86-64
+        EXPECT_EQ(run.lines.size(), features.has_sse3 ? 31u : 25u);
+    }
 
 #ifndef SIMDSPEED_SANITIZE
     // A benchmark, not a timed test: almost all of the run is spent in its phases.

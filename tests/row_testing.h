@@ -39,15 +39,15 @@ private:
 
 enum class Phase { packed, scalar };
 
-template <class Row>
+template <class T>
 struct PassResult {
-    std::vector<typename Row::Element> a;
-    std::vector<typename Row::Element> b;
+    std::vector<T> a;
+    std::vector<T> b;
 };
 
 // Runs `passes` passes of one phase of Row over A (and B, for two-buffer rows).
 template <class Row>
-PassResult<Row> run_passes(Phase phase, const std::vector<typename Row::Element>& a,
+PassResult<typename Row::Element> run_passes(Phase phase, const std::vector<typename Row::Element>& a,
                            const std::vector<typename Row::Element>& b = {}, int passes = 1) {
     TestBuffer<typename Row::Element> buffer_a(a);
     TestBuffer<typename Row::Element> buffer_b(b);
@@ -104,7 +104,7 @@ void expect_both_phases(const std::vector<typename Row::Element>& a,
                         const std::vector<typename Row::Element>& expected, int passes = 1) {
     for (Phase phase : BOTH_PHASES) {
         SCOPED_TRACE(name_of(phase));
-        const PassResult<Row> result = run_passes<Row>(phase, a, b, passes);
+        const auto result = run_passes<Row>(phase, a, b, passes);
         EXPECT_EQ(patterns_of(result.a), patterns_of(expected));
         EXPECT_EQ(patterns_of(result.b), patterns_of(b)) << "B is only read";
     }

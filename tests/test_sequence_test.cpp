@@ -57,13 +57,10 @@ const std::vector<std::wstring> SSE_LABELS = {L"ADDPS: ",  L"SUBPS: ",   L"MULPS
                                               L"ANDNPS: ", L"ANDPS: ",   L"ORPS: ",   L"XORPS: "};
 const std::vector<std::wstring> SSE2_LABELS = {L"ADDPD: ", L"SUBPD: ", L"MULPD: ",  L"DIVPD: ", L"PADDQ: ",
                                                L"PSUBQ: ", L"PMULUDQ: ", L"PSLLDQ: ", L"PSRLDQ: "};
-const std::vector<std::wstring> SSE3_LABELS = {};
+const std::vector<std::wstring> SSE3_LABELS = {L"HADDPS: ", L"HSUBPS: ", L"HADDPD: ", L"HSUBPD: "};
 
 void append_group(std::vector<std::wstring>& lines, const wchar_t* header,
                   const std::vector<std::wstring>& labels) {
-    if (labels.empty()) {
-        return;  // a group without rows is not in the table yet
-    }
     lines.push_back(header);
     for (const std::wstring& label : labels) {
         lines.push_back(label + L"4 (SSE=4e+09, NON=1e+09)");

@@ -1,0 +1,93 @@
+#pragma once
+
+// Horizontal add and subtract: each step combines neighbouring elements k and k+1
+// of the same buffer. Only this group's code is compiled with SSE3 enabled; its
+// rows have internal linkage, so that none of that code can stand in for code of
+// another translation unit.
+
+#include <cstdint>
+
+#include <pmmintrin.h>
+
+#include "harness/kernel_skeleton.h"
+
+namespace simdspeed {
+
+// first[0] += first[1]; first[2] += first[3]; second[0] += second[1];
+// second[2] += second[3]: four scalar additions in this order.
+inline void add_adjacent_pairs(float* first, float* second) {
+    first[0] = first[0] + first[1];
+    first[2] = first[2] + first[3];
+    second[0] = second[0] + second[1];
+    second[2] = second[2] + second[3];
+}
+
+// The same four updates with subtraction, the lower-addressed element minus the
+// higher-addressed one.
+inline void subtract_adjacent_pairs(float* first, float* second) {
+    first[0] = first[0] - first[1];
+    first[2] = first[2] - first[3];
+    second[0] = second[0] - second[1];
+    second[2] = second[2] - second[3];
+}
+
+namespace {
+
+// The scalar steps advance by 2 elements while touching 4 of each buffer, so
+// consecutive steps overlap: the second pair of the step at k is the first pair
+// of the step at k+2. The last step of a pass, at element_count - 2, has no
+// second pair inside the buffers: it updates only its first pair in each.
+struct HorizontalSingleRow : RowShape<float, 2> {
+    static constexpr std::uint64_t scalar_stride = 2;
+    static constexpr std::uint64_t bounded_scalar_steps = 1;
+};
+
+struct Haddps : HorizontalSingleRow {
+    static void packed_step(float* a, const float* b) {
+        _mm_store_ps(a, _mm_hadd_ps(_mm_load_ps(a), _mm_load_ps(b)));
+    }
+    static void scalar_step(float* a, float* b) { add_adjacent_pairs(a, b); }
+    static void bounded_scalar_step(float* a, float* b) {
+        a[0] = a[0] + a[1];
+        b[0] = b[0] + b[1];
+    }
+};
+
+struct Hsubps : HorizontalSingleRow {
+    static void packed_step(float* a, const float* b) {
+        _mm_store_ps(a, _mm_hsub_ps(_mm_load_ps(a), _mm_load_ps(b)));
+    }
+    static void scalar_step(float* a, float* b) { subtract_adjacent_pairs(a, b); }
+    static void bounded_scalar_step(float* a, float* b) {
+        a[0] = a[0] - a[1];
+        b[0] = b[0] - b[1];
+    }
+};
+
+// Double precision: each scalar step works on elements k and k+1 only.
+struct HorizontalDoubleRow : RowShape<double, 2> {
+    static constexpr std::uint64_t scalar_stride = 2;
+};
+
+struct Haddpd : HorizontalDoubleRow {
+    static void packed_step(double* a, const double* b) {
+        _mm_store_pd(a, _mm_hadd_pd(_mm_load_pd(a), _mm_load_pd(b)));
+    }
+    static void scalar_step(double* a, double* b) {
+        a[0] = a[0] + a[1];
+        b[0] = b[0] + b[1];
+    }
+};
+
+struct Hsubpd : HorizontalDoubleRow {
+    static void packed_step(double* a, const double* b) {
+        _mm_store_pd(a, _mm_hsub_pd(_mm_load_pd(a), _mm_load_pd(b)));
+    }
+    static void scalar_step(double* a, double* b) {
+        a[0] = a[0] - a[1];
+        b[0] = b[0] - b[1];
+    }
+};
+
+}  // namespace
+}  // namespace simdspeed
