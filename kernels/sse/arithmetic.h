@@ -6,33 +6,34 @@
 #include <xmmintrin.h>
 
 #include "harness/kernel_skeleton.h"
+#include "kernels/aligned_block.h"
 
 namespace simdspeed {
 
 struct Addps : RowShape<float, 2> {
     static void packed_step(float* a, const float* b) {
-        _mm_store_ps(a, _mm_add_ps(_mm_load_ps(a), _mm_load_ps(b)));
+        store_block(a, _mm_add_ps(load_block(a), load_block(b)));
     }
     static void scalar_step(float* a, const float* b) { *a = *a + *b; }
 };
 
 struct Subps : RowShape<float, 2> {
     static void packed_step(float* a, const float* b) {
-        _mm_store_ps(a, _mm_sub_ps(_mm_load_ps(a), _mm_load_ps(b)));
+        store_block(a, _mm_sub_ps(load_block(a), load_block(b)));
     }
     static void scalar_step(float* a, const float* b) { *a = *a - *b; }
 };
 
 struct Mulps : RowShape<float, 2> {
     static void packed_step(float* a, const float* b) {
-        _mm_store_ps(a, _mm_mul_ps(_mm_load_ps(a), _mm_load_ps(b)));
+        store_block(a, _mm_mul_ps(load_block(a), load_block(b)));
     }
     static void scalar_step(float* a, const float* b) { *a = *a * *b; }
 };
 
 struct Divps : RowShape<float, 2> {
     static void packed_step(float* a, const float* b) {
-        _mm_store_ps(a, _mm_div_ps(_mm_load_ps(a), _mm_load_ps(b)));
+        store_block(a, _mm_div_ps(load_block(a), load_block(b)));
     }
     static void scalar_step(float* a, const float* b) { *a = *a / *b; }
 };

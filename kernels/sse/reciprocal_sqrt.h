@@ -11,7 +11,7 @@
 #include <xmmintrin.h>
 
 #include "harness/kernel_skeleton.h"
-#include "kernels/integer_block.h"
+#include "kernels/aligned_block.h"
 
 namespace simdspeed {
 
@@ -40,18 +40,18 @@ inline float fast_reciprocal_sqrt(float x) {
 }
 
 struct Rcpps : RowShape<float, 1> {
-    static void packed_step(float* a) { _mm_store_ps(a, _mm_rcp_ps(_mm_load_ps(a))); }
+    static void packed_step(float* a) { store_block(a, _mm_rcp_ps(load_block(a))); }
     // A true division, not a reciprocal approximation.
     static void scalar_step(float* a) { *a = 1.0f / *a; }
 };
 
 struct Rsqrtps : RowShape<float, 1> {
-    static void packed_step(float* a) { _mm_store_ps(a, _mm_rsqrt_ps(_mm_load_ps(a))); }
+    static void packed_step(float* a) { store_block(a, _mm_rsqrt_ps(load_block(a))); }
     static void scalar_step(float* a) { *a = fast_reciprocal_sqrt(*a); }
 };
 
 struct Sqrtps : RowShape<float, 1> {
-    static void packed_step(float* a) { _mm_store_ps(a, _mm_sqrt_ps(_mm_load_ps(a))); }
+    static void packed_step(float* a) { store_block(a, _mm_sqrt_ps(load_block(a))); }
     static void scalar_step(float* a) { *a = std::sqrt(*a); }
 };
 

@@ -8,7 +8,7 @@
 
 #include "harness/compiler_barrier.h"
 #include "harness/kernel_skeleton.h"
-#include "kernels/integer_block.h"
+#include "kernels/aligned_block.h"
 
 namespace simdspeed {
 

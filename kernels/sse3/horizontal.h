@@ -10,6 +10,7 @@
 #include <pmmintrin.h>
 
 #include "harness/kernel_skeleton.h"
+#include "kernels/aligned_block.h"
 
 namespace simdspeed {
 
@@ -44,7 +45,7 @@ struct HorizontalSingleRow : RowShape<float, 2> {
 
 struct Haddps : HorizontalSingleRow {
     static void packed_step(float* a, const float* b) {
-        _mm_store_ps(a, _mm_hadd_ps(_mm_load_ps(a), _mm_load_ps(b)));
+        store_block(a, _mm_hadd_ps(load_block(a), load_block(b)));
     }
     static void scalar_step(float* a, float* b) { add_adjacent_pairs(a, b); }
     static void bounded_scalar_step(float* a, float* b) {
@@ -55,7 +56,7 @@ struct Haddps : HorizontalSingleRow {
 
 struct Hsubps : HorizontalSingleRow {
     static void packed_step(float* a, const float* b) {
-        _mm_store_ps(a, _mm_hsub_ps(_mm_load_ps(a), _mm_load_ps(b)));
+        store_block(a, _mm_hsub_ps(load_block(a), load_block(b)));
     }
     static void scalar_step(float* a, float* b) { subtract_adjacent_pairs(a, b); }
     static void bounded_scalar_step(float* a, float* b) {
@@ -71,7 +72,7 @@ struct HorizontalDoubleRow : RowShape<double, 2> {
 
 struct Haddpd : HorizontalDoubleRow {
     static void packed_step(double* a, const double* b) {
-        _mm_store_pd(a, _mm_hadd_pd(_mm_load_pd(a), _mm_load_pd(b)));
+        store_block(a, _mm_hadd_pd(load_block(a), load_block(b)));
     }
     static void scalar_step(double* a, double* b) {
         a[0] = a[0] + a[1];
@@ -81,7 +82,7 @@ struct Haddpd : HorizontalDoubleRow {
 
 struct Hsubpd : HorizontalDoubleRow {
     static void packed_step(double* a, const double* b) {
-        _mm_store_pd(a, _mm_hsub_pd(_mm_load_pd(a), _mm_load_pd(b)));
+        store_block(a, _mm_hsub_pd(load_block(a), load_block(b)));
     }
     static void scalar_step(double* a, double* b) {
         a[0] = a[0] - a[1];

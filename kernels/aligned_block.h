@@ -1,0 +1,63 @@
+#pragma once
+
+// Aligned 16-byte loads and stores of the rows' blocks (MOVAPS, MOVAPD, MOVDQA).
+//
+// MinGW-w64's GCC, as Debian builds it, turns every aligned vector move into an
+// unaligned one (a workaround of its own for stack alignment under Windows'
+// structured exception handling). There the moves are spelled out in assembly,
+// so that the Windows build makes the same aligned accesses as every other.
+
+#include <type_traits>
+
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+namespace simdspeed {
+
+#if defined(__MINGW32__) && defined(__GNUC__) && !defined(__clang__)
+
+inline __m128 load_block(const float* p) {
+    __m128 block;
+    asm("movaps %1, %0" : "=x"(block) : "m"(*reinterpret_cast<const __m128*>(p)));
+    return block;
+}
+inline void store_block(float* p, __m128 block) {
+    asm("movaps %1, %0" : "=m"(*reinterpret_cast<__m128*>(p)) : "x"(block));
+}
+inline __m128d load_block(const double* p) {
+    __m128d block;
+    asm("movapd %1, %0" : "=x"(block) : "m"(*reinterpret_cast<const __m128d*>(p)));
+    return block;
+}
+inline void store_block(double* p, __m128d block) {
+    asm("movapd %1, %0" : "=m"(*reinterpret_cast<__m128d*>(p)) : "x"(block));
+}
+template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+inline __m128i load_block(const T* p) {
+    __m128i block;
+    asm("movdqa %1, %0" : "=x"(block) : "m"(*reinterpret_cast<const __m128i*>(p)));
+    return block;
+}
+template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+inline void store_block(T* p, __m128i block) {
+    asm("movdqa %1, %0" : "=m"(*reinterpret_cast<__m128i*>(p)) : "x"(block));
+}
+
+#else
+
+inline __m128 load_block(const float* p) { return _mm_load_ps(p); }
+inline void store_block(float* p, __m128 block) { _mm_store_ps(p, block); }
+inline __m128d load_block(const double* p) { return _mm_load_pd(p); }
+inline void store_block(double* p, __m128d block) { _mm_store_pd(p, block); }
+template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+inline __m128i load_block(const T* p) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+}
+template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+inline void store_block(T* p, __m128i block) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), block);
+}
+
+#endif
+
+}  // namespace simdspeed
