@@ -153,10 +153,26 @@ const std::set<std::string> ALIGNED_STORES = {"movaps", "movapd", "movdqa", "mov
                                               "movntdq"};
 const std::set<std::string> UNALIGNED_MOVES = {"movups", "movupd", "movdqu", "lddqu"};
 
+const std::set<std::string> FULL_REGISTER_MOVES = {"movaps", "movups", "movapd", "movupd", "movdqa", "movdqu"};
+
+// Under the Windows x64 calling convention xmm6 to xmm15 belong to the caller: a
+// function that uses them saves them on its stack and restores them. Moving
+// them is no work on data.
+bool is_callee_saved_register_spill(const Instruction& instruction) {
+    if (FULL_REGISTER_MOVES.count(instruction.mnemonic) == 0) {
+        return false;
+    }
+    const std::vector<std::string> operands = operands_of(instruction);
+    static const std::regex callee_saved(R"(^%xmm([6-9]|1[0-5])$)");
+    return operands.size() == 2 &&
+           ((operands[0].find("(%rsp") != std::string::npos && std::regex_match(operands[1], callee_saved)) ||
+            (operands[1].find("(%rsp") != std::string::npos && std::regex_match(operands[0], callee_saved)));
+}
+
 bool is_16_byte_store(const Instruction& instruction) {
     return (ALIGNED_STORES.count(instruction.mnemonic) != 0 ||
             UNALIGNED_MOVES.count(instruction.mnemonic) != 0) &&
-           is_memory(last_operand(instruction));
+           is_memory(last_operand(instruction)) && !is_callee_saved_register_spill(instruction);
 }
 
 bool uses_vector_register(const Instruction& instruction) {
@@ -166,8 +182,11 @@ bool uses_vector_register(const Instruction& instruction) {
 // Zeroing a register, or copying one register into another, touches no data in
 // memory and computes nothing: compilers use the packed forms for both.
 bool is_register_idiom(const Instruction& instruction) {
-    static const std::set<std::string> idioms = {"xorps", "xorpd", "pxor",  "movaps",
-                                                 "movapd", "movdqa", "movq"};
+    static const std::set<std::string> idioms = {"xorps",  "xorpd",  "pxor",   "movaps", "movups",
+                                                 "movapd", "movupd", "movdqa", "movq"};
+    if (is_callee_saved_register_spill(instruction)) {
+        return true;
+    }
     if (idioms.count(instruction.mnemonic) == 0 || is_memory(instruction.operands)) {
         return false;
     }
@@ -294,7 +313,9 @@ TEST_P(RowMachineCode, PackedPassHasOneRowInstructionPerAlignedBlockStore) {
         EXPECT_GE(instructions, 1);
         EXPECT_EQ(instructions, stores) << "one " << row.packed << " per stored block";
         for (const Instruction& instruction : pass->code) {
-            EXPECT_EQ(UNALIGNED_MOVES.count(instruction.mnemonic), 0u) << instruction.text();
+            if (!is_callee_saved_register_spill(instruction)) {
+                EXPECT_EQ(UNALIGNED_MOVES.count(instruction.mnemonic), 0u) << instruction.text();
+            }
         }
         expect_only_group_instructions(*pass, row.group);
     }

@@ -32,6 +32,20 @@ struct ProgramRun {
 
 std::string shell_quoted(const std::string& text) { return "'" + text + "'"; }
 
+// The program as a shell command, behind its runner (an emulator) if it has one.
+std::string program_command() {
+    const std::string runner = SIMDSPEED_RUNNER;
+    return (runner.empty() ? "" : runner + " ") + shell_quoted(SIMDSPEED_EXECUTABLE);
+}
+
+bool has_runner() { return !std::string(SIMDSPEED_RUNNER).empty(); }
+
+// A Windows program writes its newline characters through a text-mode stream.
+const std::string LINE_END = [] {
+    const std::string program = SIMDSPEED_EXECUTABLE;
+    return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0 ? "\r\n" : "\n";
+}();
+
 int exit_status_of(int status) {
 #ifdef _WIN32
     return status;
@@ -42,7 +56,7 @@ int exit_status_of(int status) {
 
 ProgramRun run_simdspeed(const std::string& arguments) {
     ProgramRun run;
-    const std::string command = shell_quoted(SIMDSPEED_EXECUTABLE) + " " + arguments;
+    const std::string command = program_command() + " " + arguments;
     const auto start = std::chrono::steady_clock::now();
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -56,10 +70,10 @@ ProgramRun run_simdspeed(const std::string& arguments) {
     run.exit_status = exit_status_of(pclose(pipe));
     run.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::size_t begin = 0;
-    for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    for (std::size_t end; (end = text.find(LINE_END, begin)) != std::string::npos; begin = end + LINE_END.size()) {
         run.lines.push_back(text.substr(begin, end - begin));
     }
-    EXPECT_EQ(begin, text.size()) << "the report ends with a newline";
+    EXPECT_EQ(begin, text.size()) << "the report ends with a line end";
     return run;
 }
 
@@ -121,14 +135,17 @@ TEST(Program, ReportHasEveryGroupOfThisProcessorWithPlausibleRatesAndIgnoresArgu
 
 #ifndef SIMDSPEED_SANITIZE
     // A benchmark, not a timed test: almost all of the run is spent in its phases.
-    EXPECT_LT(run.wall_seconds, phase_seconds * 1.05 + 0.1)
-        << "phases " << phase_seconds << " s, run " << run.wall_seconds << " s";
+    // (Behind an emulator, the emulator's own start-up would count too.)
+    if (!has_runner()) {
+        EXPECT_LT(run.wall_seconds, phase_seconds * 1.05 + 0.1)
+            << "phases " << phase_seconds << " s, run " << run.wall_seconds << " s";
+    }
 #endif
 }
 
 #ifndef _WIN32
 TEST(Program, AReportThatCannotBeWrittenEndsWithStatusOne) {
-    const std::string command = shell_quoted(SIMDSPEED_EXECUTABLE) + " > /dev/full";
+    const std::string command = program_command() + " > /dev/full";
     EXPECT_EQ(exit_status_of(std::system(command.c_str())), 1);
 }
 #endif
