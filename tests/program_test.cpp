@@ -40,6 +40,12 @@ std::string program_command() {
 
 bool has_runner() { return !std::string(SIMDSPEED_RUNNER).empty(); }
 
+#ifdef SIMDSPEED_SANITIZE
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 // A Windows program writes its newline characters through a text-mode stream.
 const std::string LINE_END = [] {
     const std::string program = SIMDSPEED_EXECUTABLE;
@@ -133,14 +139,13 @@ TEST(Program, ReportHasEveryGroupOfThisProcessorWithPlausibleRatesAndIgnoresArgu
         EXPECT_EQ(run.lines.size(), features.has_sse3 ? 31u : 25u);
     }
 
-#ifndef SIMDSPEED_SANITIZE
     // A benchmark, not a timed test: almost all of the run is spent in its phases.
-    // (Behind an emulator, the emulator's own start-up would count too.)
-    if (!has_runner()) {
+    // (Not so behind an emulator, whose own start-up would count too, nor under
+    // the sanitizers, which slow the untimed fills more than the phases.)
+    if (!has_runner() && !SANITIZED) {
         EXPECT_LT(run.wall_seconds, phase_seconds * 1.05 + 0.1)
             << "phases " << phase_seconds << " s, run " << run.wall_seconds << " s";
     }
-#endif
 }
 
 #ifndef _WIN32
