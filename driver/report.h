@@ -4,6 +4,15 @@
 
 namespace simdspeed {
 
+// A row's two rates, in element operations per second, and their quotient.
+struct RowRates {
+    double simd_rate;
+    double scalar_rate;
+    double speedup;
+};
+
+RowRates rates_of(double simd_seconds, double scalar_seconds);
+
 // Writes a newline character, then flushes.
 void end_line(std::wostream& out);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/cpu_features.h"
+#include "expected_rows.h"
 
 namespace simdspeed {
 namespace {
@@ -52,30 +53,7 @@ std::vector<std::wstring> lines_of(const std::wstring& text) {
     return lines;
 }
 
-const std::vector<std::wstring> SSE_LABELS = {L"ADDPS: ",  L"SUBPS: ",   L"MULPS: ",  L"DIVPS: ",
-                                              L"RCPPS: ",  L"RSQRTPS: ", L"SQRTPS: ", L"PSADBW: ",
-                                              L"ANDNPS: ", L"ANDPS: ",   L"ORPS: ",   L"XORPS: "};
-const std::vector<std::wstring> SSE2_LABELS = {L"ADDPD: ", L"SUBPD: ", L"MULPD: ",  L"DIVPD: ", L"PADDQ: ",
-                                               L"PSUBQ: ", L"PMULUDQ: ", L"PSLLDQ: ", L"PSRLDQ: "};
-const std::vector<std::wstring> SSE3_LABELS = {L"HADDPS: ", L"HSUBPS: ", L"HADDPD: ", L"HSUBPD: "};
-
-void append_group(std::vector<std::wstring>& lines, const wchar_t* header,
-                  const std::vector<std::wstring>& labels) {
-    lines.push_back(header);
-    for (const std::wstring& label : labels) {
-        lines.push_back(label + L"4 (SSE=4e+09, NON=1e+09)");
-    }
-    lines.push_back(L"");
-}
-
-struct GatingCase {
-    const char* name;
-    CpuFeatures features;
-};
-
-void PrintTo(const GatingCase& c, std::ostream* out) { *out << c.name; }
-
-class GroupGating : public ::testing::TestWithParam<GatingCase> {};
+class GroupGating : public ::testing::TestWithParam<test::GatingCase> {};
 
 TEST_P(GroupGating, EachGroupRunsOnItsOwnBitInTheFixedOrder) {
     const CpuFeatures features = GetParam().features;
@@ -83,14 +61,14 @@ TEST_P(GroupGating, EachGroupRunsOnItsOwnBitInTheFixedOrder) {
     run_test_sequence(features, out, fake_kernel);
 
     std::vector<std::wstring> expected;
-    if (features.has_sse) {
-        append_group(expected, L"<SSE: basic float calculations>", SSE_LABELS);
-    }
-    if (features.has_sse2) {
-        append_group(expected, L"<SSE2:basic double/word calculations>", SSE2_LABELS);
-    }
-    if (features.has_sse3) {
-        append_group(expected, L"<SSE3: float/double horizonal calculations>", SSE3_LABELS);
+    for (const test::ExpectedGroup& group : test::expected_groups()) {
+        if (features.*group.enabled) {
+            expected.push_back(group.header);
+            for (const std::wstring& label : group.labels) {
+                expected.push_back(label + L"4 (SSE=4e+09, NON=1e+09)");
+            }
+            expected.push_back(L"");
+        }
     }
     EXPECT_EQ(lines_of(out.str()), expected);
     if (expected.empty()) {
@@ -100,14 +78,10 @@ TEST_P(GroupGating, EachGroupRunsOnItsOwnBitInTheFixedOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bits, GroupGating,
-    ::testing::Values(GatingCase{"All", {true, true, true}},
-                      GatingCase{"NoSse3", {true, true, false}},
-                      GatingCase{"NoSse", {false, true, true}},
-                      GatingCase{"NoSse2", {true, false, true}},
-                      GatingCase{"None", {false, false, false}}),
-    [](const ::testing::TestParamInfo<GatingCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bits, GroupGating, ::testing::ValuesIn(test::gating_cases()),
+                         [](const ::testing::TestParamInfo<test::GatingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(TestGroups, EveryLabelIsAMnemonicInCapitalsWithColonAndBlank) {
     const GroupTable table = test_groups();
