@@ -264,13 +264,24 @@ const RowAudit ROWS[] = {
     {"Hsubpd", Group::sse3, "hsubpd", {"^subsd "}},
 };
 
+// The demangled name of a row's pass function, as it begins.
+std::regex pass_name(const std::string& pass, const std::string& row) {
+    return std::regex("^void simdspeed::" + pass + R"(<simdspeed::(\(anonymous namespace\)::)?)" + row +
+                      ">\\(");
+}
+
+bool is_call_to_pass(const Instruction& instruction, const std::regex& name) {
+    const std::size_t target = instruction.operands.find('<');
+    return instruction.mnemonic == "call" && target != std::string::npos &&
+           std::regex_search(instruction.operands.substr(target + 1), name);
+}
+
 // Pass functions of a row, any compiler clones of them included.
 std::vector<const Function*> passes_of(const std::string& pass, const std::string& row) {
-    const std::regex name("^void simdspeed::" + pass + R"(<simdspeed::(\(anonymous namespace\)::)?)" +
-                          row + ">\\(.*");
+    const std::regex name = pass_name(pass, row);
     std::vector<const Function*> found;
     for (const Function& function : program()) {
-        if (std::regex_match(function.name, name)) {
+        if (std::regex_search(function.name, name)) {
             found.push_back(&function);
         }
     }
@@ -345,13 +356,10 @@ TEST_P(RowMachineCode, ScalarPassIsScalarCodeOnly) {
 
 TEST_P(RowMachineCode, NothingButThePassesRunsBetweenTheCounterReads) {
     const RowAudit& row = GetParam();
-    const std::string packed = std::string("packed_pass<simdspeed::") + row.row;
-    const std::string scalar = std::string("scalar_pass<simdspeed::") + row.row;
-    const std::string anonymous_packed = std::string("packed_pass<simdspeed::(anonymous namespace)::") + row.row;
-    const std::string anonymous_scalar = std::string("scalar_pass<simdspeed::(anonymous namespace)::") + row.row;
+    const std::regex packed = pass_name("packed_pass", row.row);
+    const std::regex scalar = pass_name("scalar_pass", row.row);
     auto is_pass_call = [&](const Instruction& i) {
-        return is_call_to(i, packed + ">") || is_call_to(i, scalar + ">") ||
-               is_call_to(i, anonymous_packed + ">") || is_call_to(i, anonymous_scalar + ">");
+        return is_call_to_pass(i, packed) || is_call_to_pass(i, scalar);
     };
     int timed_packed = 0;
     int timed_scalar = 0;
@@ -378,8 +386,8 @@ TEST_P(RowMachineCode, NothingButThePassesRunsBetweenTheCounterReads) {
                         }
                     }
                     for (const Instruction* i : window) {
-                        timed_packed += is_call_to(*i, packed + ">") || is_call_to(*i, anonymous_packed + ">");
-                        timed_scalar += is_call_to(*i, scalar + ">") || is_call_to(*i, anonymous_scalar + ">");
+                        timed_packed += is_call_to_pass(*i, packed);
+                        timed_scalar += is_call_to_pass(*i, scalar);
                     }
                 }
                 inside = !inside;

@@ -14,24 +14,13 @@ namespace simdspeed {
 
 constexpr int SHIFT_BYTES = 7;
 
-// A whole word shifted in a 32-bit register. The word and the shifted value are
-// hidden from the optimiser, which would otherwise turn a shift by 24 into a byte
-// load, or two shifts and their OR into one double-precision shift (shld/shrd):
-// the routines below do exactly their shifts and ORs, whichever compiler builds them.
-inline std::uint32_t word_shifted_left(const std::uint32_t* word, std::uint32_t count) {
-    std::uint32_t value = *word;
-    hide_value(value);
-    value <<= count;
-    hide_value(value);
-    return value;
-}
-
-inline std::uint32_t word_shifted_right(const std::uint32_t* word, std::uint32_t count) {
-    std::uint32_t value = *word;
-    hide_value(value);
-    value >>= count;
-    hide_value(value);
-    return value;
+// A word the optimiser may not see into. Without it, it would turn a shift by 24
+// into a byte load, or two shifts and their OR into one double-precision shift
+// (shld/shrd): with it, the routines below make exactly their shifts and ORs on
+// whole 32-bit words, whichever compiler builds them.
+inline std::uint32_t opaque(std::uint32_t word) {
+    hide_value(word);
+    return word;
 }
 
 // Shifts the 128-bit value whose most significant word is w0 and least
@@ -41,10 +30,10 @@ inline std::uint32_t word_shifted_right(const std::uint32_t* word, std::uint32_t
 inline void shift_words_left_bytes(std::uint32_t* block, std::int32_t byte_count) {
     const std::uint32_t left = (8u * static_cast<std::uint32_t>(byte_count)) % 32u;
     const std::uint32_t right = (32u - left) % 32u;
-    block[0] = word_shifted_left(&block[0], left) | word_shifted_right(&block[1], right);
-    block[1] = word_shifted_left(&block[1], left) | word_shifted_right(&block[2], right);
-    block[2] = word_shifted_left(&block[2], left) | word_shifted_right(&block[3], right);
-    block[3] = word_shifted_left(&block[3], left);
+    block[0] = opaque(opaque(block[0]) << left) | opaque(opaque(block[1]) >> right);
+    block[1] = opaque(opaque(block[1]) << left) | opaque(opaque(block[2]) >> right);
+    block[2] = opaque(opaque(block[2]) << left) | opaque(opaque(block[3]) >> right);
+    block[3] = opaque(block[3]) << left;
 }
 
 // The mirror image: the same value shifted right, bits moving towards w3. It
@@ -53,10 +42,10 @@ inline void shift_words_left_bytes(std::uint32_t* block, std::int32_t byte_count
 inline void shift_words_right_bytes(std::uint32_t* block, std::int32_t byte_count) {
     const std::uint32_t right = (8u * static_cast<std::uint32_t>(byte_count)) % 32u;
     const std::uint32_t left = (32u - right) % 32u;
-    block[3] = word_shifted_right(&block[3], right) | word_shifted_left(&block[2], left);
-    block[2] = word_shifted_right(&block[2], right) | word_shifted_left(&block[1], left);
-    block[1] = word_shifted_right(&block[1], right) | word_shifted_left(&block[0], left);
-    block[0] = word_shifted_right(&block[0], right);
+    block[3] = opaque(opaque(block[3]) >> right) | opaque(opaque(block[2]) << left);
+    block[2] = opaque(opaque(block[2]) >> right) | opaque(opaque(block[1]) << left);
+    block[1] = opaque(opaque(block[1]) >> right) | opaque(opaque(block[0]) << left);
+    block[0] = opaque(block[0]) >> right;
 }
 
 // One block per step in both phases.
