@@ -112,7 +112,9 @@ void fill_buffers(TestDataGenerator& generator, typename Row::Element* a,
     }
 }
 
-// PASS_COUNT passes and nothing else between the two counter reads.
+// PASS_COUNT passes and nothing else between the two counter reads. Every
+// function here is a template of the row, even where it needs nothing of it, so
+// that code compiled for one row's instruction set is never shared with another's.
 template <class Row, class Pass>
 double timed_passes(Pass pass, const void* a, const void* b, std::int64_t frequency) {
     const std::int64_t start = HighResolutionTimer::now();
