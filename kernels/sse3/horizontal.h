@@ -14,22 +14,32 @@
 
 namespace simdspeed {
 
+// One pair's update: the lower-addressed element receives its sum with, or its
+// difference from, the higher-addressed one.
+template <class T>
+inline void add_pair(T* pair) {
+    pair[0] = pair[0] + pair[1];
+}
+template <class T>
+inline void subtract_pair(T* pair) {
+    pair[0] = pair[0] - pair[1];
+}
+
 // first[0] += first[1]; first[2] += first[3]; second[0] += second[1];
 // second[2] += second[3]: four scalar additions in this order.
 inline void add_adjacent_pairs(float* first, float* second) {
-    first[0] = first[0] + first[1];
-    first[2] = first[2] + first[3];
-    second[0] = second[0] + second[1];
-    second[2] = second[2] + second[3];
+    add_pair(first);
+    add_pair(first + 2);
+    add_pair(second);
+    add_pair(second + 2);
 }
 
-// The same four updates with subtraction, the lower-addressed element minus the
-// higher-addressed one.
+// The same four updates with subtraction.
 inline void subtract_adjacent_pairs(float* first, float* second) {
-    first[0] = first[0] - first[1];
-    first[2] = first[2] - first[3];
-    second[0] = second[0] - second[1];
-    second[2] = second[2] - second[3];
+    subtract_pair(first);
+    subtract_pair(first + 2);
+    subtract_pair(second);
+    subtract_pair(second + 2);
 }
 
 namespace {
@@ -49,8 +59,8 @@ struct Haddps : HorizontalSingleRow {
     }
     static void scalar_step(float* a, float* b) { add_adjacent_pairs(a, b); }
     static void bounded_scalar_step(float* a, float* b) {
-        a[0] = a[0] + a[1];
-        b[0] = b[0] + b[1];
+        add_pair(a);
+        add_pair(b);
     }
 };
 
@@ -60,8 +70,8 @@ struct Hsubps : HorizontalSingleRow {
     }
     static void scalar_step(float* a, float* b) { subtract_adjacent_pairs(a, b); }
     static void bounded_scalar_step(float* a, float* b) {
-        a[0] = a[0] - a[1];
-        b[0] = b[0] - b[1];
+        subtract_pair(a);
+        subtract_pair(b);
     }
 };
 
@@ -75,8 +85,8 @@ struct Haddpd : HorizontalDoubleRow {
         store_block(a, _mm_hadd_pd(load_block(a), load_block(b)));
     }
     static void scalar_step(double* a, double* b) {
-        a[0] = a[0] + a[1];
-        b[0] = b[0] + b[1];
+        add_pair(a);
+        add_pair(b);
     }
 };
 
@@ -85,8 +95,8 @@ struct Hsubpd : HorizontalDoubleRow {
         store_block(a, _mm_hsub_pd(load_block(a), load_block(b)));
     }
     static void scalar_step(double* a, double* b) {
-        a[0] = a[0] - a[1];
-        b[0] = b[0] - b[1];
+        subtract_pair(a);
+        subtract_pair(b);
     }
 };
 
