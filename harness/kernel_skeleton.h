@@ -127,6 +127,13 @@ double timed_passes(Pass pass, const void* a, const void* b, std::int64_t freque
     return seconds_between(start, stop, frequency);
 }
 
+// Where the buffers start within their pages, in every row and every run: B
+// half a page from A, so that no load from B shares the low twelve address bits
+// of a store to A that precedes it, which the processor would have to check as
+// a possible overlap (4K aliasing).
+constexpr std::size_t A_PAGE_OFFSET = 0;
+constexpr std::size_t B_PAGE_OFFSET = (A_PAGE_OFFSET + AlignedBuffer::PAGE_BYTES / 2) % AlignedBuffer::PAGE_BYTES;
+
 template <class Row>
 std::size_t buffer_bytes(std::uint64_t element_count) {
     using Element = typename Row::Element;
@@ -145,13 +152,13 @@ void run_kernel(std::uint64_t element_count, double& simd_seconds, double& scala
     TestDataGenerator generator(GENERATOR_SEED);
 
     const std::size_t bytes = buffer_bytes<Row>(element_count);
-    auto* const a = static_cast<Element*>(Allocator::obtain(bytes));
+    auto* const a = static_cast<Element*>(Allocator::obtain(bytes, A_PAGE_OFFSET));
     if (a == nullptr) {
         std::abort();
     }
     Element* b = nullptr;
     if constexpr (Row::buffer_count == 2) {
-        b = static_cast<Element*>(Allocator::obtain(bytes));
+        b = static_cast<Element*>(Allocator::obtain(bytes, B_PAGE_OFFSET));
         if (b == nullptr) {
             Allocator::release(a);
             std::abort();

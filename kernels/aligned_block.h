@@ -1,6 +1,11 @@
 #pragma once
 
 // Aligned 16-byte loads and stores of the rows' blocks (MOVAPS, MOVAPD, MOVDQA).
+// A packed step loads A's block into a register with load_block, which becomes
+// the destination operand of the row's instruction, and hands B's block to the
+// instruction with source_block, which the compiler folds into the
+// instruction's memory operand: a legacy SSE instruction can only read memory as
+// its source, so B can never be the destination, commutative operation or not.
 //
 // MinGW-w64's GCC, as Debian builds it, turns every aligned vector move into an
 // unaligned one (a workaround of its own for stack alignment under Windows'
@@ -42,6 +47,14 @@ template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
 inline void store_block(T* p, __m128i block) {
     asm("movdqa %1, %0" : "=m"(*reinterpret_cast<__m128i*>(p)) : "x"(block));
 }
+// A plain read of the aligned block, which the compiler folds into the
+// instruction that uses it (a separate move would come out unaligned).
+inline __m128 source_block(const float* p) { return *reinterpret_cast<const __m128*>(p); }
+inline __m128d source_block(const double* p) { return *reinterpret_cast<const __m128d*>(p); }
+template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+inline __m128i source_block(const T* p) {
+    return *reinterpret_cast<const __m128i*>(p);
+}
 
 #else
 
@@ -56,6 +69,10 @@ inline __m128i load_block(const T* p) {
 template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
 inline void store_block(T* p, __m128i block) {
     _mm_store_si128(reinterpret_cast<__m128i*>(p), block);
+}
+template <class T>
+inline auto source_block(const T* p) {
+    return load_block(p);
 }
 
 #endif

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -36,6 +37,8 @@ std::vector<Block> as_blocks(const std::uint32_t* words, std::size_t word_count)
     return blocks;
 }
 
+std::size_t page_offset_of(const void* block) { return reinterpret_cast<std::uintptr_t>(block) % 4096; }
+
 // A row whose steps do nothing, so that its buffers keep what the refill wrote.
 template <int Buffers>
 struct IdleRow : RowShape<std::uint32_t, Buffers> {
@@ -48,20 +51,21 @@ struct RecordingAllocator {
     struct Event {
         void* block;
         std::size_t bytes;
+        std::size_t page_offset;
         std::vector<Block> contents;  // at release
     };
     static inline std::vector<Event> obtained;
     static inline std::vector<Event> released;
 
-    static void* obtain(std::size_t bytes) {
-        void* block = AlignedBuffer::obtain(bytes);
-        obtained.push_back({block, bytes, {}});
+    static void* obtain(std::size_t bytes, std::size_t page_offset) {
+        void* block = AlignedBuffer::obtain(bytes, page_offset);
+        obtained.push_back({block, bytes, page_offset, {}});
         return block;
     }
     static void release(void* block) {
         for (const Event& event : obtained) {
             if (event.block == block) {
-                released.push_back({block, event.bytes,
+                released.push_back({block, event.bytes, event.page_offset,
                                     as_blocks(static_cast<std::uint32_t*>(block), event.bytes / 4)});
             }
         }
@@ -96,6 +100,10 @@ TEST_F(KernelSkeleton, FillAlternatesBuffersAndTheRefillContinuesTheStream) {
     EXPECT_EQ(released_b.contents, (std::vector<Block>{stream[7], stream[9], stream[11]}));
     EXPECT_GE(simd_seconds, 0.0);
     EXPECT_GE(scalar_seconds, 0.0);
+
+    // A at its fixed place in its page, B half a page from it.
+    EXPECT_EQ(page_offset_of(released_a.block), A_PAGE_OFFSET);
+    EXPECT_EQ(page_offset_of(released_b.block), (A_PAGE_OFFSET + 2048) % 4096);
 }
 
 TEST_F(KernelSkeleton, OneBufferKernelsDrawOneBlockPerBlock) {
@@ -105,6 +113,7 @@ TEST_F(KernelSkeleton, OneBufferKernelsDrawOneBlockPerBlock) {
     const std::vector<Block> stream = generator_blocks(4);
     ASSERT_EQ(RecordingAllocator::released.size(), 1u);
     EXPECT_EQ(RecordingAllocator::released[0].contents, (std::vector<Block>{stream[2], stream[3]}));
+    EXPECT_EQ(page_offset_of(RecordingAllocator::released[0].block), A_PAGE_OFFSET);
 }
 
 TEST(FillBuffers, PutsTheFirstBlockIntoAThenTheSecondIntoB) {
@@ -126,29 +135,63 @@ TEST(HighResolutionTimer, DurationIsTheCountDifferenceOverTheFrequency) {
     EXPECT_GE(HighResolutionTimer::now(), first);
 }
 
-TEST(AlignedBuffer, BlocksAreSixteenByteAlignedAndAbsurdSizesFail) {
-    for (std::size_t bytes : {std::size_t{1}, std::size_t{400000}, std::size_t{800000}}) {
-        void* block = AlignedBuffer::obtain(bytes);
-        ASSERT_NE(block, nullptr);
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
+TEST(AlignedBuffer, BlocksStartWhereAskedInTheirPageWhateverWasAllocatedBefore) {
+    // Small blocks come from the heap, large ones from fresh mappings; what the
+    // heap was asked for before must not move where the next block starts.
+    std::vector<void*> blocks;
+    std::vector<void*> heap;
+    for (std::size_t bytes : {std::size_t{1}, std::size_t{24}, std::size_t{4096}, std::size_t{400000},
+                              std::size_t{800000}, std::size_t{1600000}}) {
+        for (std::size_t page_offset : {std::size_t{0}, std::size_t{16}, std::size_t{2048}, std::size_t{4080}}) {
+            void* block = AlignedBuffer::obtain(bytes, page_offset);
+            ASSERT_NE(block, nullptr) << bytes << " bytes at " << page_offset;
+            EXPECT_EQ(page_offset_of(block), page_offset) << bytes << " bytes";
+            std::memset(block, 0xA5, bytes);  // the whole block is the caller's
+            blocks.push_back(block);
+            heap.push_back(std::malloc(bytes / 3 + 40));
+        }
+        std::free(heap.front());
+        heap.erase(heap.begin());
+    }
+    for (void* block : blocks) {
         AlignedBuffer::release(block);
     }
+    for (void* block : heap) {
+        std::free(block);
+    }
     EXPECT_EQ(AlignedBuffer::obtain(static_cast<std::size_t>(-1)), nullptr);
+    EXPECT_EQ(AlignedBuffer::obtain(static_cast<std::size_t>(-1) - 8192, 2048), nullptr);
+    EXPECT_EQ(AlignedBuffer::obtain(64, 4096), nullptr) << "an offset beyond the page";
+    EXPECT_EQ(AlignedBuffer::obtain(64, 8), nullptr) << "an offset that breaks the alignment";
 }
+
+#ifdef SIMDSPEED_SANITIZE
+TEST(AlignedBufferDeathTest, AnAccessOneElementPastTheBlockIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (std::size_t page_offset : {std::size_t{0}, std::size_t{2048}}) {
+        EXPECT_DEATH(
+            {
+                auto* block = static_cast<volatile float*>(AlignedBuffer::obtain(6 * sizeof(float), page_offset));
+                block[6] = 1.0f;
+            },
+            "AddressSanitizer");
+    }
+}
+#endif
 
 // Fails the obtain with the given number (1-based) and traces every call on the
 // error stream, which the death tests read.
 template <int FailingObtain>
 struct FailingAllocator {
     static inline int obtains = 0;
-    static void* obtain(std::size_t bytes) {
+    static void* obtain(std::size_t bytes, std::size_t page_offset) {
         ++obtains;
         if (obtains == FailingObtain) {
             std::wcerr << L"obtain failed\n" << std::flush;
             return nullptr;
         }
         std::wcerr << L"obtain\n" << std::flush;
-        return AlignedBuffer::obtain(bytes);
+        return AlignedBuffer::obtain(bytes, page_offset);
     }
     static void release(void* block) {
         std::wcerr << L"release\n" << std::flush;

@@ -12,28 +12,28 @@ namespace simdspeed {
 
 struct Addps : RowShape<float, 2> {
     static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_add_ps(load_block(a), load_block(b)));
+        store_block(a, _mm_add_ps(load_block(a), source_block(b)));
     }
     static void scalar_step(float* a, const float* b) { *a = *a + *b; }
 };
 
 struct Subps : RowShape<float, 2> {
     static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_sub_ps(load_block(a), load_block(b)));
+        store_block(a, _mm_sub_ps(load_block(a), source_block(b)));
     }
     static void scalar_step(float* a, const float* b) { *a = *a - *b; }
 };
 
 struct Mulps : RowShape<float, 2> {
     static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_mul_ps(load_block(a), load_block(b)));
+        store_block(a, _mm_mul_ps(load_block(a), source_block(b)));
     }
     static void scalar_step(float* a, const float* b) { *a = *a * *b; }
 };
 
 struct Divps : RowShape<float, 2> {
     static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_div_ps(load_block(a), load_block(b)));
+        store_block(a, _mm_div_ps(load_block(a), source_block(b)));
     }
     static void scalar_step(float* a, const float* b) { *a = *a / *b; }
 };

@@ -27,28 +27,28 @@ struct BitwiseRow : RowShape<float, 2> {
 // The complement falls on A, the buffer that receives the result, in both phases.
 struct Andnps : BitwiseRow {
     static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_andnot_ps(load_block(a), load_block(b)));
+        store_block(a, _mm_andnot_ps(load_block(a), source_block(b)));
     }
     static void scalar_step(float* a, const float* b) { store_word(a, ~load_word(a) & load_word(b)); }
 };
 
 struct Andps : BitwiseRow {
     static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_and_ps(load_block(a), load_block(b)));
+        store_block(a, _mm_and_ps(load_block(a), source_block(b)));
     }
     static void scalar_step(float* a, const float* b) { store_word(a, load_word(a) & load_word(b)); }
 };
 
 struct Orps : BitwiseRow {
     static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_or_ps(load_block(a), load_block(b)));
+        store_block(a, _mm_or_ps(load_block(a), source_block(b)));
     }
     static void scalar_step(float* a, const float* b) { store_word(a, load_word(a) | load_word(b)); }
 };
 
 struct Xorps : BitwiseRow {
     static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_xor_ps(load_block(a), load_block(b)));
+        store_block(a, _mm_xor_ps(load_block(a), source_block(b)));
     }
     static void scalar_step(float* a, const float* b) { store_word(a, load_word(a) ^ load_word(b)); }
 };

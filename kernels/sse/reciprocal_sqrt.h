@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -67,17 +68,22 @@ struct Psadbw : RowShape<std::uint8_t, 2> {
     static constexpr std::uint64_t scalar_stride = 8;
 
     static void packed_step(std::uint8_t* a, const std::uint8_t* b) {
-        store_block(a, _mm_sad_epu8(load_block(a), load_block(b)));
+        store_block(a, _mm_sad_epu8(load_block(a), source_block(b)));
     }
 
+    // The eight byte differences are written out, not looped over, so that the
+    // step is the same straight code in every build and no inner loop (nor its
+    // alignment padding) sits inside the timed pass.
     static void scalar_step(std::uint8_t* a, const std::uint8_t* b) {
-        std::uint32_t sum = 0;
-        for (int i = 0; i < 8; ++i) {
-            const int difference = static_cast<int>(a[i]) - static_cast<int>(b[i]);
-            sum += static_cast<std::uint32_t>(difference < 0 ? -difference : difference);
-        }
-        const std::uint64_t word = sum;
+        const std::uint64_t word = sum_of_absolute_differences(a, b, std::make_index_sequence<8>{});
         std::memcpy(a, &word, sizeof(word));
+    }
+
+    static std::uint32_t absolute_difference(std::uint32_t x, std::uint32_t y) { return x > y ? x - y : y - x; }
+    template <std::size_t... I>
+    static std::uint32_t sum_of_absolute_differences(const std::uint8_t* a, const std::uint8_t* b,
+                                                     std::index_sequence<I...>) {
+        return (absolute_difference(a[I], b[I]) + ...);
     }
 };
 

@@ -12,28 +12,28 @@ namespace simdspeed {
 
 struct Addpd : RowShape<double, 2> {
     static void packed_step(double* a, const double* b) {
-        store_block(a, _mm_add_pd(load_block(a), load_block(b)));
+        store_block(a, _mm_add_pd(load_block(a), source_block(b)));
     }
     static void scalar_step(double* a, const double* b) { *a = *a + *b; }
 };
 
 struct Subpd : RowShape<double, 2> {
     static void packed_step(double* a, const double* b) {
-        store_block(a, _mm_sub_pd(load_block(a), load_block(b)));
+        store_block(a, _mm_sub_pd(load_block(a), source_block(b)));
     }
     static void scalar_step(double* a, const double* b) { *a = *a - *b; }
 };
 
 struct Mulpd : RowShape<double, 2> {
     static void packed_step(double* a, const double* b) {
-        store_block(a, _mm_mul_pd(load_block(a), load_block(b)));
+        store_block(a, _mm_mul_pd(load_block(a), source_block(b)));
     }
     static void scalar_step(double* a, const double* b) { *a = *a * *b; }
 };
 
 struct Divpd : RowShape<double, 2> {
     static void packed_step(double* a, const double* b) {
-        store_block(a, _mm_div_pd(load_block(a), load_block(b)));
+        store_block(a, _mm_div_pd(load_block(a), source_block(b)));
     }
     static void scalar_step(double* a, const double* b) { *a = *a / *b; }
 };

@@ -15,14 +15,14 @@ namespace simdspeed {
 
 struct Paddq : RowShape<std::uint64_t, 2> {
     static void packed_step(std::uint64_t* a, const std::uint64_t* b) {
-        store_block(a, _mm_add_epi64(load_block(a), load_block(b)));
+        store_block(a, _mm_add_epi64(load_block(a), source_block(b)));
     }
     static void scalar_step(std::uint64_t* a, const std::uint64_t* b) { *a = *a + *b; }
 };
 
 struct Psubq : RowShape<std::uint64_t, 2> {
     static void packed_step(std::uint64_t* a, const std::uint64_t* b) {
-        store_block(a, _mm_sub_epi64(load_block(a), load_block(b)));
+        store_block(a, _mm_sub_epi64(load_block(a), source_block(b)));
     }
     static void scalar_step(std::uint64_t* a, const std::uint64_t* b) { *a = *a - *b; }
 };
@@ -37,7 +37,7 @@ struct Pmuludq : RowShape<std::uint32_t, 2> {
     static constexpr std::uint64_t bounded_scalar_steps = 2;
 
     static void packed_step(std::uint32_t* a, const std::uint32_t* b) {
-        store_block(a, _mm_mul_epu32(load_block(a), load_block(b)));
+        store_block(a, _mm_mul_epu32(load_block(a), source_block(b)));
     }
 
     // Each product is formed at 64-bit width from the elements widened without

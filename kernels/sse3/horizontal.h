@@ -55,7 +55,7 @@ struct HorizontalSingleRow : RowShape<float, 2> {
 
 struct Haddps : HorizontalSingleRow {
     static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_hadd_ps(load_block(a), load_block(b)));
+        store_block(a, _mm_hadd_ps(load_block(a), source_block(b)));
     }
     static void scalar_step(float* a, float* b) { add_adjacent_pairs(a, b); }
     static void bounded_scalar_step(float* a, float* b) {
@@ -66,7 +66,7 @@ struct Haddps : HorizontalSingleRow {
 
 struct Hsubps : HorizontalSingleRow {
     static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_hsub_ps(load_block(a), load_block(b)));
+        store_block(a, _mm_hsub_ps(load_block(a), source_block(b)));
     }
     static void scalar_step(float* a, float* b) { subtract_adjacent_pairs(a, b); }
     static void bounded_scalar_step(float* a, float* b) {
@@ -82,7 +82,7 @@ struct HorizontalDoubleRow : RowShape<double, 2> {
 
 struct Haddpd : HorizontalDoubleRow {
     static void packed_step(double* a, const double* b) {
-        store_block(a, _mm_hadd_pd(load_block(a), load_block(b)));
+        store_block(a, _mm_hadd_pd(load_block(a), source_block(b)));
     }
     static void scalar_step(double* a, double* b) {
         add_pair(a);
@@ -92,7 +92,7 @@ struct Haddpd : HorizontalDoubleRow {
 
 struct Hsubpd : HorizontalDoubleRow {
     static void packed_step(double* a, const double* b) {
-        store_block(a, _mm_hsub_pd(load_block(a), load_block(b)));
+        store_block(a, _mm_hsub_pd(load_block(a), source_block(b)));
     }
     static void scalar_step(double* a, double* b) {
         subtract_pair(a);
