@@ -22,14 +22,9 @@ std::string mnemonic_of(const wchar_t* label) {
 
 std::size_t register_row_benchmarks(const CpuFeatures& features, KernelCall call) {
     std::size_t registered = 0;
-    const GroupTable table = test_groups();
-    for (std::size_t g = 0; g < table.count; ++g) {
-        const Group& group = table.groups[g];
-        if (!(features.*group.enabled)) {
-            continue;
-        }
-        for (std::size_t r = 0; r < group.row_count; ++r) {
-            const Row* row = &group.rows[r];
+    for_each_offered_group(features, [&](const Group& group) {
+        for (const RowEntry& entry : group) {
+            const RowEntry* row = &entry;
             benchmark::RegisterBenchmark(mnemonic_of(row->label).c_str(),
                                          [row, call](benchmark::State& state) {
                                              for (auto _ : state) {
@@ -47,7 +42,7 @@ std::size_t register_row_benchmarks(const CpuFeatures& features, KernelCall call
                 ->Unit(benchmark::kMillisecond);
             ++registered;
         }
-    }
+    });
     return registered;
 }
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "driver/cpu_features.h"
-#include "driver/test_sequence.h"
+#include "driver/report_sequence.h"
 
 namespace simdspeed {
 

@@ -3,12 +3,17 @@
 // Barriers that emit no instruction but stop the optimiser: memory may have been
 // read or written behind its back, so every store before the barrier is made and
 // every load after it is done again from memory.
+//
+// Like every inline helper of the kernels, these have internal linkage (an
+// unnamed namespace): each translation unit has its own copy, compiled for its
+// own instruction set, and the linker never swaps one unit's copy for another's.
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
 #endif
 
 namespace simdspeed {
+namespace {
 
 #if defined(_MSC_VER) && !defined(__clang__)
 
@@ -42,10 +47,23 @@ inline void hide_value(T& value) {
 
 #endif
 
+}  // namespace
 }  // namespace simdspeed
 
+// A function kept out of line, in one copy: not inlined, and not cloned for the
+// constants of one call site, so that every caller runs the same machine code.
 #if defined(_MSC_VER) && !defined(__clang__)
 #define SIMDSPEED_NOINLINE __declspec(noinline)
-#else
+#elif defined(__clang__)
 #define SIMDSPEED_NOINLINE __attribute__((noinline))
+#else
+#define SIMDSPEED_NOINLINE __attribute__((noinline, noclone))
+#endif
+
+// Inlines every call in the function's body, at every optimisation level, so
+// that a pass is one loop of straight code whatever the build type.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define SIMDSPEED_FLATTEN
+#else
+#define SIMDSPEED_FLATTEN __attribute__((flatten))
 #endif

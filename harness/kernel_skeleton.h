@@ -10,11 +10,15 @@
 //
 // One-buffer rows take only `a`. A row whose last scalar steps would reach past
 // the buffers sets bounded_scalar_steps and gives a bounded_scalar_step for them.
+//
+// Every function here is a template of the row, even where it needs nothing of
+// it: instantiated on a row of an unnamed namespace (as the SSE3 rows are), it
+// has internal linkage, so code compiled for one row's instruction set is never
+// shared with another's.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 
 #include "harness/aligned_buffer.h"
 #include "harness/benchmark_kernel.h"
@@ -40,9 +44,10 @@ struct RowShape {
 
 // One pass of the packed phase: the row's packed step on every block, ascending.
 // Kept out of line so that each pass is one call that cannot be merged with the
-// next one, and so that its machine code can be inspected by name.
+// next one, and so that the audit finds it as what the timed phase calls; its
+// steps are inlined into it at every optimisation level.
 template <class Row>
-SIMDSPEED_NOINLINE void packed_pass(typename Row::Element* a, typename Row::Element* b,
+SIMDSPEED_NOINLINE SIMDSPEED_FLATTEN void packed_pass(typename Row::Element* a, typename Row::Element* b,
                                     std::uint64_t element_count) {
     static_cast<void>(b);
     for (std::uint64_t k = 0; k < element_count; k += Row::elements_per_block) {
@@ -82,7 +87,7 @@ inline void scalar_step_at(typename Row::Element* a, typename Row::Element* b, s
 // steps are never fused, vectorised, or short-circuited through registers where
 // one step writes what the next one reads. It emits no instruction.
 template <class Row>
-SIMDSPEED_NOINLINE void scalar_pass(typename Row::Element* a, typename Row::Element* b,
+SIMDSPEED_NOINLINE SIMDSPEED_FLATTEN void scalar_pass(typename Row::Element* a, typename Row::Element* b,
                                     std::uint64_t element_count) {
     constexpr std::uint64_t bounded_elements = Row::bounded_scalar_steps * Row::scalar_stride;
     const std::uint64_t full_end = element_count > bounded_elements ? element_count - bounded_elements : 0;
@@ -112,13 +117,11 @@ void fill_buffers(TestDataGenerator& generator, typename Row::Element* a,
     }
 }
 
-// PASS_COUNT passes and nothing else between the two counter reads. Every
-// function here is a template of the row, even where it needs nothing of it, so
-// that code compiled for one row's instruction set is never shared with another's.
+// pass_count passes and nothing else between the two counter reads.
 template <class Row, class Pass>
-double timed_passes(Pass pass, const void* a, const void* b, std::int64_t frequency) {
+double timed_passes(Pass pass, int pass_count, const void* a, const void* b, std::int64_t frequency) {
     const std::int64_t start = HighResolutionTimer::now();
-    for (int p = 0; p < PASS_COUNT; ++p) {
+    for (int p = 0; p < pass_count; ++p) {
         pass();
         compiler_barrier(a);
         compiler_barrier(b);
@@ -137,16 +140,19 @@ constexpr std::size_t B_PAGE_OFFSET = (A_PAGE_OFFSET + AlignedBuffer::PAGE_BYTES
 template <class Row>
 std::size_t buffer_bytes(std::uint64_t element_count) {
     using Element = typename Row::Element;
-    if (element_count > std::numeric_limits<std::size_t>::max() / sizeof(Element)) {
-        return std::numeric_limits<std::size_t>::max();  // no allocation can serve it
+    constexpr auto largest = static_cast<std::size_t>(-1);
+    if (element_count > largest / sizeof(Element)) {
+        return largest;  // no allocation can serve it
     }
     return static_cast<std::size_t>(element_count) * sizeof(Element);
 }
 
-// The kernel skeleton. Allocator is AlignedBuffer in the program; tests put a
-// scripted one in its place.
+// The kernel skeleton, with pass_count passes per phase (PASS_COUNT in the
+// report). Allocator is AlignedBuffer in the program; tests put a scripted one in
+// its place. One copy serves the row's kernel and simdspeed-stats alike.
 template <class Row, class Allocator = AlignedBuffer>
-void run_kernel(std::uint64_t element_count, double& simd_seconds, double& scalar_seconds) {
+SIMDSPEED_NOINLINE void run_kernel(std::uint64_t element_count, int pass_count, double& simd_seconds,
+                                   double& scalar_seconds) {
     using Element = typename Row::Element;
     const std::int64_t frequency = HighResolutionTimer::frequency();
     TestDataGenerator generator(GENERATOR_SEED);
@@ -166,10 +172,12 @@ void run_kernel(std::uint64_t element_count, double& simd_seconds, double& scala
     }
 
     fill_buffers<Row>(generator, a, b, element_count);
-    simd_seconds = timed_passes<Row>([=] { packed_pass<Row>(a, b, element_count); }, a, b, frequency);
+    simd_seconds =
+        timed_passes<Row>([=] { packed_pass<Row>(a, b, element_count); }, pass_count, a, b, frequency);
 
     fill_buffers<Row>(generator, a, b, element_count);
-    scalar_seconds = timed_passes<Row>([=] { scalar_pass<Row>(a, b, element_count); }, a, b, frequency);
+    scalar_seconds =
+        timed_passes<Row>([=] { scalar_pass<Row>(a, b, element_count); }, pass_count, a, b, frequency);
 
     if constexpr (Row::buffer_count == 2) {
         Allocator::release(b);

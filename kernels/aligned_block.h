@@ -1,16 +1,20 @@
 #pragma once
 
 // Aligned 16-byte loads and stores of the rows' blocks (MOVAPS, MOVAPD, MOVDQA).
-// A packed step loads A's block into a register with load_block, which becomes
-// the destination operand of the row's instruction, and hands B's block to the
-// instruction with source_block, which the compiler folds into the
-// instruction's memory operand: a legacy SSE instruction can only read memory as
-// its source, so B can never be the destination, commutative operation or not.
 //
-// MinGW-w64's GCC, as Debian builds it, turns every aligned vector move into an
-// unaligned one (a workaround of its own for stack alignment under Windows'
-// structured exception handling). There the moves are spelled out in assembly,
-// so that the Windows build makes the same aligned accesses as every other.
+// A packed step loads A's block into a register with load_block, which becomes
+// the destination operand of the row's instruction, and hands B's block (or a
+// one-operand row's only block) to the instruction with source_block, which the
+// compiler folds into the instruction's memory operand. A legacy SSE
+// instruction reads memory only as its source, so A stays the destination,
+// commutative operation or not. For that, load_block is an assembly move that
+// the compiler cannot fold into the instruction itself: left to itself, clang++
+// folds A's load into the commutative rows' instruction and makes B's register
+// the destination.
+//
+// The stores are written in assembly too: MinGW-w64's GCC, as Debian builds it,
+// turns every aligned vector move of its own into an unaligned one (a workaround
+// for stack alignment under Windows' structured exception handling).
 
 #include <type_traits>
 
@@ -18,8 +22,10 @@
 #include <xmmintrin.h>
 
 namespace simdspeed {
+// Internal linkage, as for every inline helper of the kernels.
+namespace {
 
-#if defined(__MINGW32__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 
 inline __m128 load_block(const float* p) {
     __m128 block;
@@ -48,7 +54,7 @@ inline void store_block(T* p, __m128i block) {
     asm("movdqa %1, %0" : "=m"(*reinterpret_cast<__m128i*>(p)) : "x"(block));
 }
 // A plain read of the aligned block, which the compiler folds into the
-// instruction that uses it (a separate move would come out unaligned).
+// instruction that uses it.
 inline __m128 source_block(const float* p) { return *reinterpret_cast<const __m128*>(p); }
 inline __m128d source_block(const double* p) { return *reinterpret_cast<const __m128d*>(p); }
 template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
@@ -56,7 +62,7 @@ inline __m128i source_block(const T* p) {
     return *reinterpret_cast<const __m128i*>(p);
 }
 
-#else
+#else  // MSVC: intrinsics, whose operand order the compiler chooses
 
 inline __m128 load_block(const float* p) { return _mm_load_ps(p); }
 inline void store_block(float* p, __m128 block) { _mm_store_ps(p, block); }
@@ -77,4 +83,5 @@ inline auto source_block(const T* p) {
 
 #endif
 
+}  // namespace
 }  // namespace simdspeed

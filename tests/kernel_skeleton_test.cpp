@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/test_sequence.h"
+#include "driver/report_sequence.h"
 #include "harness/aligned_buffer.h"
 #include "harness/high_resolution_timer.h"
 #include "kernels/sse/arithmetic.h"
@@ -85,7 +85,7 @@ TEST_F(KernelSkeleton, FillAlternatesBuffersAndTheRefillContinuesTheStream) {
     const std::uint64_t elements = 12;  // three blocks per buffer
     double simd_seconds = -1.0;
     double scalar_seconds = -1.0;
-    run_kernel<IdleRow<2>, RecordingAllocator>(elements, simd_seconds, scalar_seconds);
+    run_kernel<IdleRow<2>, RecordingAllocator>(elements, PASS_COUNT, simd_seconds, scalar_seconds);
 
     // Fill: A gets blocks 1, 3, 5 and B blocks 2, 4, 6; the refill goes on with 7 to 12.
     const std::vector<Block> stream = generator_blocks(12);
@@ -109,7 +109,7 @@ TEST_F(KernelSkeleton, FillAlternatesBuffersAndTheRefillContinuesTheStream) {
 TEST_F(KernelSkeleton, OneBufferKernelsDrawOneBlockPerBlock) {
     double simd_seconds = -1.0;
     double scalar_seconds = -1.0;
-    run_kernel<IdleRow<1>, RecordingAllocator>(8, simd_seconds, scalar_seconds);
+    run_kernel<IdleRow<1>, RecordingAllocator>(8, PASS_COUNT, simd_seconds, scalar_seconds);
     const std::vector<Block> stream = generator_blocks(4);
     ASSERT_EQ(RecordingAllocator::released.size(), 1u);
     EXPECT_EQ(RecordingAllocator::released[0].contents, (std::vector<Block>{stream[2], stream[3]}));
@@ -205,9 +205,9 @@ template <int FailingObtain>
 void run_sse_group_failing_on_subps() {
     CpuFeatures sse_only;
     sse_only.has_sse = true;
-    run_test_sequence(sse_only, std::wcerr, [](const Row& row, double& simd, double& scalar) {
+    run_report(sse_only, std::wcerr, [](const RowEntry& row, double& simd, double& scalar) {
         if (std::wstring(row.label) == L"SUBPS: ") {
-            run_kernel<Subps, FailingAllocator<FailingObtain>>(ELEMENT_COUNT, simd, scalar);
+            run_kernel<Subps, FailingAllocator<FailingObtain>>(ELEMENT_COUNT, PASS_COUNT, simd, scalar);
         } else {
             simd = 0.025;
             scalar = 0.1;

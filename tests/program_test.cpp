@@ -15,7 +15,7 @@
 #endif
 
 #include "driver/cpu_features.h"
-#include "driver/test_sequence.h"
+#include "expected_report.h"
 
 namespace simdspeed {
 namespace {
@@ -99,44 +99,32 @@ TEST(Program, ReportHasEveryGroupOfThisProcessorWithPlausibleRatesAndIgnoresArgu
     const ProgramRun run = run_simdspeed("--help extra arguments");
     ASSERT_EQ(run.exit_status, 0);
 
-    const CpuFeatures features = detect_cpu_features();
-    const GroupTable table = test_groups();
+    const std::vector<test::ExpectedLine> expected = test::expected_lines(detect_cpu_features());
+    ASSERT_EQ(run.lines.size(), expected.size()) << "a header, the rows and an empty line per group";
     const std::string number = R"(([-+0-9.e]+|inf|-?nan))";
-    std::size_t line = 0;
     double phase_seconds = 0.0;
-    for (std::size_t g = 0; g < table.count; ++g) {
-        const Group& group = table.groups[g];
-        if (!(features.*group.enabled)) {
+    for (std::size_t line = 0; line < expected.size(); ++line) {
+        const std::string& text = run.lines[line];
+        SCOPED_TRACE(text);
+        const std::string want = narrow(expected[line].text.c_str());
+        if (!expected[line].is_row) {
+            EXPECT_EQ(text, want);
             continue;
         }
-        ASSERT_LT(line, run.lines.size());
-        EXPECT_EQ(run.lines[line++], narrow(group.header));
-        for (std::size_t r = 0; r < group.row_count; ++r) {
-            ASSERT_LT(line, run.lines.size());
-            const std::string& text = run.lines[line++];
-            const std::string label = narrow(group.rows[r].label);
-            SCOPED_TRACE(text);
-            std::smatch match;
-            ASSERT_TRUE(std::regex_match(text, match,
-                                         std::regex(regex_escaped(label) + number + R"( \(SSE=)" +
-                                                    number + ", NON=" + number + R"(\))")));
-            const double speedup = std::stod(match[1]);
-            const double simd_rate = std::stod(match[2]);
-            const double scalar_rate = std::stod(match[3]);
-            for (double rate : {simd_rate, scalar_rate}) {
-                EXPECT_TRUE(std::isfinite(rate));
-                EXPECT_GT(rate, 0.0);
-                EXPECT_LT(rate, RATE_CEILING);
-            }
-            EXPECT_NEAR(speedup, simd_rate / scalar_rate, 2e-5 * speedup);
-            phase_seconds += 1e8 / simd_rate + 1e8 / scalar_rate;
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(text, match,
+                                     std::regex(regex_escaped(want) + number + R"( \(SSE=)" + number +
+                                                ", NON=" + number + R"(\))")));
+        const double speedup = std::stod(match[1]);
+        const double simd_rate = std::stod(match[2]);
+        const double scalar_rate = std::stod(match[3]);
+        for (double rate : {simd_rate, scalar_rate}) {
+            EXPECT_TRUE(std::isfinite(rate));
+            EXPECT_GT(rate, 0.0);
+            EXPECT_LT(rate, RATE_CEILING);
         }
-        ASSERT_LT(line, run.lines.size());
-        EXPECT_EQ(run.lines[line++], "");
-    }
-    EXPECT_EQ(line, run.lines.size()) << "nothing follows the last group";
-    if (features.has_sse && features.has_sse2) {  // always so on x86-64
-        EXPECT_EQ(run.lines.size(), features.has_sse3 ? 31u : 25u);
+        EXPECT_NEAR(speedup, simd_rate / scalar_rate, 2e-5 * speedup);
+        phase_seconds += 1e8 / simd_rate + 1e8 / scalar_rate;
     }
 
     // A benchmark, not a timed test: almost all of the run is spent in its phases.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "expected_rows.h"
+#include "expected_report.h"
 
 namespace simdspeed {
 namespace {
@@ -26,7 +26,7 @@ public:
     }
 };
 
-void fake_kernel(const Row&, double& simd_seconds, double& scalar_seconds) {
+void fake_kernel(const RowEntry&, double& simd_seconds, double& scalar_seconds) {
     simd_seconds = 0.025;
     scalar_seconds = 0.1;
 }
@@ -58,8 +58,8 @@ TEST_P(RowBenchmarkGating, RegistersTheRowsOfTheEnabledGroupsInTableOrder) {
     std::vector<std::string> expected;
     for (const test::ExpectedGroup& group : test::expected_groups()) {
         if (features.*group.enabled) {
-            for (const std::wstring& label : group.labels) {
-                expected.push_back(narrow(label.substr(0, label.size() - 2)) + "/manual_time");
+            for (const test::ExpectedRow& row : group.rows) {
+                expected.push_back(narrow(row.label.substr(0, row.label.size() - 2)) + "/manual_time");
             }
         }
     }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -97,27 +99,58 @@ constexpr Phase BOTH_PHASES[] = {Phase::packed, Phase::scalar};
 
 inline const char* name_of(Phase phase) { return phase == Phase::packed ? "packed phase" : "scalar phase"; }
 
-// `passes` passes of either phase leave `expected` in A and B as it was.
-template <class Row>
-void expect_both_phases(const std::vector<typename Row::Element>& a,
-                        const std::vector<typename Row::Element>& b,
-                        const std::vector<typename Row::Element>& expected, int passes = 1) {
-    for (Phase phase : BOTH_PHASES) {
-        SCOPED_TRACE(name_of(phase));
-        const auto result = run_passes<Row>(phase, a, b, passes);
-        EXPECT_EQ(patterns_of(result.a), patterns_of(expected));
-        EXPECT_EQ(patterns_of(result.b), patterns_of(b)) << "B is only read";
+template <class T>
+bool is_nan(T value) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return value != value;
+    } else {
+        return false;
     }
 }
 
-// On the generator's raw patterns, both phases leave the same bits in A.
-template <class Row>
-void expect_phases_agree(std::size_t count = 64, int passes = 3) {
-    const auto a = random_elements<typename Row::Element>(count, 1);
-    const auto b = Row::buffer_count == 2 ? random_elements<typename Row::Element>(count, 2)
-                                          : std::vector<typename Row::Element>{};
-    EXPECT_EQ(patterns_of(run_passes<Row>(Phase::packed, a, b, passes).a),
-              patterns_of(run_passes<Row>(Phase::scalar, a, b, passes).a));
+// Passes of one phase of a row, as run_passes<Row> runs them.
+template <class T>
+using PassRunner = PassResult<T> (*)(Phase, const std::vector<T>&, const std::vector<T>&, int);
+
+// A of a row after `passes` passes of either phase from A and B. An expected
+// NaN stands for any NaN; every other value must match bit for bit.
+template <class T>
+struct OperationCase {
+    const char* name;
+    PassRunner<T> run;
+    std::vector<T> a;
+    std::vector<T> b;
+    std::vector<T> expected;
+    int passes = 1;
+};
+
+template <class T>
+void PrintTo(const OperationCase<T>& c, std::ostream* out) {
+    *out << c.name;
+}
+
+template <class T>
+std::string case_name(const ::testing::TestParamInfo<OperationCase<T>>& info) {
+    return info.param.name;
+}
+
+// Both phases leave the expected values in A, and B as it was.
+template <class T>
+void expect_case_in_both_phases(const OperationCase<T>& c) {
+    for (Phase phase : BOTH_PHASES) {
+        SCOPED_TRACE(name_of(phase));
+        const PassResult<T> result = c.run(phase, c.a, c.b, c.passes);
+        ASSERT_EQ(result.a.size(), c.expected.size());
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            if (is_nan(c.expected[i])) {
+                EXPECT_TRUE(is_nan(result.a[i])) << "element " << i;
+            } else {
+                EXPECT_EQ(patterns_of(std::vector<T>{result.a[i]}), patterns_of(std::vector<T>{c.expected[i]}))
+                    << "element " << i << ": " << result.a[i] << " instead of " << c.expected[i];
+            }
+        }
+        EXPECT_EQ(patterns_of(result.b), patterns_of(c.b)) << "B is only read";
+    }
 }
 
 }  // namespace simdspeed::test

@@ -10,19 +10,23 @@
 namespace simdspeed {
 namespace {
 
-using test::expect_both_phases;
 using test::Phase;
 using test::run_passes;
 
 constexpr std::uint64_t ALL_ONES = ~std::uint64_t{0};
 constexpr std::uint32_t MAX32 = 0xFFFFFFFFu;
 
-TEST(QuadwordRows, AdditionAndSubtractionWrapInBothPhases) {
-    expect_both_phases<Paddq>({ALL_ONES, 5}, {1, 7}, {0, 12});
-    expect_both_phases<Psubq>({0, 5}, {1, 7}, {ALL_ONES, ALL_ONES - 1});
-    test::expect_phases_agree<Paddq>();
-    test::expect_phases_agree<Psubq>();
-}
+using QuadwordCase = test::OperationCase<std::uint64_t>;
+
+class QuadwordRows : public ::testing::TestWithParam<QuadwordCase> {};
+
+TEST_P(QuadwordRows, WrapInBothPhases) { test::expect_case_in_both_phases(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuadwordRows,
+                         ::testing::Values(QuadwordCase{"Paddq", run_passes<Paddq>, {ALL_ONES, 5}, {1, 7}, {0, 12}},
+                                           QuadwordCase{"Psubq", run_passes<Psubq>, {0, 5}, {1, 7},
+                                                        {ALL_ONES, ALL_ONES - 1}}),
+                         test::case_name<std::uint64_t>);
 
 TEST(PmuludqRow, PackedStepMultipliesElementsZeroAndTwoIntoSixtyFourBitProducts) {
     const std::vector<std::uint32_t> b = {MAX32, 9, 3, 11};

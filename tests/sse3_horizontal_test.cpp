@@ -44,22 +44,29 @@ TEST_F(HorizontalRows, PackedStepsTakeLanesFromAThenBAndNeverWriteB) {
     EXPECT_EQ(packed_double.b, b2);
 }
 
-TEST_F(HorizontalRows, SinglePrecisionScalarStepsOverlapAndUpdateBothBuffers) {
-    float a[6] = {1, 2, 3, 4, 5, 6};
-    float b[6] = {10, 20, 30, 40, 50, 60};
-    Haddps::scalar_step(a, b);
-    EXPECT_EQ(std::vector<float>(a, a + 6), (std::vector<float>{3, 2, 7, 4, 5, 6}));
-    EXPECT_EQ(std::vector<float>(b, b + 6), (std::vector<float>{30, 20, 70, 40, 50, 60}));
-    Haddps::scalar_step(a + 2, b + 2);
-    EXPECT_EQ(std::vector<float>(a, a + 6), (std::vector<float>{3, 2, 11, 4, 11, 6}));
+// One scalar step at k = 0, then one at k = 2 on buffers that begin
+// (1, 2, 3, 4, 5, 6) and (10, 20, 30, 40, 50, 60).
+struct OverlappingStepsCase {
+    const char* name;
+    void (*step)(float* a, float* b);
+    std::vector<float> a_after_first, b_after_first, a_after_second;
+};
 
-    float c[6] = {1, 2, 3, 4, 5, 6};
-    float d[6] = {10, 20, 30, 40, 50, 60};
-    Hsubps::scalar_step(c, d);
-    EXPECT_EQ(std::vector<float>(c, c + 6), (std::vector<float>{-1, 2, -1, 4, 5, 6}));
-    EXPECT_EQ(std::vector<float>(d, d + 6), (std::vector<float>{-10, 20, -10, 40, 50, 60}));
-    Hsubps::scalar_step(c + 2, d + 2);
-    EXPECT_EQ(std::vector<float>(c, c + 6), (std::vector<float>{-1, 2, -5, 4, -1, 6}));
+TEST_F(HorizontalRows, SinglePrecisionScalarStepsOverlapAndUpdateBothBuffers) {
+    const OverlappingStepsCase cases[] = {
+        {"HADDPS", Haddps::scalar_step, {3, 2, 7, 4, 5, 6}, {30, 20, 70, 40, 50, 60}, {3, 2, 11, 4, 11, 6}},
+        {"HSUBPS", Hsubps::scalar_step, {-1, 2, -1, 4, 5, 6}, {-10, 20, -10, 40, 50, 60}, {-1, 2, -5, 4, -1, 6}},
+    };
+    for (const OverlappingStepsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> a = {1, 2, 3, 4, 5, 6};
+        std::vector<float> b = {10, 20, 30, 40, 50, 60};
+        c.step(a.data(), b.data());
+        EXPECT_EQ(a, c.a_after_first);
+        EXPECT_EQ(b, c.b_after_first);
+        c.step(a.data() + 2, b.data() + 2);
+        EXPECT_EQ(a, c.a_after_second);
+    }
 }
 
 TEST_F(HorizontalRows, ScalarPassesStayInsideTheBuffersAtTheLastStep) {

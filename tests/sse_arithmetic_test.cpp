@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -11,54 +10,36 @@
 namespace simdspeed {
 namespace {
 
-using test::BOTH_PHASES;
-using test::expect_both_phases;
 using test::run_passes;
+using Case = test::OperationCase<float>;
 
-TEST(SingleArithmeticRows, SixOpTwoWithAAsLeftOperandInBothPhases) {
-    const std::vector<float> six(8, 6.0f);
-    const std::vector<float> two(8, 2.0f);
-    expect_both_phases<Addps>(six, two, std::vector<float>(8, 8.0f));
-    expect_both_phases<Subps>(six, two, std::vector<float>(8, 4.0f));
-    expect_both_phases<Mulps>(six, two, std::vector<float>(8, 12.0f));
-    expect_both_phases<Divps>(six, two, std::vector<float>(8, 3.0f));
-}
+const float inf = std::numeric_limits<float>::infinity();
+const float nan = std::numeric_limits<float>::quiet_NaN();
+const float denormal = std::numeric_limits<float>::denorm_min();
+const std::vector<float> six(8, 6.0f);
+const std::vector<float> two(8, 2.0f);
 
-TEST(SingleArithmeticRows, PackedAndScalarPassesComputeTheSameBitsOnRawPatterns) {
-    test::expect_phases_agree<Addps>();
-    test::expect_phases_agree<Subps>();
-    test::expect_phases_agree<Mulps>();
-    test::expect_phases_agree<Divps>();
-}
+class SingleArithmeticRows : public ::testing::TestWithParam<Case> {};
 
-TEST(SingleArithmeticRows, SpecialValuesAreStoredAndFlowIntoLaterPasses) {
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float denormal = std::numeric_limits<float>::denorm_min();
-    for (test::Phase phase : BOTH_PHASES) {
-        SCOPED_TRACE(test::name_of(phase));
-        const auto divided = run_passes<Divps>(phase, {1.0f, -1.0f, 0.0f, nan}, {0.0f, 0.0f, 0.0f, 1.0f});
-        EXPECT_EQ(divided.a[0], inf);
-        EXPECT_EQ(divided.a[1], -inf);
-        EXPECT_TRUE(std::isnan(divided.a[2]));
-        EXPECT_TRUE(std::isnan(divided.a[3]));
+TEST_P(SingleArithmeticRows, LeaveAOpBInABothPhasesAlike) { test::expect_case_in_both_phases(GetParam()); }
 
-        // Passes compound: A + 1000 B, the NaN stays, the denormal grows by one each pass.
-        const auto added = run_passes<Addps>(phase, {1.5f, nan, denormal, inf},
-                                             {0.25f, 1.0f, denormal, -1.0f}, 1000);
-        EXPECT_EQ(added.a[0], 251.5f);
-        EXPECT_TRUE(std::isnan(added.a[1]));
-        EXPECT_EQ(added.a[2], 1001 * denormal);
-        EXPECT_EQ(added.a[3], inf);
-
-        const auto multiplied = run_passes<Mulps>(phase, {1.0f, 1.0f, 0.0f, 3.0f},
-                                                  {1e30f, 1e-30f, inf, 1.0f}, 3);
-        EXPECT_EQ(multiplied.a[0], inf);
-        EXPECT_EQ(multiplied.a[1], 0.0f);
-        EXPECT_TRUE(std::isnan(multiplied.a[2]));
-        EXPECT_EQ(multiplied.a[3], 3.0f);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SingleArithmeticRows,
+    ::testing::Values(
+        // A is the left operand and receives the result.
+        Case{"AddpsSixTwo", run_passes<Addps>, six, two, std::vector<float>(8, 8.0f)},
+        Case{"SubpsSixTwo", run_passes<Subps>, six, two, std::vector<float>(8, 4.0f)},
+        Case{"MulpsSixTwo", run_passes<Mulps>, six, two, std::vector<float>(8, 12.0f)},
+        Case{"DivpsSixTwo", run_passes<Divps>, six, two, std::vector<float>(8, 3.0f)},
+        // Special values are stored and flow into later passes.
+        Case{"DivpsByZero", run_passes<Divps>, {1.0f, -1.0f, 0.0f, nan}, {0.0f, 0.0f, 0.0f, 1.0f},
+             {inf, -inf, nan, nan}},
+        // A + 1000 B: the NaN stays, the denormal grows by one each pass.
+        Case{"AddpsCompoundsOverThePasses", run_passes<Addps>, {1.5f, nan, denormal, inf},
+             {0.25f, 1.0f, denormal, -1.0f}, {251.5f, nan, 1001 * denormal, inf}, 1000},
+        Case{"MulpsOverflowsAndUnderflows", run_passes<Mulps>, {1.0f, 1.0f, 0.0f, 3.0f},
+             {1e30f, 1e-30f, inf, 1.0f}, {inf, 0.0f, nan, 3.0f}, 3}),
+    test::case_name<float>);
 
 }  // namespace
 }  // namespace simdspeed

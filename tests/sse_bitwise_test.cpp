@@ -20,8 +20,8 @@ std::vector<float> repeated(std::uint32_t pattern, std::size_t count) {
 }
 
 TEST(BitwiseRows, AndNotComplementsAAndNeverB) {
-    test::expect_both_phases<Andnps>(repeated(0xFFFF0000, 8), repeated(0xFF00FF00, 8),
-                                     repeated(0x0000FF00, 8));
+    test::expect_case_in_both_phases(test::OperationCase<float>{
+        "Andnps", run_passes<Andnps>, repeated(0xFFFF0000, 8), repeated(0xFF00FF00, 8), repeated(0x0000FF00, 8)});
 }
 
 // After `passes` passes from A0 with B, as bitwise algebra dictates.

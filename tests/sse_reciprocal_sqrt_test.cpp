@@ -97,26 +97,5 @@ TEST(SqrtpsRow, BothPhasesRoundAlikeNegativesBecomeNanAndMinusZeroStays) {
               test::patterns_of(run_passes<Sqrtps>(Phase::scalar, positive, {}, 3).a));
 }
 
-TEST(PsadbwRow, BothPhasesStoreEachHalfsSumOfAbsoluteDifferencesAsItsWord) {
-    std::vector<std::uint8_t> a(16);
-    std::vector<std::uint8_t> b(16);
-    for (int i = 0; i < 16; ++i) {
-        a[i] = static_cast<std::uint8_t>(i + 1);
-        b[i] = static_cast<std::uint8_t>(16 - i);
-    }
-    a[0] = 255;  // |255 - 16| instead of |1 - 16|: the first sum becomes 64 - 15 + 239
-    for (Phase phase : BOTH_PHASES) {
-        SCOPED_TRACE(test::name_of(phase));
-        const auto result = run_passes<Psadbw>(phase, a, b);
-        std::uint64_t words[2];
-        std::memcpy(words, result.a.data(), sizeof(words));
-        EXPECT_EQ(words[0], 288u);
-        EXPECT_EQ(words[1], 64u);
-        EXPECT_EQ(result.b, b) << "B is only read";
-    }
-
-    test::expect_phases_agree<Psadbw>();
-}
-
 }  // namespace
 }  // namespace simdspeed

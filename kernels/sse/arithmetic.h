@@ -9,6 +9,7 @@
 #include "kernels/aligned_block.h"
 
 namespace simdspeed {
+namespace {
 
 struct Addps : RowShape<float, 2> {
     static void packed_step(float* a, const float* b) {
@@ -38,4 +39,5 @@ struct Divps : RowShape<float, 2> {
     static void scalar_step(float* a, const float* b) { *a = *a / *b; }
 };
 
+}  // namespace
 }  // namespace simdspeed

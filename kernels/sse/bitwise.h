@@ -12,6 +12,7 @@
 #include "kernels/aligned_block.h"
 
 namespace simdspeed {
+namespace {
 
 struct BitwiseRow : RowShape<float, 2> {
     static constexpr std::uint64_t scalar_stride = 2;  // one 64-bit word
@@ -53,4 +54,5 @@ struct Xorps : BitwiseRow {
     static void scalar_step(float* a, const float* b) { store_word(a, load_word(a) ^ load_word(b)); }
 };
 
+}  // namespace
 }  // namespace simdspeed

@@ -11,6 +11,7 @@
 #include "kernels/aligned_block.h"
 
 namespace simdspeed {
+namespace {
 
 constexpr int SHIFT_BYTES = 7;
 
@@ -63,4 +64,5 @@ struct Psrldq : ByteShiftRow {
     static void scalar_step(std::uint32_t* a) { shift_words_right_bytes(a, SHIFT_BYTES); }
 };
 
+}  // namespace
 }  // namespace simdspeed

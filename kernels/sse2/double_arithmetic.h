@@ -9,6 +9,7 @@
 #include "kernels/aligned_block.h"
 
 namespace simdspeed {
+namespace {
 
 struct Addpd : RowShape<double, 2> {
     static void packed_step(double* a, const double* b) {
@@ -38,4 +39,5 @@ struct Divpd : RowShape<double, 2> {
     static void scalar_step(double* a, const double* b) { *a = *a / *b; }
 };
 
+}  // namespace
 }  // namespace simdspeed

@@ -12,6 +12,7 @@
 #include "kernels/aligned_block.h"
 
 namespace simdspeed {
+namespace {
 
 struct Paddq : RowShape<std::uint64_t, 2> {
     static void packed_step(std::uint64_t* a, const std::uint64_t* b) {
@@ -55,4 +56,5 @@ struct Pmuludq : RowShape<std::uint32_t, 2> {
     static void bounded_scalar_step(std::uint32_t* a, const std::uint32_t* b) { multiply(a, b); }
 };
 
+}  // namespace
 }  // namespace simdspeed

@@ -1,9 +1,8 @@
 #pragma once
 
 // Horizontal add and subtract: each step combines neighbouring elements k and k+1
-// of the same buffer. Only this group's code is compiled with SSE3 enabled; its
-// rows have internal linkage, so that none of that code can stand in for code of
-// another translation unit.
+// of the same buffer. Only this group's translation unit is compiled with SSE3
+// enabled (see sse3_group.cpp for why none of its code can serve another unit).
 
 #include <cstdint>
 
@@ -13,6 +12,7 @@
 #include "kernels/aligned_block.h"
 
 namespace simdspeed {
+namespace {
 
 // One pair's update: the lower-addressed element receives its sum with, or its
 // difference from, the higher-addressed one.
@@ -41,8 +41,6 @@ inline void subtract_adjacent_pairs(float* first, float* second) {
     subtract_pair(second);
     subtract_pair(second + 2);
 }
-
-namespace {
 
 // The scalar steps advance by 2 elements while touching 4 of each buffer, so
 // consecutive steps overlap: the second pair of the step at k is the first pair

@@ -1,4 +1,4 @@
-#include "driver/test_sequence.h"
+#include "driver/report_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/cpu_features.h"
-#include "expected_rows.h"
+#include "expected_report.h"
 
 namespace simdspeed {
 namespace {
@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{0xFFFFFFFF, 0xFFFFFFFF, true, true, true}));
 
 // Fake kernel: every row measures 0.025 s packed and 0.1 s scalar.
-void fake_kernel(const Row&, double& simd_seconds, double& scalar_seconds) {
+void fake_kernel(const RowEntry&, double& simd_seconds, double& scalar_seconds) {
     simd_seconds = 0.025;
     scalar_seconds = 0.1;
 }
@@ -58,17 +58,11 @@ class GroupGating : public ::testing::TestWithParam<test::GatingCase> {};
 TEST_P(GroupGating, EachGroupRunsOnItsOwnBitInTheFixedOrder) {
     const CpuFeatures features = GetParam().features;
     std::wostringstream out;
-    run_test_sequence(features, out, fake_kernel);
+    run_report(features, out, fake_kernel);
 
     std::vector<std::wstring> expected;
-    for (const test::ExpectedGroup& group : test::expected_groups()) {
-        if (features.*group.enabled) {
-            expected.push_back(group.header);
-            for (const std::wstring& label : group.labels) {
-                expected.push_back(label + L"4 (SSE=4e+09, NON=1e+09)");
-            }
-            expected.push_back(L"");
-        }
+    for (const test::ExpectedLine& line : test::expected_lines(features)) {
+        expected.push_back(line.is_row ? line.text + L"4 (SSE=4e+09, NON=1e+09)" : line.text);
     }
     EXPECT_EQ(lines_of(out.str()), expected);
     if (expected.empty()) {
@@ -83,17 +77,41 @@ INSTANTIATE_TEST_SUITE_P(Bits, GroupGating, ::testing::ValuesIn(test::gating_cas
                              return std::string(info.param.name);
                          });
 
-TEST(TestGroups, EveryLabelIsAMnemonicInCapitalsWithColonAndBlank) {
-    const GroupTable table = test_groups();
-    for (std::size_t g = 0; g < table.count; ++g) {
-        for (std::size_t r = 0; r < table.groups[g].row_count; ++r) {
-            const std::wstring label = table.groups[g].rows[r].label;
-            ASSERT_GE(label.size(), 3u);
-            EXPECT_EQ(label.substr(label.size() - 2), L": ");
-            for (wchar_t c : label.substr(0, label.size() - 2)) {
-                EXPECT_TRUE((c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')) << label.c_str();
+TEST(ReportTables, EveryRowRunsTheKernelOfItsLabelInTheExpectedOrder) {
+    std::vector<std::pair<std::wstring, BenchmarkKernel*>> program;
+    for (const Group* group : report_groups()) {
+        program.emplace_back(group->header, nullptr);
+        for (const RowEntry& row : *group) {
+            program.emplace_back(row.label, row.kernel);
+        }
+    }
+    std::vector<std::pair<std::wstring, BenchmarkKernel*>> expected;
+    for (const test::ExpectedGroup& group : test::expected_groups()) {
+        expected.emplace_back(group.header, nullptr);
+        for (const test::ExpectedRow& row : group.rows) {
+            expected.emplace_back(row.label, row.kernel);
+        }
+    }
+    ASSERT_EQ(program.size(), expected.size());
+    for (std::size_t i = 0; i < program.size(); ++i) {
+        EXPECT_EQ(program[i].first, expected[i].first);
+        EXPECT_TRUE(program[i].second == expected[i].second)
+            << std::string(expected[i].first.begin(), expected[i].first.end()) << " runs another row's kernel";
+    }
+}
+
+TEST(ReportTables, EveryRowDescribesItsOwnInstructionAndBuffers) {
+    for (const Group* group : report_groups()) {
+        for (const RowEntry& row : *group) {
+            std::string mnemonic;
+            for (const wchar_t* c = row.label; *c != L':' && *c != L'\0'; ++c) {
+                mnemonic.push_back(static_cast<char>(*c >= L'A' && *c <= L'Z' ? *c - L'A' + L'a' : *c));
             }
-            EXPECT_NE(table.groups[g].rows[r].kernel, nullptr);
+            EXPECT_EQ(row.machine_code.packed_instruction, mnemonic);
+            EXPECT_NE(row.measure, nullptr) << mnemonic;
+            EXPECT_TRUE(row.buffer_count == 1 || row.buffer_count == 2) << mnemonic;
+            EXPECT_EQ(16 % row.element_bytes, 0u) << mnemonic;
+            EXPECT_EQ(row.elements_per_block * row.element_bytes, 16u) << mnemonic;
         }
     }
 }

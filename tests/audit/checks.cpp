@@ -1,0 +1,616 @@
+#include "audit/checks.h"
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace simdspeed::audit {
+
+namespace {
+
+const std::set<std::string> SSE3_MNEMONICS = {"addsubpd", "addsubps", "haddpd",   "haddps",
+                                               "hsubpd",   "hsubps",   "lddqu",    "movddup",
+                                               "movshdup", "movsldup", "monitor",  "mwait",
+                                               "fisttp",   "fisttps",  "fisttpl",  "fisttpll"};
+
+// SSSE3, SSE4.1, SSE4.2 and the general-purpose extensions that came after the
+// baseline x86-64 instruction set.
+const std::set<std::string> LATER_MNEMONICS = {
+    "pabsb",    "pabsd",    "pabsw",     "palignr",   "phaddd",    "phaddsw",   "phaddw",
+    "phsubd",   "phsubsw",  "phsubw",    "pmaddubsw", "pmulhrsw",  "pshufb",    "psignb",
+    "psignd",   "psignw",   "blendpd",   "blendps",   "blendvpd",  "blendvps",  "dppd",
+    "dpps",     "extractps", "insertps", "movntdqa",  "mpsadbw",   "packusdw",  "pblendvb",
+    "pblendw",  "pcmpeqq",  "pextrb",    "pextrd",    "pextrq",    "phminposuw", "pinsrb",
+    "pinsrd",   "pinsrq",   "pmaxsb",    "pmaxsd",    "pmaxud",    "pmaxuw",    "pminsb",
+    "pminsd",   "pminud",   "pminuw",    "pmovsxbd",  "pmovsxbq",  "pmovsxbw",  "pmovsxdq",
+    "pmovsxwd", "pmovsxwq", "pmovzxbd",  "pmovzxbq",  "pmovzxbw",  "pmovzxdq",  "pmovzxwd",
+    "pmovzxwq", "pmuldq",   "pmulld",    "ptest",     "roundpd",   "roundps",   "roundsd",
+    "roundss",  "crc32b",   "crc32w",    "crc32l",    "crc32q",    "pcmpestri", "pcmpestrm",
+    "pcmpgtq",  "pcmpistri", "pcmpistrm", "popcnt",   "lzcnt",     "tzcnt",     "andn",
+    "bextr",    "blsi",     "blsmsk",    "blsr",      "bzhi",      "mulx",      "pdep",
+    "pext",     "rorx",     "sarx",      "shlx",      "shrx",      "adcx",      "adox",
+    "movbe"};
+
+const std::set<std::string> ALIGNED_MOVES = {"movaps", "movapd", "movdqa", "movntps", "movntpd", "movntdq"};
+const std::set<std::string> UNALIGNED_MOVES = {"movups", "movupd", "movdqu", "lddqu"};
+
+// The register patterns that a row's expectation may name.
+const std::map<std::string, std::string> PLACEHOLDERS = {
+    {"{gp64}", R"(%r([a-d]x|[sd]i|bp|[0-9]+)\b)"},
+    {"{gp32}", R"(%(e([a-d]x|[sd]i|bp)|r[0-9]+d)\b)"},
+};
+
+std::string expanded(std::string pattern) {
+    auto work_on = [](const std::string& reg) {
+        return "(\\w* ((mem|" + reg + "),)?" + reg + "|\\w* " + reg + ",mem)$";
+    };
+    const std::map<std::string, std::string> work = {{"{work64}", work_on(PLACEHOLDERS.at("{gp64}"))},
+                                                     {"{work32}", work_on(PLACEHOLDERS.at("{gp32}"))}};
+    for (const auto* table : {&work, &PLACEHOLDERS}) {
+        for (const auto& [name, regex] : *table) {
+            for (std::size_t at; (at = pattern.find(name)) != std::string::npos;) {
+                pattern.replace(at, name.size(), regex);
+            }
+        }
+    }
+    return pattern;
+}
+
+std::string hex(std::uint64_t value) {
+    std::ostringstream text;
+    text << std::hex << value;
+    return text.str();
+}
+
+std::string at(const Function& function, const Instruction& instruction) {
+    return instruction.text() + " at " + hex(instruction.address) + " in " + function.name;
+}
+
+bool is_vex_or_evex(const Instruction& instruction) {
+    const std::string& m = instruction.mnemonic;
+    static const std::regex mask_register(R"(%k[0-7]\b)");
+    return (!m.empty() && m[0] == 'v' && m != "verr" && m != "verw") ||
+           instruction.operands.find("%ymm") != std::string::npos ||
+           instruction.operands.find("%zmm") != std::string::npos ||
+           std::regex_search(instruction.operands, mask_register);
+}
+
+// Under the Windows x64 calling convention xmm6 to xmm15 belong to the caller: a
+// function that uses them saves them on its stack and restores them. Moving them
+// is no work on data.
+bool is_callee_saved_register_spill(const Instruction& instruction) {
+    if (ALIGNED_MOVES.count(instruction.mnemonic) == 0 && UNALIGNED_MOVES.count(instruction.mnemonic) == 0) {
+        return false;
+    }
+    const std::vector<std::string> operands = instruction.operand_list();
+    static const std::regex callee_saved(R"(^%xmm([6-9]|1[0-5])$)");
+    return operands.size() == 2 &&
+           ((operands[0].find("(%rsp") != std::string::npos && std::regex_match(operands[1], callee_saved)) ||
+            (operands[1].find("(%rsp") != std::string::npos && std::regex_match(operands[0], callee_saved)));
+}
+
+bool is_block_store(const Instruction& instruction) {
+    return (ALIGNED_MOVES.count(instruction.mnemonic) != 0 || UNALIGNED_MOVES.count(instruction.mnemonic) != 0) &&
+           is_memory(instruction.operand_list().back()) && !is_callee_saved_register_spill(instruction);
+}
+
+bool is_block_load(const Instruction& instruction) {
+    const std::vector<std::string> operands = instruction.operand_list();
+    return (ALIGNED_MOVES.count(instruction.mnemonic) != 0 || UNALIGNED_MOVES.count(instruction.mnemonic) != 0) &&
+           operands.size() == 2 && is_memory(operands[0]) && !is_memory(operands[1]);
+}
+
+bool uses_vector_register(const Instruction& instruction) {
+    static const std::regex vector_register(R"(%x?mm[0-9])");
+    return std::regex_search(instruction.operands, vector_register);
+}
+
+// Zeroing a register, or copying one register into another, touches no data in
+// memory and computes nothing: compilers use the packed forms for both.
+bool is_register_idiom(const Instruction& instruction) {
+    static const std::set<std::string> idioms = {"xorps",  "xorpd",  "pxor",   "movaps", "movups",
+                                                 "movapd", "movupd", "movdqa", "movq"};
+    if (is_callee_saved_register_spill(instruction)) {
+        return true;
+    }
+    if (idioms.count(instruction.mnemonic) == 0 || is_memory(instruction.operands)) {
+        return false;
+    }
+    if (instruction.mnemonic.rfind("mov", 0) == 0) {
+        return true;
+    }
+    const std::vector<std::string> operands = instruction.operand_list();
+    return operands.size() == 2 && operands[0] == operands[1];
+}
+
+bool is_packed(const Instruction& instruction) {
+    const std::string& m = instruction.mnemonic;
+    if (is_register_idiom(instruction)) {
+        return false;
+    }
+    const bool float_packed =
+        m.size() > 2 && (m.compare(m.size() - 2, 2, "ps") == 0 || m.compare(m.size() - 2, 2, "pd") == 0);
+    const bool integer_packed = m.size() > 1 && m[0] == 'p' && uses_vector_register(instruction);
+    const bool packed_move = m == "movdqa" || m == "movdqu" || m == "lddqu" || m == "movntdq";
+    return float_packed || integer_packed || packed_move || SSE3_MNEMONICS.count(m) != 0;
+}
+
+// Padding that the processor would run through: the nop forms, and xchg of a
+// register with itself.
+bool is_padding(const Instruction& instruction) {
+    if (instruction.mnemonic.rfind("nop", 0) == 0) {
+        return true;
+    }
+    const std::vector<std::string> operands = instruction.operand_list();
+    return instruction.mnemonic == "xchg" && operands.size() == 2 && operands[0] == operands[1];
+}
+
+void add(Findings& findings, const char* check, const std::string& message) {
+    findings.push_back({check, message});
+}
+
+void check_instruction_set(const Function& function, bool sse3_allowed, Findings& findings) {
+    for (const Instruction& instruction : function.code) {
+        if (is_vex_or_evex(instruction)) {
+            add(findings, check::legacy_encoding, "VEX or EVEX: " + at(function, instruction));
+        }
+        if (LATER_MNEMONICS.count(instruction.mnemonic) != 0) {
+            add(findings, check::baseline_or_sse3, "SSSE3 or later: " + at(function, instruction));
+        }
+        if (!sse3_allowed && SSE3_MNEMONICS.count(instruction.mnemonic) != 0) {
+            add(findings, check::sse3_in_sse3_rows, "SSE3 outside the SSE3 rows: " + at(function, instruction));
+        }
+    }
+}
+
+void check_no_call(const Function& pass, Findings& findings) {
+    for (const Instruction& instruction : pass.code) {
+        if (is_call(instruction)) {
+            add(findings, check::no_call_in_pass, "a call in a pass: " + at(pass, instruction));
+        }
+    }
+}
+
+// Every loop closed by one of the branches starts on a 64-byte boundary, holds
+// no padding, and its closing branch neither crosses nor ends on a 32-byte
+// boundary.
+void check_loop_placement(const Function& function, const std::vector<const Instruction*>& branches,
+                          Findings& findings) {
+    for (const Instruction* branch : branches) {
+        const std::uint64_t start = branch->target;
+        if (start % 64 != 0) {
+            add(findings, check::loop_on_line,
+                "loop starts " + std::to_string(start % 64) + " bytes into a line: " + at(function, *branch));
+        }
+        if (branch->address / 32 != (branch->end() - 1) / 32 || branch->end() % 32 == 0) {
+            add(findings, check::branch_in_half_line,
+                "closing branch crosses or ends on a 32-byte boundary: " + at(function, *branch));
+        }
+        for (const Instruction& instruction : function.code) {
+            if (instruction.address >= start && instruction.address < branch->address && is_padding(instruction)) {
+                add(findings, check::no_padding_in_loop, "padding inside a loop: " + at(function, instruction));
+            }
+        }
+    }
+}
+
+std::vector<const Instruction*> backward_branches(const Function& function) {
+    std::vector<const Instruction*> branches;
+    for (const Instruction& instruction : function.code) {
+        if (is_backward_branch(instruction)) {
+            branches.push_back(&instruction);
+        }
+    }
+    return branches;
+}
+
+// A memory operand, disp(base,index,scale).
+struct Address {
+    long long displacement = 0;
+    std::string base, index;
+    long long scale = 1;
+};
+
+bool parse_address(const std::string& operand, Address& address) {
+    static const std::regex form(R"(^(-?0x[0-9a-f]+|-?[0-9]+)?\((%\w+)?(?:,(%\w+)(?:,([1248]))?)?\)$)");
+    std::smatch match;
+    if (!std::regex_match(operand, match, form)) {
+        return false;
+    }
+    address.displacement = match[1].matched ? std::stoll(match[1], nullptr, 0) : 0;
+    address.base = match[2];
+    address.index = match[3];
+    address.scale = match[4].matched ? std::stoll(match[4]) : 1;
+    return true;
+}
+
+// Whether the memory operand `earlier` of code[from] and `later` of code[to]
+// name the same address, following the additions of constants to their
+// registers in between (a pointer advanced between a load and its store).
+bool same_address(const std::vector<Instruction>& code, std::size_t from, const std::string& earlier,
+                  std::size_t to, const std::string& later) {
+    Address first;
+    Address second;
+    if (!parse_address(earlier, first) || !parse_address(later, second) || first.base != second.base ||
+        first.index != second.index || first.scale != second.scale) {
+        return false;
+    }
+    long long moved = 0;  // how far the address's registers moved in between
+    for (std::size_t k = from + 1; k < to; ++k) {
+        const std::vector<std::string> operands = code[k].operand_list();
+        const std::string& written = operands.back();
+        if (written != first.base && written != first.index) {
+            continue;
+        }
+        const long long factor = written == first.base ? 1 : first.scale;
+        static const std::regex constant(R"(^\$(-?0x[0-9a-f]+|-?[0-9]+)$)");
+        std::smatch match;
+        if ((code[k].mnemonic == "add" || code[k].mnemonic == "sub") && operands.size() == 2 &&
+            std::regex_match(operands[0], match, constant)) {
+            const long long step = std::stoll(match[1], nullptr, 0);
+            moved += factor * (code[k].mnemonic == "add" ? step : -step);
+        } else {
+            return false;  // the register changed in a way not followed here
+        }
+    }
+    return first.displacement == second.displacement + moved;
+}
+
+// Where the value of a register last came from before instruction i: the index
+// of the block load that set it, or nothing.
+bool origin_of(const std::vector<Instruction>& code, std::size_t i, const std::string& reg, std::size_t& load) {
+    for (std::size_t k = i; k-- > 0;) {
+        const std::vector<std::string> operands = code[k].operand_list();
+        if (operands.back() == reg) {
+            load = k;
+            return is_block_load(code[k]);
+        }
+    }
+    return false;
+}
+
+void check_a_is_destination(const Function& pass, const RowExpectation& row, Findings& findings) {
+    const std::vector<Instruction>& code = pass.code;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        if (code[i].mnemonic != row.packed_instruction) {
+            continue;
+        }
+        const std::vector<std::string> operands = code[i].operand_list();
+        const std::string& destination = operands.back();
+        // The result's store: the next instruction that uses the register.
+        std::size_t store = code.size();
+        for (std::size_t j = i + 1; j < code.size(); ++j) {
+            if (code[j].operands.find(destination) != std::string::npos) {
+                if (is_block_store(code[j]) && code[j].operand_list()[0] == destination) {
+                    store = j;
+                }
+                break;
+            }
+        }
+        if (store == code.size()) {
+            add(findings, check::a_is_destination, "the result is not stored into a block: " + at(pass, code[i]));
+            continue;
+        }
+        const std::string stored_to = code[store].operand_list().back();
+        // Whether operand `operand` of the instruction holds the block it is stored into.
+        auto holds_a = [&](const std::string& operand) {
+            if (is_memory(operand)) {
+                return same_address(code, i, operand, store, stored_to);
+            }
+            std::size_t load = 0;
+            return origin_of(code, i, operand, load) &&
+                   same_address(code, load, code[load].operand_list()[0], store, stored_to);
+        };
+        const bool destination_is_a = holds_a(destination);
+        const bool source_is_a = operands.size() > 1 && holds_a(operands.front());
+        const bool reads_a = row.buffer_count == 2 ? destination_is_a && !source_is_a : destination_is_a || source_is_a;
+        if (!reads_a) {
+            add(findings, check::a_is_destination,
+                std::string(row.buffer_count == 2 ? "A's block is not the destination operand"
+                                                  : "the instruction does not read the block it stores into") +
+                    ": " + at(pass, code[i]));
+        }
+    }
+}
+
+void check_packed_pass(const Function& pass, const RowExpectation& row, Findings& findings) {
+    const auto instructions = std::count_if(pass.code.begin(), pass.code.end(),
+                                            [&](const Instruction& i) { return i.mnemonic == row.packed_instruction; });
+    const auto stores = std::count_if(pass.code.begin(), pass.code.end(), is_block_store);
+    if (instructions == 0) {
+        add(findings, check::row_instruction, "no " + row.packed_instruction + " in " + pass.name);
+    }
+    if (instructions != stores) {
+        add(findings, check::one_per_block_store,
+            std::to_string(stores) + " block stores for " + std::to_string(instructions) + " " +
+                row.packed_instruction + " in " + pass.name);
+    }
+    for (const Instruction& instruction : pass.code) {
+        if (UNALIGNED_MOVES.count(instruction.mnemonic) != 0 && !is_callee_saved_register_spill(instruction)) {
+            add(findings, check::aligned_moves, "unaligned move: " + at(pass, instruction));
+        }
+    }
+    check_a_is_destination(pass, row, findings);
+}
+
+void check_scalar_pass(const Function& pass, const RowExpectation& row, Findings& findings) {
+    for (const std::string& pattern : row.scalar_shows) {
+        const std::regex wanted(expanded(pattern));
+        if (std::none_of(pass.code.begin(), pass.code.end(),
+                         [&](const Instruction& i) { return std::regex_search(i.shape(), wanted); })) {
+            add(findings, check::scalar_operation, "no instruction like " + pattern + " in " + pass.name);
+        }
+    }
+    for (const Instruction& instruction : pass.code) {
+        if (is_packed(instruction)) {
+            add(findings, check::scalar_only, "packed instruction in a scalar pass: " + at(pass, instruction));
+        }
+        for (const std::string& pattern : row.scalar_never_shows) {
+            if (std::regex_search(instruction.shape(), std::regex(expanded(pattern)))) {
+                add(findings, check::scalar_operation, "an instruction like " + pattern + ": " + at(pass, instruction));
+            }
+        }
+    }
+}
+
+bool is_counter_read(const Disassembly& program, const Instruction& instruction) {
+    static const std::string now = "simdspeed::HighResolutionTimer::now()";
+    if (!is_call(instruction) || !instruction.has_target) {
+        return false;
+    }
+    const Function* callee = program.containing(instruction.target);
+    return callee != nullptr && callee->name == now;
+}
+
+struct Place {
+    const Function* function;
+    std::size_t index;
+    bool operator<(const Place& other) const {
+        return function != other.function ? function < other.function : index < other.index;
+    }
+};
+
+bool locate(const Disassembly& program, std::uint64_t address, Place& place) {
+    const Function* function = program.containing(address);
+    if (function == nullptr) {
+        return false;
+    }
+    for (std::size_t i = 0; i < function->code.size(); ++i) {
+        if (function->code[i].address == address) {
+            place = {function, i};
+            return true;
+        }
+    }
+    return false;
+}
+
+// The code that runs in the two timed intervals of a function that reads the
+// counter, found by following every path from its entry and counting the reads
+// on the way: after the first read the packed phase is timed, after the third
+// the scalar phase. Paths that the compiler duplicated are followed alike.
+struct TimedCode {
+    std::vector<Place> phase[2];
+    bool more_than_two = false;
+    std::vector<Place> leaves;  // indirect jumps taken while timing
+};
+
+TimedCode follow_timed_code(const Disassembly& program, const Function& function) {
+    TimedCode timed;
+    std::set<std::pair<Place, int>> seen;
+    std::vector<std::pair<Place, int>> pending = {{{&function, 0}, 0}};
+    while (!pending.empty()) {
+        auto [place, reads] = pending.back();
+        pending.pop_back();
+        if (place.index >= place.function->code.size() || !seen.insert({place, reads}).second) {
+            continue;
+        }
+        const Instruction& instruction = place.function->code[place.index];
+        const bool counter_read = is_counter_read(program, instruction);
+        if ((reads == 1 || reads == 3) && !counter_read) {
+            timed.phase[reads / 2].push_back(place);
+        }
+        const Place next = {place.function, place.index + 1};
+        if (counter_read) {
+            timed.more_than_two = timed.more_than_two || reads == 4;
+            pending.push_back({next, std::min(reads + 1, 4)});
+        } else if (is_jump(instruction)) {
+            Place target{};
+            if (!instruction.has_target || !locate(program, instruction.target, target)) {
+                if (reads % 2 == 1) {
+                    timed.leaves.push_back(place);
+                }
+                continue;
+            }
+            pending.push_back({target, reads});
+            if (instruction.mnemonic != "jmp") {
+                pending.push_back({next, reads});
+            }
+        } else if (instruction.mnemonic.rfind("ret", 0) != 0 && instruction.mnemonic != "ud2" &&
+                   !(is_call(instruction) && instruction.operands.find("abort") != std::string::npos)) {
+            pending.push_back({next, reads});
+        }
+    }
+    for (auto& phase : timed.phase) {
+        std::sort(phase.begin(), phase.end());
+        phase.erase(std::unique(phase.begin(), phase.end(),
+                                [](const Place& x, const Place& y) { return !(x < y) && !(y < x); }),
+                    phase.end());
+    }
+    return timed;
+}
+
+// Whether `to` is reached from `from` through the given places only.
+bool reaches(const Disassembly& program, const Place& from, const Place& to, const std::set<Place>& within) {
+    std::set<Place> seen;
+    std::vector<Place> pending = {from};
+    while (!pending.empty()) {
+        const Place place = pending.back();
+        pending.pop_back();
+        if (within.count(place) == 0 || !seen.insert(place).second) {
+            continue;
+        }
+        if (!(place < to) && !(to < place)) {
+            return true;
+        }
+        const Instruction& instruction = place.function->code[place.index];
+        Place target{};
+        if (is_jump(instruction) && instruction.has_target && locate(program, instruction.target, target)) {
+            pending.push_back(target);
+        }
+        if (instruction.mnemonic != "jmp") {
+            pending.push_back({place.function, place.index + 1});
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool is_own_code(const Function& function) {
+    return function.name.find("simdspeed::") != std::string::npos || function.name == "main" ||
+           function.name == "wmain" || function.name.find("run_program") != std::string::npos;
+}
+
+RowCode find_row_code(const Disassembly& program, const std::string& kernel, Findings& findings) {
+    RowCode code;
+    code.kernel = program.named("simdspeed::" + kernel + "(");
+    if (code.kernel == nullptr) {
+        add(findings, check::kernel_found, "no function simdspeed::" + kernel + " in the program");
+        return code;
+    }
+    code.reached.push_back(code.kernel);
+    for (std::size_t next = 0; next < code.reached.size(); ++next) {
+        for (const Instruction& instruction : code.reached[next]->code) {
+            if (!instruction.has_target || !(is_call(instruction) || is_jump(instruction))) {
+                continue;
+            }
+            const Function* callee = program.containing(instruction.target);
+            if (callee != nullptr && is_own_code(*callee) &&
+                std::find(code.reached.begin(), code.reached.end(), callee) == code.reached.end()) {
+                code.reached.push_back(callee);
+            }
+        }
+    }
+
+    std::set<Place> timed_places;
+    for (const Function* function : code.reached) {
+        if (std::none_of(function->code.begin(), function->code.end(),
+                         [&](const Instruction& i) { return is_counter_read(program, i); })) {
+            continue;
+        }
+        code.timing.push_back(function);
+        const TimedCode timed = follow_timed_code(program, *function);
+        if (timed.more_than_two || timed.phase[0].empty() || timed.phase[1].empty()) {
+            add(findings, check::two_timed_phases,
+                function->name + " does not time one packed and one scalar phase");
+        }
+        for (const Place& place : timed.leaves) {
+            add(findings, check::only_passes_timed,
+                "timed code jumps where the audit cannot follow: " + at(*place.function, place.function->code[place.index]));
+        }
+        for (int phase = 0; phase < 2; ++phase) {
+            auto& passes = phase == 0 ? code.packed_passes : code.scalar_passes;
+            const std::set<Place> phase_places(timed.phase[phase].begin(), timed.phase[phase].end());
+            for (const Place& place : timed.phase[phase]) {
+                const Instruction& instruction = place.function->code[place.index];
+                timed_places.insert(place);
+                // A loop of the timed interval: a branch back to code of the
+                // interval from which the branch is reached again.
+                Place target{};
+                if (is_backward_branch(instruction) && locate(program, instruction.target, target) &&
+                    reaches(program, target, place, phase_places)) {
+                    code.timed_branches.push_back({place.function, &instruction});
+                }
+                if (!is_call(instruction)) {
+                    continue;
+                }
+                const Function* callee = instruction.has_target ? program.containing(instruction.target) : nullptr;
+                if (callee == nullptr) {
+                    add(findings, check::only_passes_timed,
+                        "a timed call of unknown code: " + at(*place.function, instruction));
+                } else if (std::find(passes.begin(), passes.end(), callee) == passes.end()) {
+                    passes.push_back(callee);
+                }
+            }
+        }
+    }
+    if (code.timing.size() != 1) {
+        add(findings, check::two_timed_phases,
+            kernel + " reaches " + std::to_string(code.timing.size()) + " functions that read the counter, not one");
+    }
+    for (const auto* passes : {&code.packed_passes, &code.scalar_passes}) {
+        if (passes->size() > 1) {
+            std::string names;
+            for (const Function* pass : *passes) {
+                names += "\n  " + pass->name;
+            }
+            add(findings, check::only_passes_timed,
+                std::string(passes == &code.packed_passes ? "the packed" : "the scalar") + " phase of " + kernel +
+                    " calls more than one function:" + names);
+        }
+    }
+
+    // Every call of a pass lies in a timed interval.
+    for (const Function* function : code.reached) {
+        for (std::size_t i = 0; i < function->code.size(); ++i) {
+            const Instruction& instruction = function->code[i];
+            if (!is_call(instruction) || !instruction.has_target) {
+                continue;
+            }
+            const Function* callee = program.containing(instruction.target);
+            const bool is_pass =
+                callee != nullptr && (std::count(code.packed_passes.begin(), code.packed_passes.end(), callee) +
+                                      std::count(code.scalar_passes.begin(), code.scalar_passes.end(), callee)) > 0;
+            if (is_pass && timed_places.count({function, i}) == 0) {
+                add(findings, check::every_pass_timed, "a pass called untimed: " + at(*function, instruction));
+            }
+        }
+    }
+    return code;
+}
+
+Findings audit_row(const Disassembly& program, const RowExpectation& row) {
+    Findings findings;
+    const RowCode code = find_row_code(program, row.kernel, findings);
+    for (const Function* pass : code.packed_passes) {
+        check_packed_pass(*pass, row, findings);
+    }
+    for (const Function* pass : code.scalar_passes) {
+        check_scalar_pass(*pass, row, findings);
+    }
+    for (const auto* passes : {&code.packed_passes, &code.scalar_passes}) {
+        for (const Function* pass : *passes) {
+            check_no_call(*pass, findings);
+            check_loop_placement(*pass, backward_branches(*pass), findings);
+            check_instruction_set(*pass, row.sse3, findings);
+        }
+    }
+    // The loops that repeat the passes, inside the timed intervals.
+    for (const auto& [function, branch] : code.timed_branches) {
+        check_loop_placement(*function, {branch}, findings);
+    }
+    return findings;
+}
+Findings audit_instruction_sets(const Disassembly& program, const std::vector<std::string>& sse3_kernels,
+                                const std::vector<std::string>& other_kernels) {
+    Findings findings;
+    std::set<const Function*> sse3_code;
+    std::set<const Function*> other_code;
+    for (const auto& [kernels, code] : {std::pair{&sse3_kernels, &sse3_code}, std::pair{&other_kernels, &other_code}}) {
+        for (const std::string& kernel : *kernels) {
+            Findings ignored;
+            const RowCode row = find_row_code(program, kernel, ignored);
+            code->insert(row.reached.begin(), row.reached.end());
+        }
+    }
+    for (const Function& function : program.functions()) {
+        if (is_own_code(function)) {
+            const bool sse3_allowed = sse3_code.count(&function) != 0 && other_code.count(&function) == 0;
+            check_instruction_set(function, sse3_allowed, findings);
+        }
+    }
+    return findings;
+}
+
+}  // namespace simdspeed::audit

@@ -1,0 +1,78 @@
+#pragma once
+
+// The checks of the machine-code audit. Each returns what it found wrong, as
+// findings named by the check that made them; none means the code passed.
+
+#include <array>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audit/disassembly.h"
+
+namespace simdspeed::audit {
+
+struct Finding {
+    std::string check;    // one of the names below
+    std::string message;  // what is wrong, and where
+};
+using Findings = std::vector<Finding>;
+
+// The checks, by name.
+namespace check {
+constexpr const char* kernel_found = "kernel found";
+constexpr const char* two_timed_phases = "two timed phases";
+constexpr const char* only_passes_timed = "only passes timed";
+constexpr const char* every_pass_timed = "every pass timed";
+constexpr const char* row_instruction = "row instruction";
+constexpr const char* one_per_block_store = "one per block store";
+constexpr const char* aligned_moves = "aligned moves";
+constexpr const char* a_is_destination = "A is the destination";
+constexpr const char* scalar_operation = "scalar operation";
+constexpr const char* scalar_only = "scalar only";
+constexpr const char* no_call_in_pass = "no call in a pass";
+constexpr const char* loop_on_line = "loop on a 64-byte line";
+constexpr const char* branch_in_half_line = "branch within 32 bytes";
+constexpr const char* no_padding_in_loop = "no padding in a loop";
+constexpr const char* legacy_encoding = "legacy encoding";
+constexpr const char* baseline_or_sse3 = "no extension after SSE3";
+constexpr const char* sse3_in_sse3_rows = "SSE3 only in the SSE3 rows";
+}  // namespace check
+
+// What a row's code must be, from its line in its group's table.
+struct RowExpectation {
+    std::string kernel;              // bench_addps
+    std::string packed_instruction;  // addps
+    std::size_t buffer_count = 2;
+    bool sse3 = false;  // a row of the SSE3 group
+    std::vector<std::string> scalar_shows;
+    std::vector<std::string> scalar_never_shows;
+};
+
+// The code a row's kernel reaches: the functions it calls, directly or through
+// others of the program's own, and the passes its two timed phases call.
+struct RowCode {
+    const Function* kernel = nullptr;
+    std::vector<const Function*> reached;
+    std::vector<const Function*> packed_passes;
+    std::vector<const Function*> scalar_passes;
+    std::vector<const Function*> timing;  // the functions that read the counter
+    // The closing branches of the loops inside the timed intervals.
+    std::vector<std::pair<const Function*, const Instruction*>> timed_branches;
+};
+
+// The program's own code: its namespace and its entry points.
+bool is_own_code(const Function& function);
+
+RowCode find_row_code(const Disassembly& program, const std::string& kernel, Findings& findings);
+
+// Every check of one row: its timed phases, its passes and their loops.
+Findings audit_row(const Disassembly& program, const RowExpectation& row);
+
+// No VEX or EVEX, nor any extension after SSE3, in the program's own code, and
+// SSE3 only in code that only the SSE3 rows' kernels reach.
+Findings audit_instruction_sets(const Disassembly& program, const std::vector<std::string>& sse3_kernels,
+                                const std::vector<std::string>& other_kernels);
+
+}  // namespace simdspeed::audit

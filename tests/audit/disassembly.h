@@ -1,0 +1,63 @@
+#pragma once
+
+// A program's machine code as objdump writes it (-d -C -w): functions by their
+// demangled names, each instruction with its address, length and operands.
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace simdspeed::audit {
+
+struct Instruction {
+    std::uint64_t address = 0;
+    std::size_t length = 0;
+    std::string mnemonic;  // without prefixes such as rep or data16
+    std::string operands;  // in AT&T order: sources first, destination last
+    bool has_target = false;
+    std::uint64_t target = 0;  // of a direct call or jump
+
+    std::string text() const { return mnemonic + " " + operands; }
+    // The text with every memory operand written as "mem".
+    std::string shape() const;
+    // The operands, split at the commas outside memory references.
+    std::vector<std::string> operand_list() const;
+    std::uint64_t end() const { return address + length; }
+};
+
+struct Function {
+    std::string name;
+    std::uint64_t address = 0;
+    std::vector<Instruction> code;
+};
+
+class Disassembly {
+public:
+    static Disassembly parse(std::istream& objdump_output);
+    // Runs objdump on the executable; an empty disassembly if it cannot.
+    static Disassembly of_executable(const std::string& objdump, const std::string& executable);
+
+    const std::vector<Function>& functions() const { return functions_; }
+    // The function whose demangled name begins with the prefix, not a clone or
+    // cold part of it where there is the function itself.
+    const Function* named(const std::string& prefix) const;
+    // The function whose code holds the address.
+    const Function* containing(std::uint64_t address) const;
+
+private:
+    std::vector<Function> functions_;
+};
+
+bool is_memory(const std::string& operand);
+bool is_call(const Instruction& instruction);
+bool is_jump(const Instruction& instruction);
+// A conditional or unconditional direct jump back to an earlier address of its
+// function: the closing branch of a loop.
+bool is_backward_branch(const Instruction& instruction);
+
+// The function as text, for failure messages.
+std::string listing(const Function& function);
+
+}  // namespace simdspeed::audit
