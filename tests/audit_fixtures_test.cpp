@@ -1,0 +1,359 @@
+// Every check of the machine-code audit, seen failing: a small program in
+// objdump's form whose row passes every check, and, one per check, the same
+// program with the fault that the check names.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audit/checks.h"
+
+namespace simdspeed::audit {
+namespace {
+
+// One line of a fixture: an instruction of `bytes` bytes; or, with no bytes, a
+// label ("loop:") or padding to the next 64-byte boundary ("align"). In the
+// text, {key} stands for the address and name of the fixture function `key`,
+// and {key.label} for a label in it, as objdump writes a branch target.
+struct Line {
+    int bytes;
+    std::string text;
+};
+
+struct FixtureFunction {
+    std::string key;
+    std::string name;
+    std::uint64_t address;
+    std::vector<Line> code;
+};
+
+using Fixture = std::vector<FixtureFunction>;
+
+std::string hex(std::uint64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// The lines with the padding laid out as the nop forms an assembler uses.
+std::vector<std::pair<std::uint64_t, Line>> laid_out(const FixtureFunction& function,
+                                                     std::map<std::string, std::string>& symbols) {
+    std::vector<std::pair<std::uint64_t, Line>> lines;
+    std::uint64_t address = function.address;
+    for (const Line& line : function.code) {
+        if (line.bytes == 0 && line.text == "align") {
+            while (address % 64 != 0) {
+                const int bytes = static_cast<int>(std::min<std::uint64_t>(10, 64 - address % 64));
+                lines.push_back({address, {bytes, bytes == 1 ? "nop" : "cs nopw 0x0(%rax,%rax,1)"}});
+                address += bytes;
+            }
+        } else if (line.bytes == 0) {
+            const std::string label = line.text.substr(0, line.text.size() - 1);
+            symbols["{" + function.key + "." + label + "}"] =
+                hex(address) + " <" + function.name + "+0x" + hex(address - function.address) + ">";
+        } else {
+            lines.push_back({address, line});
+            address += line.bytes;
+        }
+    }
+    return lines;
+}
+
+std::string objdump_text(const Fixture& fixture) {
+    std::map<std::string, std::string> symbols;
+    std::vector<std::vector<std::pair<std::uint64_t, Line>>> functions;
+    for (const FixtureFunction& function : fixture) {
+        symbols["{" + function.key + "}"] = hex(function.address) + " <" + function.name + ">";
+        functions.push_back(laid_out(function, symbols));
+    }
+    std::string text = "\nfixture:     file format elf64-x86-64\n\nDisassembly of section .text:\n";
+    for (std::size_t f = 0; f < fixture.size(); ++f) {
+        char header[32];
+        std::snprintf(header, sizeof(header), "%016llx", static_cast<unsigned long long>(fixture[f].address));
+        text += std::string("\n") + header + " <" + fixture[f].name + ">:\n";
+        for (const auto& [address, line] : functions[f]) {
+            std::string instruction = line.text;
+            for (const auto& [placeholder, value] : symbols) {
+                for (std::size_t at; (at = instruction.find(placeholder)) != std::string::npos;) {
+                    instruction.replace(at, placeholder.size(), value);
+                }
+            }
+            std::string bytes;
+            for (int b = 0; b < line.bytes; ++b) {
+                bytes += "90 ";
+            }
+            text += "    " + hex(address) + ":\t" + bytes + "\t" + instruction + "\n";
+        }
+    }
+    return text;
+}
+
+// A kernel that tail-calls its skeleton, which times one packed and one scalar
+// phase of an ADDPS-like row, both loops on 64-byte lines.
+Fixture clean_program() {
+    const Line align = {0, "align"};
+    return {
+        {"kernel", "simdspeed::bench_addps(unsigned long, double&, double&)", 0x1000, {{5, "jmp {run}"}}},
+        {"run",
+         "void simdspeed::run_kernel<Addps, simdspeed::AlignedBuffer>(unsigned long, int, double&, double&)",
+         0x1100,
+         {{1, "push %rbx"},
+          {5, "call {fill}"},
+          {5, "call {now}"},
+          {3, "mov %rax,%r12"},
+          {5, "mov $0x3e8,%ebx"},
+          align,
+          {0, "packed:"},
+          {3, "mov %rbp,%rdi"},
+          {5, "call {packed}"},
+          {3, "sub $0x1,%ebx"},
+          {2, "jne {run.packed}"},
+          {5, "call {now}"},
+          {5, "call {fill}"},
+          {5, "call {now}"},
+          {5, "mov $0x3e8,%ebx"},
+          align,
+          {0, "scalar:"},
+          {3, "mov %rbp,%rdi"},
+          {5, "call {scalar}"},
+          {3, "sub $0x1,%ebx"},
+          {2, "jne {run.scalar}"},
+          {5, "call {now}"},
+          {1, "pop %rbx"},
+          {1, "ret"}}},
+        {"packed",
+         "void simdspeed::packed_pass<Addps>(float*, float*, unsigned long)",
+         0x2000,
+         {{3, "test %rdx,%rdx"},
+          {2, "je {packed.end}"},
+          {2, "xor %eax,%eax"},
+          align,
+          {0, "loop:"},
+          {4, "movaps (%rdi,%rax,4),%xmm0"},
+          {4, "addps (%rsi,%rax,4),%xmm0"},
+          {4, "movaps %xmm0,(%rdi,%rax,4)"},
+          {4, "add $0x4,%rax"},
+          {3, "cmp %rax,%rdx"},
+          {2, "ja {packed.loop}"},
+          {0, "end:"},
+          {1, "ret"}}},
+        {"scalar",
+         "void simdspeed::scalar_pass<Addps>(float*, float*, unsigned long)",
+         0x2100,
+         {{3, "test %rdx,%rdx"},
+          {2, "je {scalar.end}"},
+          {2, "xor %eax,%eax"},
+          align,
+          {0, "loop:"},
+          {5, "movss (%rdi,%rax,4),%xmm0"},
+          {5, "addss (%rsi,%rax,4),%xmm0"},
+          {5, "movss %xmm0,(%rdi,%rax,4)"},
+          {4, "add $0x1,%rax"},
+          {3, "cmp %rax,%rdx"},
+          {2, "ja {scalar.loop}"},
+          {0, "end:"},
+          {1, "ret"}}},
+        {"now", "simdspeed::HighResolutionTimer::now()", 0x3000, {{1, "ret"}}},
+        {"fill", "simdspeed::TestDataGenerator::next_block(void*)", 0x3100, {{1, "ret"}}},
+        {"main", "main", 0x3200, {{5, "call {kernel}"}, {1, "ret"}}},
+        {"sqrtf", "sqrtf@plt", 0x3300, {{6, "jmp *0x2fe2(%rip)"}}},
+    };
+}
+
+RowExpectation clean_expectation() {
+    RowExpectation row;
+    row.kernel = "bench_addps";
+    row.packed_instruction = "addps";
+    row.buffer_count = 2;
+    row.scalar_shows = {"^addss "};
+    return row;
+}
+
+std::vector<Line>& code_of(Fixture& fixture, const std::string& key) {
+    for (FixtureFunction& function : fixture) {
+        if (function.key == key) {
+            return function.code;
+        }
+    }
+    throw std::logic_error("no fixture function " + key);
+}
+
+std::vector<Line>::iterator line_of(std::vector<Line>& code, const std::string& text) {
+    const auto line = std::find_if(code.begin(), code.end(), [&](const Line& l) { return l.text == text; });
+    if (line == code.end()) {
+        throw std::logic_error("no fixture line " + text);
+    }
+    return line;
+}
+
+// The faults, each by the function and line it changes.
+void replace(Fixture& fixture, const std::string& key, const std::string& text, const std::vector<Line>& lines) {
+    std::vector<Line>& code = code_of(fixture, key);
+    const auto at = code.erase(line_of(code, text));
+    code.insert(at, lines.begin(), lines.end());
+}
+
+void insert_after(Fixture& fixture, const std::string& key, const std::string& text, const std::vector<Line>& lines) {
+    std::vector<Line>& code = code_of(fixture, key);
+    code.insert(line_of(code, text) + 1, lines.begin(), lines.end());
+}
+
+Findings audit(const Fixture& fixture, const RowExpectation& row) {
+    std::istringstream text(objdump_text(fixture));
+    const Disassembly program = Disassembly::parse(text);
+    Findings findings = audit_row(program, row);
+    const Findings sets = audit_instruction_sets(program, row.sse3 ? std::vector<std::string>{row.kernel} : std::vector<std::string>{},
+                                                 row.sse3 ? std::vector<std::string>{} : std::vector<std::string>{row.kernel});
+    findings.insert(findings.end(), sets.begin(), sets.end());
+    return findings;
+}
+
+std::string described(const Findings& findings) {
+    std::string text;
+    for (const Finding& finding : findings) {
+        text += "[" + finding.check + "] " + finding.message + "\n";
+    }
+    return text;
+}
+
+TEST(AuditFixture, TheCleanProgramPassesEveryCheck) {
+    const Findings findings = audit(clean_program(), clean_expectation());
+    EXPECT_TRUE(findings.empty()) << described(findings) << objdump_text(clean_program());
+}
+
+TEST(AuditFixture, FindsThePassesOfTheCleanProgramFromItsKernel) {
+    std::istringstream text(objdump_text(clean_program()));
+    const Disassembly program = Disassembly::parse(text);
+    Findings findings;
+    const RowCode code = find_row_code(program, "bench_addps", findings);
+    ASSERT_EQ(code.packed_passes.size(), 1u);
+    ASSERT_EQ(code.scalar_passes.size(), 1u);
+    EXPECT_EQ(code.packed_passes[0]->address, 0x2000u);
+    EXPECT_EQ(code.scalar_passes[0]->address, 0x2100u);
+    EXPECT_EQ(code.timed_branches.size(), 2u) << "the two loops that repeat the passes";
+}
+
+struct FaultCase {
+    const char* name;
+    const char* check;  // the check that must report it
+    std::function<void(Fixture&, RowExpectation&)> inject;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class AuditFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(AuditFault, IsReportedByTheCheckThatNamesIt) {
+    Fixture fixture = clean_program();
+    RowExpectation row = clean_expectation();
+    GetParam().inject(fixture, row);
+    const Findings findings = audit(fixture, row);
+    EXPECT_TRUE(std::any_of(findings.begin(), findings.end(),
+                            [&](const Finding& f) { return f.check == GetParam().check; }))
+        << "expected [" << GetParam().check << "], found:\n"
+        << described(findings) << objdump_text(fixture);
+}
+
+const std::string ADDPS = "addps (%rsi,%rax,4),%xmm0";
+const std::string ADDSS = "addss (%rsi,%rax,4),%xmm0";
+const std::string LOAD_A = "movaps (%rdi,%rax,4),%xmm0";
+const std::string STORE_A = "movaps %xmm0,(%rdi,%rax,4)";
+
+const FaultCase FAULTS[] = {
+    {"KernelMissing", check::kernel_found, [](Fixture&, RowExpectation& row) { row.kernel = "bench_subps"; }},
+    {"ScalarPhaseNotTimed", check::two_timed_phases,
+     [](Fixture& f, RowExpectation&) {
+         // Without the two reads around the scalar phase.
+         std::vector<Line>& run = code_of(f, "run");
+         for (int read = 0; read < 2; ++read) {
+             run.erase(std::find_if(run.rbegin(), run.rend(), [](const Line& l) { return l.text == "call {now}"; })
+                           .base() - 1);
+         }
+     }},
+    {"IntervalNeverEnds", check::two_timed_phases,
+     [](Fixture& f, RowExpectation&) {
+         std::vector<Line>& run = code_of(f, "run");
+         run.erase(std::find_if(run.rbegin(), run.rend(), [](const Line& l) { return l.text == "call {now}"; })
+                       .base() - 1);
+     }},
+    {"FillTimed", check::only_passes_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {packed}", {{5, "call {fill}"}}); }},
+    {"IndirectCallTimed", check::only_passes_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {scalar}", {{2, "call *%rax"}}); }},
+    {"PassCalledUntimed", check::every_pass_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "push %rbx", {{5, "call {packed}"}}); }},
+    {"RowInstructionMissing", check::row_instruction,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", ADDPS, {{4, "subps (%rsi,%rax,4),%xmm0"}}); }},
+    {"TwoStoresPerInstruction", check::one_per_block_store,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", STORE_A, {{5, "movaps %xmm0,0x10(%rdi,%rax,4)"}}); }},
+    {"UnalignedLoad", check::aligned_moves,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", LOAD_A, {{4, "movups (%rdi,%rax,4),%xmm0"}}); }},
+    {"BInTheDestination", check::a_is_destination,
+     [](Fixture& f, RowExpectation&) {
+         replace(f, "packed", LOAD_A, {{4, "movaps (%rsi,%rax,4),%xmm0"}});
+         replace(f, "packed", ADDPS, {{4, "addps (%rdi,%rax,4),%xmm0"}});
+     }},
+    {"ResultStoredElsewhere", check::a_is_destination,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", STORE_A, {{4, "movaps %xmm0,(%rsi,%rax,4)"}}); }},
+    {"VexEncoded", check::legacy_encoding,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", ADDPS, {{4, "vaddps (%rsi,%rax,4),%xmm0,%xmm0"}}); }},
+    {"LaterExtension", check::baseline_or_sse3,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", ADDSS, {{5, "popcnt %rax,%rcx"}}); }},
+    {"Sse3OutsideTheSse3Rows", check::sse3_in_sse3_rows,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", ADDPS, {{4, "movsldup %xmm0,%xmm0"}}); }},
+    {"Sse3InCodeOfTheProgram", check::sse3_in_sse3_rows,
+     [](Fixture& f, RowExpectation& row) {
+         row.sse3 = true;  // allowed in the row's own code, not in main's
+         code_of(f, "main").insert(code_of(f, "main").begin(), {4, "haddps %xmm1,%xmm0"});
+     }},
+    {"ScalarOperationMissing", check::scalar_operation,
+     [](Fixture& f, RowExpectation&) { replace(f, "scalar", ADDSS, {{5, "subss (%rsi,%rax,4),%xmm0"}}); }},
+    {"ScalarOperationForbidden", check::scalar_operation,
+     [](Fixture& f, RowExpectation& row) {
+         row.scalar_never_shows = {"^rcp"};
+         insert_after(f, "scalar", ADDSS, {{4, "rcpss %xmm0,%xmm0"}});
+     }},
+    {"ScalarPassVectorised", check::scalar_only,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", ADDSS, {{4, "addps (%rsi,%rax,4),%xmm0"}}); }},
+    {"CallInAPass", check::no_call_in_pass,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", ADDSS, {{5, "call {sqrtf}"}}); }},
+    {"PassLoopOffItsLine", check::loop_on_line,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", "align", {{8, "nopl 0x0(%rax,%rax,1)"}}); }},
+    {"TimedLoopOffItsLine", check::loop_on_line,
+     [](Fixture& f, RowExpectation&) { replace(f, "run", "align", {{8, "nopl 0x0(%rax,%rax,1)"}}); }},
+    {"BranchCrossesAHalfLine", check::branch_in_half_line,
+     [](Fixture& f, RowExpectation&) {
+         insert_after(f, "packed", STORE_A, {{10, "movabs $0x1,%r8"}, {2, "mov %eax,%eax"}});
+     }},
+    {"BranchEndsOnAHalfLine", check::branch_in_half_line,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", STORE_A, {{10, "movabs $0x1,%r8"}, {1, "cltd"}}); }},
+    {"PaddingInALoop", check::no_padding_in_loop,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", STORE_A, {{1, "nop"}}); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, AuditFault, ::testing::ValuesIn(FAULTS),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// Every check has a fault of its own above.
+TEST(AuditFixture, EveryCheckIsShownFailing) {
+    const char* checks[] = {check::kernel_found,      check::two_timed_phases,   check::only_passes_timed,
+                            check::every_pass_timed,  check::row_instruction,    check::one_per_block_store,
+                            check::aligned_moves,     check::a_is_destination,   check::scalar_operation,
+                            check::scalar_only,       check::no_call_in_pass,    check::loop_on_line,
+                            check::branch_in_half_line, check::no_padding_in_loop, check::legacy_encoding,
+                            check::baseline_or_sse3,  check::sse3_in_sse3_rows};
+    for (const char* name : checks) {
+        EXPECT_TRUE(std::any_of(std::begin(FAULTS), std::end(FAULTS),
+                                [&](const FaultCase& c) { return std::string(c.check) == name; }))
+            << name;
+    }
+}
+
+}  // namespace
+}  // namespace simdspeed::audit

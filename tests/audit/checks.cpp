@@ -392,6 +392,7 @@ bool locate(const Disassembly& program, std::uint64_t address, Place& place) {
 struct TimedCode {
     std::vector<Place> phase[2];
     bool more_than_two = false;
+    bool unclosed = false;  // a return reached while timing
     std::vector<Place> leaves;  // indirect jumps taken while timing
 };
 
@@ -426,7 +427,9 @@ TimedCode follow_timed_code(const Disassembly& program, const Function& function
             if (instruction.mnemonic != "jmp") {
                 pending.push_back({next, reads});
             }
-        } else if (instruction.mnemonic.rfind("ret", 0) != 0 && instruction.mnemonic != "ud2" &&
+        } else if (instruction.mnemonic.rfind("ret", 0) == 0) {
+            timed.unclosed = timed.unclosed || reads % 2 == 1;
+        } else if (instruction.mnemonic != "ud2" &&
                    !(is_call(instruction) && instruction.operands.find("abort") != std::string::npos)) {
             pending.push_back({next, reads});
         }
@@ -501,7 +504,7 @@ RowCode find_row_code(const Disassembly& program, const std::string& kernel, Fin
         }
         code.timing.push_back(function);
         const TimedCode timed = follow_timed_code(program, *function);
-        if (timed.more_than_two || timed.phase[0].empty() || timed.phase[1].empty()) {
+        if (timed.more_than_two || timed.unclosed || timed.phase[0].empty() || timed.phase[1].empty()) {
             add(findings, check::two_timed_phases,
                 function->name + " does not time one packed and one scalar phase");
         }
