@@ -20,27 +20,66 @@ std::string mnemonic_of(const wchar_t* label) {
 
 }  // namespace
 
-std::size_t register_row_benchmarks(const CpuFeatures& features, KernelCall call) {
+void measure_row(const RowEntry& row, std::uint64_t element_count, int pass_count, double& simd_seconds,
+                 double& scalar_seconds) {
+    if (element_count == ELEMENT_COUNT && pass_count == PASS_COUNT) {
+        row.kernel(element_count, simd_seconds, scalar_seconds);  // exactly the report's call
+    } else {
+        row.measure(element_count, pass_count, simd_seconds, scalar_seconds);
+    }
+}
+
+CacheSizes reported_cache_sizes() {
+    CacheSizes sizes;
+    for (const auto& cache : benchmark::CPUInfo::Get().caches) {
+        const bool data = cache.type == "Data" || cache.type == "Unified";
+        const auto bytes = static_cast<std::uint64_t>(cache.size);
+        if (data && cache.level == 1) {
+            sizes.l1d = bytes;
+        } else if (data && cache.level == 2) {
+            sizes.l2 = bytes;
+        } else if (data && cache.level == 3) {
+            sizes.l3 = bytes;
+        }
+    }
+    return sizes;
+}
+
+double phase_bytes(const RowEntry& row, std::uint64_t element_count, int pass_count, std::size_t buffers_written) {
+    return static_cast<double>(element_count) * static_cast<double>(row.element_bytes) *
+           static_cast<double>(row.buffer_count + buffers_written) * pass_count;
+}
+
+std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches, RowMeasurer measure) {
     std::size_t registered = 0;
     for_each_offered_group(features, [&](const Group& group) {
         for (const RowEntry& entry : group) {
             const RowEntry* row = &entry;
-            benchmark::RegisterBenchmark(mnemonic_of(row->label).c_str(),
-                                         [row, call](benchmark::State& state) {
-                                             for (auto _ : state) {
-                                                 double simd_seconds = 0.0;
-                                                 double scalar_seconds = 0.0;
-                                                 call(*row, simd_seconds, scalar_seconds);
-                                                 state.SetIterationTime(simd_seconds + scalar_seconds);
-                                                 const RowRates rates = rates_of(simd_seconds, scalar_seconds);
-                                                 state.counters["SSE"] = rates.simd_rate;
-                                                 state.counters["NON"] = rates.scalar_rate;
-                                                 state.counters["speedup"] = rates.speedup;
-                                             }
-                                         })
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
-            ++registered;
+            for (const WorkingSet& set : working_sets(entry, caches)) {
+                const std::string name = mnemonic_of(row->label) + "/elements:" + std::to_string(set.element_count);
+                benchmark::RegisterBenchmark(name.c_str(), [row, set, measure](benchmark::State& state) {
+                    const double packed_bytes = phase_bytes(*row, set.element_count, set.pass_count,
+                                                            row->packed_buffers_written);
+                    const double scalar_bytes = phase_bytes(*row, set.element_count, set.pass_count,
+                                                            row->scalar_buffers_written);
+                    for (auto _ : state) {
+                        double simd_seconds = 0.0;
+                        double scalar_seconds = 0.0;
+                        measure(*row, set.element_count, set.pass_count, simd_seconds, scalar_seconds);
+                        state.SetIterationTime(simd_seconds + scalar_seconds);
+                        const RowRates rates = rates_of(simd_seconds, scalar_seconds);
+                        state.counters["SSE"] = rates.simd_rate;
+                        state.counters["NON"] = rates.scalar_rate;
+                        state.counters["speedup"] = rates.speedup;
+                        state.counters["SSE_bytes_per_second"] = packed_bytes / simd_seconds;
+                        state.counters["NON_bytes_per_second"] = scalar_bytes / scalar_seconds;
+                        state.counters["working_set"] = benchmark::Counter(
+                            static_cast<double>(working_set_bytes(*row, set.element_count)),
+                            benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+                    }
+                })->UseManualTime()->Unit(benchmark::kMillisecond);
+                ++registered;
+            }
         }
     });
     return registered;

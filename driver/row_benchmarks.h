@@ -3,17 +3,38 @@
 // The rows as Google Benchmark benchmarks, for simdspeed-stats.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "driver/cpu_features.h"
 #include "driver/report_sequence.h"
+#include "driver/working_sets.h"
 
 namespace simdspeed {
 
-// Registers one benchmark per row of every group whose feature bit is set, in
-// table order and named by the row's mnemonic (to which the library adds its
-// "/manual_time"). One iteration is one call of the row's kernel; its manual
-// time is the two phases' durations, and its counters SSE, NON and speedup are
-// the rates of the report line. Returns how many rows were registered.
-std::size_t register_row_benchmarks(const CpuFeatures& features, KernelCall call = call_kernel);
+// How a row is measured at a size; tests substitute fakes for the real kernels.
+// At the report's size it is the row's kernel, elsewhere the same skeleton
+// with that size and pass count.
+using RowMeasurer = void (*)(const RowEntry& row, std::uint64_t element_count, int pass_count,
+                             double& simd_seconds, double& scalar_seconds);
+void measure_row(const RowEntry& row, std::uint64_t element_count, int pass_count, double& simd_seconds,
+                 double& scalar_seconds);
+
+// The data cache sizes that Google Benchmark reports for this machine (zero
+// where it reports none).
+CacheSizes reported_cache_sizes();
+
+// Registers, for every row of every group that runs on this processor, in table
+// order, one benchmark per working-set size, named <MNEMONIC>/elements:<count>
+// (the library adds "/manual_time"). One iteration is one measurement of the
+// row: its manual time is the two phases' durations; its counters are the
+// report line's rates SSE and NON and their quotient speedup, each phase's
+// bandwidth in its buffers (SSE_bytes_per_second, NON_bytes_per_second) and
+// the buffers' total size (working_set). Returns how many were registered.
+std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches,
+                                    RowMeasurer measure = measure_row);
+
+// Bytes a phase reads and writes in the buffers: each buffer is read once per
+// pass, and each buffer that the phase stores into is written once per pass.
+double phase_bytes(const RowEntry& row, std::uint64_t element_count, int pass_count, std::size_t buffers_written);
 
 }  // namespace simdspeed

@@ -1,6 +1,8 @@
-// simdspeed-stats: every row of simdspeed measured repeatedly, with Google
+// simdspeed-stats: every row of simdspeed measured repeatedly, at the report's
+// size and at sizes that fit each cache level or exceed them, with Google
 // Benchmark's statistics and output formats.
 
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -23,7 +25,11 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
         return 1;
     }
-    simdspeed::register_row_benchmarks(simdspeed::detect_cpu_features());
+    const simdspeed::CacheSizes caches = simdspeed::reported_cache_sizes();
+    benchmark::AddCustomContext("simdspeed_caches", "L1d " + std::to_string(caches.l1d) + ", L2 " +
+                                                        std::to_string(caches.l2) + ", L3 " +
+                                                        std::to_string(caches.l3) + " bytes (0: not reported)");
+    simdspeed::register_row_benchmarks(simdspeed::detect_cpu_features(), caches);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -40,6 +40,8 @@ struct RowShape {
     static constexpr std::uint64_t scalar_stride = 1;
     // Trailing steps of a scalar pass that run bounded_scalar_step instead.
     static constexpr std::uint64_t bounded_scalar_steps = 0;
+    // Whether the scalar phase stores into B as well as into A.
+    static constexpr bool scalar_writes_b = false;
 };
 
 // One pass of the packed phase: the row's packed step on every block, ascending.
@@ -106,15 +108,10 @@ SIMDSPEED_NOINLINE SIMDSPEED_FLATTEN void scalar_pass(typename Row::Element* a, 
 
 // Writes one generator block into every block of the buffers, A before B at each.
 template <class Row>
-void fill_buffers(TestDataGenerator& generator, typename Row::Element* a,
-                  typename Row::Element* b, std::uint64_t element_count) {
-    static_cast<void>(b);
-    for (std::uint64_t k = 0; k < element_count; k += Row::elements_per_block) {
-        generator.next_block(a + k);
-        if constexpr (Row::buffer_count == 2) {
-            generator.next_block(b + k);
-        }
-    }
+void fill_buffers(TestDataGenerator& generator, typename Row::Element* a, typename Row::Element* b,
+                  std::uint64_t element_count) {
+    const auto blocks = static_cast<std::size_t>((element_count + Row::elements_per_block - 1) / Row::elements_per_block);
+    generator.fill_blocks(a, Row::buffer_count == 2 ? b : nullptr, blocks);
 }
 
 // pass_count passes and nothing else between the two counter reads.

@@ -38,6 +38,10 @@ struct RowEntry {
     std::size_t buffer_count;
     std::size_t element_bytes;
     std::uint64_t elements_per_block;
+    // Buffers that each phase stores into (A, or A and B): with the buffers it
+    // reads, the bytes a pass moves.
+    std::size_t packed_buffers_written;
+    std::size_t scalar_buffers_written;
     MachineCodeExpectation machine_code;
 };
 
@@ -45,8 +49,15 @@ struct RowEntry {
 // in the group's table.
 template <class Row>
 constexpr RowEntry row(const wchar_t* label, BenchmarkKernel* kernel, MachineCodeExpectation machine_code) {
-    return {label, kernel, &run_kernel<Row>, Row::buffer_count, sizeof(typename Row::Element),
-            Row::elements_per_block, machine_code};
+    return {label,
+            kernel,
+            &run_kernel<Row>,
+            Row::buffer_count,
+            sizeof(typename Row::Element),
+            Row::elements_per_block,
+            1,
+            Row::scalar_writes_b ? 2u : 1u,
+            machine_code};
 }
 
 // The instruction-set extension whose CPUID bit gates a group.

@@ -49,4 +49,15 @@ void TestDataGenerator::next_block(void* destination) {
     _mm_storeu_si128(static_cast<__m128i*>(destination), w_);
 }
 
+void TestDataGenerator::fill_blocks(void* first, void* second, std::size_t blocks) {
+    auto* a = static_cast<unsigned char*>(first);
+    auto* b = static_cast<unsigned char*>(second);
+    for (std::size_t block = 0; block < blocks; ++block) {
+        next_block(a + 16 * block);
+        if (b != nullptr) {
+            next_block(b + 16 * block);
+        }
+    }
+}
+
 }  // namespace simdspeed

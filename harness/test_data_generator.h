@@ -25,6 +25,11 @@ public:
     // as 16 little-endian bytes. The destination needs no alignment.
     void next_block(void* destination);
 
+    // next_block into each of `blocks` consecutive blocks of `first` and, unless
+    // it is null, then into the block of `second` at the same place: a kernel's
+    // fill, the A block before the B block at each place.
+    void fill_blocks(void* first, void* second, std::size_t blocks);
+
 private:
     __m128i x_;
     __m128i y_;

@@ -116,6 +116,23 @@ TEST_F(KernelSkeleton, OneBufferKernelsDrawOneBlockPerBlock) {
     EXPECT_EQ(page_offset_of(RecordingAllocator::released[0].block), A_PAGE_OFFSET);
 }
 
+// A row that counts its steps.
+struct CountingRow : RowShape<std::uint32_t, 1> {
+    static inline int packed_steps = 0;
+    static inline int scalar_steps = 0;
+    static void packed_step(std::uint32_t*) { ++packed_steps; }
+    static void scalar_step(std::uint32_t*) { ++scalar_steps; }
+};
+
+TEST_F(KernelSkeleton, EachPhaseMakesItsPassCountOfPassesOverEveryBlockOrElement) {
+    double simd_seconds = -1.0;
+    double scalar_seconds = -1.0;
+    run_kernel<CountingRow, RecordingAllocator>(8, 3, simd_seconds, scalar_seconds);
+    EXPECT_EQ(CountingRow::packed_steps, 3 * 2) << "3 passes of 2 blocks";
+    EXPECT_EQ(CountingRow::scalar_steps, 3 * 8) << "3 passes of 8 elements";
+    EXPECT_EQ(RecordingAllocator::released.size(), 1u);
+}
+
 TEST(FillBuffers, PutsTheFirstBlockIntoAThenTheSecondIntoB) {
     alignas(16) float a[8];
     alignas(16) float b[8];

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,17 +24,28 @@ namespace {
 
 using audit::Findings;
 
-// The executable under audit: this build's program unless the environment
-// names another (simdspeed-stats, built from the same kernels).
-std::string audited_executable() {
-    const char* other = std::getenv("SIMDSPEED_AUDITED_EXECUTABLE");
-    return other != nullptr && *other != '\0' ? other : SIMDSPEED_EXECUTABLE;
+// The programs under audit: simdspeed, and simdspeed-stats where it is built,
+// whose measurements run the same kernels.
+struct Program {
+    const char* name;
+    const char* executable;
+};
+
+std::vector<Program> programs() {
+    std::vector<Program> list = {{"simdspeed", SIMDSPEED_EXECUTABLE}};
+#ifdef SIMDSPEED_STATS_EXECUTABLE
+    list.push_back({"simdspeed_stats", SIMDSPEED_STATS_EXECUTABLE});
+#endif
+    return list;
 }
 
-const audit::Disassembly& program() {
-    static const audit::Disassembly disassembly =
-        audit::Disassembly::of_executable(SIMDSPEED_OBJDUMP, audited_executable());
-    return disassembly;
+const audit::Disassembly& disassembly_of(const std::string& executable) {
+    static std::map<std::string, audit::Disassembly> read;
+    auto found = read.find(executable);
+    if (found == read.end()) {
+        found = read.emplace(executable, audit::Disassembly::of_executable(SIMDSPEED_OBJDUMP, executable)).first;
+    }
+    return found->second;
 }
 
 std::string mnemonic_of(const wchar_t* label) {
@@ -87,41 +98,71 @@ std::string report(const Findings& findings, const audit::Disassembly& code, con
     return text;
 }
 
-class AuditedBuild : public ::testing::Test {
-protected:
-    void SetUp() override {
-#ifndef SIMDSPEED_OPTIMISED_BUILD
-        GTEST_SKIP() << "the audit reads an optimised program (Release, RelWithDebInfo or MinSizeRel): in this "
-                        "build the timed phases call their lambdas and the skeleton's helpers out of line";
-#endif
-        ASSERT_FALSE(program().functions().empty()) << "objdump could not read " << audited_executable();
-    }
+struct AuditedRow {
+    Program program;
+    audit::RowExpectation row;
 };
 
-class RowMachineCode : public AuditedBuild, public ::testing::WithParamInterface<audit::RowExpectation> {};
+void PrintTo(const AuditedRow& audited, std::ostream* out) { *out << audited.program.name << " " << audited.row.kernel; }
 
-TEST_P(RowMachineCode, TimesOnlyItsPassesWhichAreItsInstructionAndScalarCodeInLoopsPlacedOnPurpose) {
-    const Findings findings = audit::audit_row(program(), GetParam());
-    EXPECT_TRUE(findings.empty()) << report(findings, program(), &GetParam());
+void skip_unless_optimised() {
+#ifndef SIMDSPEED_OPTIMISED_BUILD
+    GTEST_SKIP() << "the audit reads an optimised program (Release, RelWithDebInfo or MinSizeRel): in this "
+                    "build the timed phases call their lambdas and the skeleton's helpers out of line";
+#endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RowMachineCode, ::testing::ValuesIn(expectations()),
-                         [](const ::testing::TestParamInfo<audit::RowExpectation>& info) {
-                             return info.param.kernel;
+class RowMachineCode : public ::testing::TestWithParam<AuditedRow> {
+protected:
+    void SetUp() override { skip_unless_optimised(); }
+};
+
+TEST_P(RowMachineCode, TimesOnlyItsPassesWhichAreItsInstructionAndScalarCodeInLoopsPlacedOnPurpose) {
+    const audit::Disassembly& code = disassembly_of(GetParam().program.executable);
+    ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << GetParam().program.executable;
+    const Findings findings = audit::audit_row(code, GetParam().row);
+    EXPECT_TRUE(findings.empty()) << report(findings, code, &GetParam().row);
+}
+
+std::vector<AuditedRow> audited_rows() {
+    std::vector<AuditedRow> rows;
+    for (const Program& program : programs()) {
+        for (const audit::RowExpectation& row : expectations()) {
+            rows.push_back({program, row});
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RowMachineCode, ::testing::ValuesIn(audited_rows()),
+                         [](const ::testing::TestParamInfo<AuditedRow>& info) {
+                             return std::string(info.param.program.name) + "_" + info.param.row.kernel;
                          });
 
-TEST_F(AuditedBuild, OwnCodeHasNoVexOrEvexNorLaterExtensionsAndSse3OnlyInTheSse3Rows) {
+class ProgramMachineCode : public ::testing::TestWithParam<Program> {
+protected:
+    void SetUp() override { skip_unless_optimised(); }
+};
+
+TEST_P(ProgramMachineCode, OwnCodeHasNoVexOrEvexNorLaterExtensionsAndSse3OnlyInTheSse3Rows) {
+    const audit::Disassembly& code = disassembly_of(GetParam().executable);
+    ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << GetParam().executable;
     std::vector<std::string> sse3_kernels;
     std::vector<std::string> other_kernels;
     for (const audit::RowExpectation& row : expectations()) {
         (row.sse3 ? sse3_kernels : other_kernels).push_back(row.kernel);
     }
-    const Findings findings = audit::audit_instruction_sets(program(), sse3_kernels, other_kernels);
-    EXPECT_TRUE(findings.empty()) << report(findings, program(), nullptr);
-    const auto own = std::count_if(program().functions().begin(), program().functions().end(),
+    const Findings findings = audit::audit_instruction_sets(code, sse3_kernels, other_kernels);
+    EXPECT_TRUE(findings.empty()) << report(findings, code, nullptr);
+    const auto own = std::count_if(code.functions().begin(), code.functions().end(),
                                    [](const audit::Function& f) { return audit::is_own_code(f); });
     EXPECT_GT(own, 10);
 }
+
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramMachineCode, ::testing::ValuesIn(programs()),
+                         [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace simdspeed

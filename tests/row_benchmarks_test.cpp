@@ -4,10 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,8 @@ public:
     }
 };
 
-void fake_kernel(const RowEntry&, double& simd_seconds, double& scalar_seconds) {
+// Every phase of every row at every size: 0.025 s packed and 0.1 s scalar.
+void fake_measure(const RowEntry&, std::uint64_t, int, double& simd_seconds, double& scalar_seconds) {
     simd_seconds = 0.025;
     scalar_seconds = 0.1;
 }
@@ -39,48 +42,122 @@ std::string narrow(const std::wstring& text) {
     return result;
 }
 
-class RowBenchmarkGating : public ::testing::TestWithParam<test::GatingCase> {};
+constexpr CacheSizes THIS_MACHINE = {32 * 1024, 512 * 1024, 32 * 1024 * 1024};
 
-TEST_P(RowBenchmarkGating, RegistersTheRowsOfTheEnabledGroupsInTableOrder) {
+std::vector<benchmark::BenchmarkReporter::Run> run_registered(const CpuFeatures& features) {
     // One iteration per run, as simdspeed-stats has by default.
     char program[] = "row_benchmarks_test";
     char min_time[] = "--benchmark_min_time=0.000000001";
     char* arguments[] = {program, min_time, nullptr};
     int count = 2;
     benchmark::Initialize(&count, arguments);
-
-    const CpuFeatures features = GetParam().features;
     benchmark::ClearRegisteredBenchmarks();
-    const std::size_t registered = register_row_benchmarks(features, fake_kernel);
+    register_row_benchmarks(features, THIS_MACHINE, fake_measure);
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+    return reporter.runs;
+}
 
-    std::vector<std::string> expected;
+// The row and the element count of a benchmark's name, ROW/elements:N/manual_time.
+bool parse_name(const std::string& name, std::string& row, std::uint64_t& elements) {
+    static const std::regex form(R"(^([A-Z0-9]+)/elements:([0-9]+)/manual_time$)");
+    std::smatch match;
+    if (!std::regex_match(name, match, form)) {
+        return false;
+    }
+    row = match[1];
+    elements = std::stoull(match[2]);
+    return true;
+}
+
+class RowBenchmarkGating : public ::testing::TestWithParam<test::GatingCase> {};
+
+TEST_P(RowBenchmarkGating, RegistersEveryRowOfTheEnabledGroupsInTableOrderAtAscendingSizes) {
+    const CpuFeatures features = GetParam().features;
+    std::vector<std::string> expected_rows;
     for (const test::ExpectedGroup& group : test::expected_groups()) {
         if (features.*group.enabled) {
             for (const test::ExpectedRow& row : group.rows) {
-                expected.push_back(narrow(row.label.substr(0, row.label.size() - 2)) + "/manual_time");
+                expected_rows.push_back(narrow(row.label.substr(0, row.label.size() - 2)));
             }
         }
     }
-    std::vector<std::string> names;
-    for (const auto& run : reporter.runs) {
-        names.push_back(run.benchmark_name());
+    std::vector<std::string> rows;
+    std::map<std::string, std::vector<std::uint64_t>> sizes;
+    for (const auto& run : run_registered(features)) {
+        std::string row;
+        std::uint64_t elements = 0;
+        ASSERT_TRUE(parse_name(run.benchmark_name(), row, elements)) << run.benchmark_name();
+        if (rows.empty() || rows.back() != row) {
+            rows.push_back(row);
+        }
+        sizes[row].push_back(elements);
         EXPECT_EQ(run.iterations, 1);
         EXPECT_DOUBLE_EQ(run.GetAdjustedRealTime(), 125.0) << "manual time: both phases, in ms";
         EXPECT_DOUBLE_EQ(run.counters.at("SSE"), 4e9);
         EXPECT_DOUBLE_EQ(run.counters.at("NON"), 1e9);
         EXPECT_DOUBLE_EQ(run.counters.at("speedup"), 4.0);
     }
-    EXPECT_EQ(names, expected);
-    EXPECT_EQ(registered, expected.size());
-    benchmark::ClearRegisteredBenchmarks();
+    EXPECT_EQ(rows, expected_rows);
+    for (const auto& [row, counts] : sizes) {
+        EXPECT_GE(counts.size(), 4u) << row << ": the report's size and the cache levels";
+        EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << row;
+        EXPECT_NE(std::find(counts.begin(), counts.end(), ELEMENT_COUNT), counts.end()) << row;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, RowBenchmarkGating, ::testing::ValuesIn(test::gating_cases()),
                          [](const ::testing::TestParamInfo<test::GatingCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Bandwidth: the bytes a phase moves in its buffers per second. A pass reads
+// every buffer once and writes the buffers it stores into once; a phase makes
+// 10^8 element operations whatever the size, so with 0.025 s and 0.1 s:
+struct BandwidthCase {
+    const char* row;
+    double packed_bytes_per_second;
+    double scalar_bytes_per_second;
+    double working_set_at_report_size;
+};
+
+TEST(RowBenchmarks, BandwidthCountsEveryBufferReadAndEveryBufferWrittenOncePerPass) {
+    const BandwidthCase cases[] = {
+        // 4-byte elements, read A and B, write A.
+        {"ADDPS", 1e8 * 4 * 3 / 0.025, 1e8 * 4 * 3 / 0.1, 800000},
+        // One buffer, read and written.
+        {"SQRTPS", 1e8 * 4 * 2 / 0.025, 1e8 * 4 * 2 / 0.1, 400000},
+        // Bytes.
+        {"PSADBW", 1e8 * 1 * 3 / 0.025, 1e8 * 1 * 3 / 0.1, 200000},
+        // 8-byte elements.
+        {"ADDPD", 1e8 * 8 * 3 / 0.025, 1e8 * 8 * 3 / 0.1, 1600000},
+        // The scalar phase stores into B too.
+        {"HADDPS", 1e8 * 4 * 3 / 0.025, 1e8 * 4 * 4 / 0.1, 800000},
+        {"HSUBPD", 1e8 * 8 * 3 / 0.025, 1e8 * 8 * 4 / 0.1, 1600000},
+    };
+    const auto runs = run_registered({true, true, true});
+    for (const BandwidthCase& c : cases) {
+        SCOPED_TRACE(c.row);
+        int seen = 0;
+        for (const auto& run : runs) {
+            std::string row;
+            std::uint64_t elements = 0;
+            if (!parse_name(run.benchmark_name(), row, elements) || row != c.row) {
+                continue;
+            }
+            ++seen;
+            EXPECT_NEAR(run.counters.at("SSE_bytes_per_second"), c.packed_bytes_per_second, 1e-9 * c.packed_bytes_per_second)
+                << elements << " elements";
+            EXPECT_NEAR(run.counters.at("NON_bytes_per_second"), c.scalar_bytes_per_second, 1e-9 * c.scalar_bytes_per_second)
+                << elements << " elements";
+            if (elements == ELEMENT_COUNT) {
+                EXPECT_DOUBLE_EQ(run.counters.at("working_set"), c.working_set_at_report_size);
+            }
+        }
+        EXPECT_GE(seen, 4);
+    }
+}
 
 // One entry of the JSON report: its string and number fields.
 struct Entry {
@@ -123,12 +200,14 @@ std::vector<Entry> json_entries(const std::string& arguments) {
 }
 
 TEST(SimdspeedStats, JsonRunHasTheCountersPerRepetitionAndTheLibrarysAggregates) {
-    const std::vector<Entry> entries = json_entries("--benchmark_filter=^ADDPS/ --benchmark_repetitions=2");
+    const std::vector<Entry> entries =
+        json_entries("--benchmark_filter=^ADDPS/elements:100000/ --benchmark_repetitions=2");
     int repetitions = 0;
     std::map<std::string, const Entry*> aggregates;
     for (const Entry& entry : entries) {
-        ASSERT_EQ(entry.text.at("name").rfind("ADDPS/manual_time", 0), 0u) << entry.text.at("name");
-        for (const char* counter : {"SSE", "NON", "speedup"}) {
+        ASSERT_EQ(entry.text.at("name").rfind("ADDPS/elements:100000/manual_time", 0), 0u) << entry.text.at("name");
+        for (const char* counter : {"SSE", "NON", "speedup", "SSE_bytes_per_second", "NON_bytes_per_second",
+                                    "working_set"}) {
             ASSERT_EQ(entry.number.count(counter), 1u) << counter << " in " << entry.text.at("name");
         }
         if (entry.text.at("run_type") == "iteration") {
@@ -149,10 +228,38 @@ TEST(SimdspeedStats, JsonRunHasTheCountersPerRepetitionAndTheLibrarysAggregates)
 
 TEST(SimdspeedStats, RepeatsTenTimesByDefault) {
     int repetitions = 0;
-    for (const Entry& entry : json_entries("--benchmark_filter=^PSADBW/")) {
+    for (const Entry& entry : json_entries("--benchmark_filter=^PSADBW/elements:8000/")) {
         repetitions += entry.text.at("run_type") == "iteration";
     }
     EXPECT_EQ(repetitions, 10);
+}
+
+std::string output_of(const std::string& arguments) {
+    const std::string command = std::string("'") + SIMDSPEED_STATS + "' " + arguments;
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0;) {
+            text.append(chunk, n);
+        }
+        EXPECT_EQ(pclose(pipe), 0);
+    }
+    return text;
+}
+
+TEST(SimdspeedStats, OneShortFilterSelectsTheReportsSizeOfEveryRow) {
+    std::vector<std::string> expected;
+    for (const test::ExpectedLine& line : test::expected_lines(detect_cpu_features())) {
+        if (line.is_row) {
+            expected.push_back(narrow(line.text.substr(0, line.text.size() - 2)) + "/elements:100000/manual_time");
+        }
+    }
+    std::vector<std::string> listed;
+    std::istringstream lines(output_of("--benchmark_filter=/elements:100000/ --benchmark_list_tests"));
+    for (std::string line; std::getline(lines, line);) {
+        listed.push_back(line);
+    }
+    EXPECT_EQ(listed, expected);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ inline void subtract_adjacent_pairs(float* first, float* second) {
 struct HorizontalSingleRow : RowShape<float, 2> {
     static constexpr std::uint64_t scalar_stride = 2;
     static constexpr std::uint64_t bounded_scalar_steps = 1;
+    static constexpr bool scalar_writes_b = true;
 };
 
 struct Haddps : HorizontalSingleRow {
@@ -76,6 +77,7 @@ struct Hsubps : HorizontalSingleRow {
 // Double precision: each scalar step works on elements k and k+1 only.
 struct HorizontalDoubleRow : RowShape<double, 2> {
     static constexpr std::uint64_t scalar_stride = 2;
+    static constexpr bool scalar_writes_b = true;
 };
 
 struct Haddpd : HorizontalDoubleRow {

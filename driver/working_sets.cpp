@@ -1,0 +1,86 @@
+#include "driver/working_sets.h"
+
+#include <algorithm>
+
+namespace simdspeed {
+
+namespace {
+
+constexpr std::uint64_t OPERATIONS = 100000000;  // OPERATIONS_PER_PHASE, as an integer
+constexpr std::uint64_t GRANULE = 16;           // elements: a multiple of every row's block and step
+
+// The element counts that divide the operations and are multiples of the granule.
+const std::vector<std::uint64_t>& counts() {
+    static const std::vector<std::uint64_t> all = [] {
+        // 10^8 = 2^8 * 5^8: its divisors that are multiples of 16 are 2^a * 5^b, 4 <= a <= 8.
+        std::vector<std::uint64_t> found;
+        for (std::uint64_t two = GRANULE; two <= 256; two *= 2) {
+            for (std::uint64_t n = two; n <= OPERATIONS && OPERATIONS % n == 0; n *= 5) {
+                found.push_back(n);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }();
+    return all;
+}
+
+}  // namespace
+
+std::uint64_t working_set_bytes(const RowEntry& row, std::uint64_t element_count) {
+    return element_count * row.element_bytes * row.buffer_count;
+}
+
+std::vector<WorkingSet> working_sets(const RowEntry& row, const CacheSizes& reported) {
+    const CacheSizes caches = {reported.l1d != 0 ? reported.l1d : FALLBACK_CACHES.l1d,
+                               reported.l2 != 0 ? reported.l2 : FALLBACK_CACHES.l2,
+                               reported.l3 != 0 ? reported.l3 : FALLBACK_CACHES.l3};
+    const std::uint64_t per_element = row.element_bytes * row.buffer_count;
+    auto largest_within = [&](std::uint64_t bytes) {
+        std::uint64_t chosen = counts().front();
+        for (std::uint64_t n : counts()) {
+            if (n * per_element <= bytes) {
+                chosen = n;
+            }
+        }
+        return chosen;
+    };
+    // The size nearest to `bytes` that is at least `least`.
+    auto nearest_beyond = [&](std::uint64_t bytes, std::uint64_t least) {
+        std::uint64_t chosen = counts().back();
+        for (std::uint64_t n : counts()) {
+            const std::uint64_t size = n * per_element;
+            const auto distance = [&](std::uint64_t x) { return x > bytes ? x - bytes : bytes - x; };
+            if (size >= least && distance(size) < distance(chosen * per_element)) {
+                chosen = n;
+            }
+        }
+        return chosen;
+    };
+    std::vector<WorkingSet> sets = {
+        {largest_within(caches.l1d / 2), 0, "L1d"},
+        {largest_within(caches.l2 / 2), 0, "L2"},
+        {largest_within(caches.l3 / 2), 0, "L3"},
+        {ELEMENT_COUNT, 0, "report"},
+        {nearest_beyond(3 * caches.l3, 5 * caches.l3 / 2), 0, "memory"},
+    };
+    std::stable_sort(sets.begin(), sets.end(),
+                     [](const WorkingSet& x, const WorkingSet& y) { return x.element_count < y.element_count; });
+    // One measurement per size: where a level's size is the report's, the report's name stands.
+    std::vector<WorkingSet> unique;
+    for (const WorkingSet& set : sets) {
+        if (!unique.empty() && unique.back().element_count == set.element_count) {
+            if (set.level == "report") {
+                unique.back().level = set.level;
+            }
+            continue;
+        }
+        unique.push_back(set);
+    }
+    for (WorkingSet& set : unique) {
+        set.pass_count = static_cast<int>(OPERATIONS / set.element_count);
+    }
+    return unique;
+}
+
+}  // namespace simdspeed

@@ -1,0 +1,44 @@
+#pragma once
+
+// The sizes at which simdspeed-stats measures a row: the report's, and sizes
+// whose buffers fit in each cache level or exceed the last one.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "harness/row_table.h"
+
+namespace simdspeed {
+
+// Bytes of the data caches of one core, as the machine reports them.
+struct CacheSizes {
+    std::uint64_t l1d = 0;
+    std::uint64_t l2 = 0;
+    std::uint64_t l3 = 0;
+};
+
+// Where the machine reports no size for a level.
+constexpr CacheSizes FALLBACK_CACHES = {32 * 1024, 256 * 1024, 16 * 1024 * 1024};
+
+// A working-set size of a row: element_count elements per buffer and the
+// passes per phase that make OPERATIONS_PER_PHASE element operations.
+struct WorkingSet {
+    std::uint64_t element_count;
+    int pass_count;
+    std::string level;  // "L1d", "L2", "L3", "report" or "memory"
+};
+
+// A cache level fits a row's buffers when they take at most half of it, so that
+// the rest of the program's data fits beside them; memory is the size nearest
+// to three times the last level, and at least two and a half times it (or, for
+// a row of small elements on a machine whose last level is very large, the
+// largest size: one pass of 10^8 elements). Every element count divides OPERATIONS_PER_PHASE and is a
+// multiple of 16 (any row's block and scalar step), so that each phase does
+// exactly the report's work. Ascending; the report's size is always among them.
+std::vector<WorkingSet> working_sets(const RowEntry& row, const CacheSizes& caches);
+
+// Total bytes of the row's buffers at a size.
+std::uint64_t working_set_bytes(const RowEntry& row, std::uint64_t element_count);
+
+}  // namespace simdspeed
