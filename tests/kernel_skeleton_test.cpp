@@ -177,7 +177,7 @@ TEST(AlignedBuffer, BlocksStartWhereAskedInTheirPageWhateverWasAllocatedBefore) 
         std::free(block);
     }
     EXPECT_EQ(AlignedBuffer::obtain(static_cast<std::size_t>(-1)), nullptr);
-    EXPECT_EQ(AlignedBuffer::obtain(static_cast<std::size_t>(-1) - 8192, 2048), nullptr);
+    EXPECT_EQ(AlignedBuffer::obtain(static_cast<std::size_t>(-1) - 4096, 2048), nullptr) << "a size the offset overflows";
     EXPECT_EQ(AlignedBuffer::obtain(64, 4096), nullptr) << "an offset beyond the page";
     EXPECT_EQ(AlignedBuffer::obtain(64, 8), nullptr) << "an offset that breaks the alignment";
 }
