@@ -7,6 +7,7 @@ namespace simdspeed {
 namespace {
 
 constexpr std::uint64_t OPERATIONS = 100000000;  // OPERATIONS_PER_PHASE, as an integer
+static_assert(static_cast<double>(OPERATIONS) == OPERATIONS_PER_PHASE, "one figure of work per phase");
 constexpr std::uint64_t GRANULE = 16;           // elements: a multiple of every row's block and step
 
 // The element counts that divide the operations and are multiples of the granule.

@@ -128,9 +128,10 @@ double timed_passes(Pass pass, int pass_count, const void* a, const void* b, std
 }
 
 // Where the buffers start within their pages, in every row and every run: B
-// half a page from A, so that no load from B shares the low twelve address bits
-// of a store to A that precedes it, which the processor would have to check as
-// a possible overlap (4K aliasing).
+// half a page from A. A step's load from B then never shares the low twelve
+// address bits with the stores to A of the steps just before it, which the
+// processor would have to check as possible overlaps (4K aliasing): the nearest
+// store to A that does is 2048 bytes of the pass away.
 constexpr std::size_t A_PAGE_OFFSET = 0;
 constexpr std::size_t B_PAGE_OFFSET = (A_PAGE_OFFSET + AlignedBuffer::PAGE_BYTES / 2) % AlignedBuffer::PAGE_BYTES;
 

@@ -204,9 +204,13 @@ void insert_after(Fixture& fixture, const std::string& key, const std::string& t
     code.insert(line_of(code, text) + 1, lines.begin(), lines.end());
 }
 
+Disassembly parse(const std::string& objdump_output) {
+    std::istringstream text(objdump_output);
+    return Disassembly::parse(text);
+}
+
 Findings audit(const Fixture& fixture, const RowExpectation& row) {
-    std::istringstream text(objdump_text(fixture));
-    const Disassembly program = Disassembly::parse(text);
+    const Disassembly program = parse(objdump_text(fixture));
     Findings findings = audit_row(program, row);
     const Findings sets = audit_instruction_sets(program, row.sse3 ? std::vector<std::string>{row.kernel} : std::vector<std::string>{},
                                                  row.sse3 ? std::vector<std::string>{} : std::vector<std::string>{row.kernel});
@@ -239,6 +243,34 @@ TEST(AuditFixture, FindsThePassesOfTheCleanProgramFromItsKernel) {
     EXPECT_EQ(code.timed_branches.size(), 2u) << "the two loops that repeat the passes";
 }
 
+const std::string ADDPS = "addps (%rsi,%rax,4),%xmm0";
+const std::string ADDSS = "addss (%rsi,%rax,4),%xmm0";
+const std::string LOAD_A = "movaps (%rdi,%rax,4),%xmm0";
+const std::string STORE_A = "movaps %xmm0,(%rdi,%rax,4)";
+
+TEST(AuditFixture, RegistersAreMatchedByTheirWholeNames) {
+    // %xmm1 in the destination, %xmm10 and %xmm11 used between the instruction
+    // and its store: no finding.
+    Fixture fixture = clean_program();
+    replace(fixture, "packed", LOAD_A, {{4, "movaps (%rdi,%rax,4),%xmm1"}});
+    replace(fixture, "packed", ADDPS, {{4, "addps (%rsi,%rax,4),%xmm1"}, {5, "movaps %xmm10,%xmm11"}});
+    replace(fixture, "packed", STORE_A, {{4, "movaps %xmm1,(%rdi,%rax,4)"}});
+    const Findings findings = audit(fixture, clean_expectation());
+    EXPECT_TRUE(findings.empty()) << described(findings);
+}
+
+TEST(AuditFixture, AWindowsProgramTakesItsBuffersInRcxAndRdx) {
+    Fixture fixture = clean_program();
+    replace(fixture, "packed", LOAD_A, {{4, "movaps (%rcx,%rax,4),%xmm0"}});
+    replace(fixture, "packed", ADDPS, {{4, "addps (%rdx,%rax,4),%xmm0"}});
+    replace(fixture, "packed", STORE_A, {{4, "movaps %xmm0,(%rcx,%rax,4)"}});
+    std::string text = objdump_text(fixture);
+    EXPECT_FALSE(audit_row(parse(text), clean_expectation()).empty()) << "rcx and rdx are no buffers on Linux";
+    text.replace(text.find("elf64-x86-64"), 12, "pei-x86-64");
+    const Findings findings = audit_row(parse(text), clean_expectation());
+    EXPECT_TRUE(findings.empty()) << described(findings);
+}
+
 struct FaultCase {
     const char* name;
     const char* check;  // the check that must report it
@@ -259,11 +291,6 @@ TEST_P(AuditFault, IsReportedByTheCheckThatNamesIt) {
         << "expected [" << GetParam().check << "], found:\n"
         << described(findings) << objdump_text(fixture);
 }
-
-const std::string ADDPS = "addps (%rsi,%rax,4),%xmm0";
-const std::string ADDSS = "addss (%rsi,%rax,4),%xmm0";
-const std::string LOAD_A = "movaps (%rdi,%rax,4),%xmm0";
-const std::string STORE_A = "movaps %xmm0,(%rdi,%rax,4)";
 
 const FaultCase FAULTS[] = {
     {"KernelMissing", check::kernel_found, [](Fixture&, RowExpectation& row) { row.kernel = "bench_subps"; }},
@@ -286,6 +313,20 @@ const FaultCase FAULTS[] = {
      [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {packed}", {{5, "call {fill}"}}); }},
     {"IndirectCallTimed", check::only_passes_timed,
      [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {scalar}", {{2, "call *%rax"}}); }},
+    {"PassRemoved", check::only_passes_timed,
+     [](Fixture& f, RowExpectation&) { replace(f, "run", "call {packed}", {{5, "nopl 0x0(%rax,%rax,1)"}}); }},
+    {"WorkInTheInterval", check::only_passes_timed,
+     [](Fixture& f, RowExpectation&) {
+         insert_after(f, "run", "call {scalar}", {{4, "divss (%rbp),%xmm3"}, {4, "movss %xmm3,(%rbp)"}});
+     }},
+    {"SpecialisedSkeleton", check::one_skeleton_copy,
+     [](Fixture& f, RowExpectation&) {
+         FixtureFunction copy = f[1];
+         copy.key = "run2";
+         copy.name += " [clone .constprop.0]";
+         copy.address = 0x1400;
+         f.push_back(copy);
+     }},
     {"PassCalledUntimed", check::every_pass_timed,
      [](Fixture& f, RowExpectation&) { insert_after(f, "run", "push %rbx", {{5, "call {packed}"}}); }},
     {"RowInstructionMissing", check::row_instruction,
@@ -298,6 +339,12 @@ const FaultCase FAULTS[] = {
      [](Fixture& f, RowExpectation&) {
          replace(f, "packed", LOAD_A, {{4, "movaps (%rsi,%rax,4),%xmm0"}});
          replace(f, "packed", ADDPS, {{4, "addps (%rdi,%rax,4),%xmm0"}});
+     }},
+    {"AAndBSwappedThroughout", check::a_is_destination,
+     [](Fixture& f, RowExpectation&) {
+         replace(f, "packed", LOAD_A, {{4, "movaps (%rsi,%rax,4),%xmm0"}});
+         replace(f, "packed", ADDPS, {{4, "addps (%rdi,%rax,4),%xmm0"}});
+         replace(f, "packed", STORE_A, {{4, "movaps %xmm0,(%rsi,%rax,4)"}});
      }},
     {"ResultStoredElsewhere", check::a_is_destination,
      [](Fixture& f, RowExpectation&) { replace(f, "packed", STORE_A, {{4, "movaps %xmm0,(%rsi,%rax,4)"}}); }},
@@ -343,6 +390,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, AuditFault, ::testing::ValuesIn(FAULTS),
 // Every check has a fault of its own above.
 TEST(AuditFixture, EveryCheckIsShownFailing) {
     const char* checks[] = {check::kernel_found,      check::two_timed_phases,   check::only_passes_timed,
+                            check::one_skeleton_copy,
                             check::every_pass_timed,  check::row_instruction,    check::one_per_block_store,
                             check::aligned_moves,     check::a_is_destination,   check::scalar_operation,
                             check::scalar_only,       check::no_call_in_pass,    check::loop_on_line,

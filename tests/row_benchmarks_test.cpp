@@ -228,7 +228,7 @@ TEST(SimdspeedStats, JsonRunHasTheCountersPerRepetitionAndTheLibrarysAggregates)
 
 TEST(SimdspeedStats, RepeatsTenTimesByDefault) {
     int repetitions = 0;
-    for (const Entry& entry : json_entries("--benchmark_filter=^PSADBW/elements:8000/")) {
+    for (const Entry& entry : json_entries("--benchmark_filter=^PSADBW/elements:100000/")) {
         repetitions += entry.text.at("run_type") == "iteration";
     }
     EXPECT_EQ(repetitions, 10);

@@ -205,6 +205,13 @@ std::vector<const Instruction*> backward_branches(const Function& function) {
     return branches;
 }
 
+// Whether the instruction writes its last operand: a comparison or a test only
+// reads it.
+bool writes_last_operand(const Instruction& instruction) {
+    static const std::set<std::string> readers = {"cmp", "test", "bt", "ucomiss", "ucomisd", "comiss", "comisd", "push"};
+    return readers.count(instruction.mnemonic) == 0 && !is_call(instruction) && !is_jump(instruction);
+}
+
 // A memory operand, disp(base,index,scale).
 struct Address {
     long long displacement = 0;
@@ -240,7 +247,7 @@ bool same_address(const std::vector<Instruction>& code, std::size_t from, const 
     for (std::size_t k = from + 1; k < to; ++k) {
         const std::vector<std::string> operands = code[k].operand_list();
         const std::string& written = operands.back();
-        if (written != first.base && written != first.index) {
+        if ((written != first.base && written != first.index) || !writes_last_operand(code[k])) {
             continue;
         }
         const long long factor = written == first.base ? 1 : first.scale;
@@ -262,7 +269,7 @@ bool same_address(const std::vector<Instruction>& code, std::size_t from, const 
 bool origin_of(const std::vector<Instruction>& code, std::size_t i, const std::string& reg, std::size_t& load) {
     for (std::size_t k = i; k-- > 0;) {
         const std::vector<std::string> operands = code[k].operand_list();
-        if (operands.back() == reg) {
+        if (operands.back() == reg && writes_last_operand(code[k])) {
             load = k;
             return is_block_load(code[k]);
         }
@@ -270,7 +277,41 @@ bool origin_of(const std::vector<Instruction>& code, std::size_t i, const std::s
     return false;
 }
 
-void check_a_is_destination(const Function& pass, const RowExpectation& row, Findings& findings) {
+// Whether register `reg`, as code[i] uses it, holds a pointer into the buffer
+// that `argument` (a register the pass takes a buffer's address in) points to:
+// it is that register, or was set from it, and has since only been advanced.
+bool points_into(const std::vector<Instruction>& code, std::size_t i, const std::string& reg,
+                 const std::string& argument) {
+    static const std::regex constant(R"(^\$(-?0x[0-9a-f]+|-?[0-9]+)$)");
+    for (std::size_t k = i; k-- > 0;) {
+        const std::vector<std::string> operands = code[k].operand_list();
+        if (operands.back() != reg || !writes_last_operand(code[k])) {
+            continue;
+        }
+        if ((code[k].mnemonic == "add" || code[k].mnemonic == "sub") && operands.size() == 2 &&
+            std::regex_match(operands[0], constant)) {
+            continue;  // advanced
+        }
+        return (code[k].mnemonic == "lea" || code[k].mnemonic == "mov") && operands.size() == 2 &&
+               mentions(operands[0], argument);
+    }
+    return reg == argument;
+}
+
+// Whether a memory operand of code[i] addresses the buffer `argument` points to.
+bool addresses(const std::vector<Instruction>& code, std::size_t i, const std::string& operand,
+               const std::string& argument) {
+    Address address;
+    return parse_address(operand, address) && !address.base.empty() &&
+           points_into(code, i, address.base, argument);
+}
+
+// The row's instruction takes A's block as its destination and B's as its source
+// and its result is stored over A's block: A and B are the buffers whose
+// addresses the pass takes as its first and second arguments.
+void check_a_is_destination(const Function& pass, const RowExpectation& row, bool windows, Findings& findings) {
+    const std::string a = windows ? "%rcx" : "%rdi";
+    const std::string b = windows ? "%rdx" : "%rsi";
     const std::vector<Instruction>& code = pass.code;
     for (std::size_t i = 0; i < code.size(); ++i) {
         if (code[i].mnemonic != row.packed_instruction) {
@@ -281,8 +322,9 @@ void check_a_is_destination(const Function& pass, const RowExpectation& row, Fin
         // The result's store: the next instruction that uses the register.
         std::size_t store = code.size();
         for (std::size_t j = i + 1; j < code.size(); ++j) {
-            if (code[j].operands.find(destination) != std::string::npos) {
-                if (is_block_store(code[j]) && code[j].operand_list()[0] == destination) {
+            const std::vector<std::string> uses = code[j].operand_list();
+            if (std::any_of(uses.begin(), uses.end(), [&](const std::string& o) { return mentions(o, destination); })) {
+                if (is_block_store(code[j]) && uses[0] == destination) {
                     store = j;
                 }
                 break;
@@ -293,28 +335,38 @@ void check_a_is_destination(const Function& pass, const RowExpectation& row, Fin
             continue;
         }
         const std::string stored_to = code[store].operand_list().back();
-        // Whether operand `operand` of the instruction holds the block it is stored into.
-        auto holds_a = [&](const std::string& operand) {
+        if (!addresses(code, store, stored_to, a)) {
+            add(findings, check::a_is_destination, "the result is not stored into A: " + at(pass, code[store]));
+            continue;
+        }
+        // Whether an operand of the instruction holds the block it is stored
+        // into, or a block of the buffer `buffer`.
+        auto holds = [&](const std::string& operand, bool stored_block, const std::string& buffer) {
             if (is_memory(operand)) {
-                return same_address(code, i, operand, store, stored_to);
+                return stored_block ? same_address(code, i, operand, store, stored_to) : addresses(code, i, operand, buffer);
             }
             std::size_t load = 0;
-            return origin_of(code, i, operand, load) &&
-                   same_address(code, load, code[load].operand_list()[0], store, stored_to);
+            if (!origin_of(code, i, operand, load)) {
+                return false;
+            }
+            const std::string loaded = code[load].operand_list()[0];
+            return stored_block ? same_address(code, load, loaded, store, stored_to) : addresses(code, load, loaded, buffer);
         };
-        const bool destination_is_a = holds_a(destination);
-        const bool source_is_a = operands.size() > 1 && holds_a(operands.front());
-        const bool reads_a = row.buffer_count == 2 ? destination_is_a && !source_is_a : destination_is_a || source_is_a;
+        const std::string& source = operands.front();
+        const bool destination_is_a = holds(destination, true, a);
+        const bool source_is_a = operands.size() > 1 && holds(source, true, a);
+        const bool reads_a = row.buffer_count == 2 ? destination_is_a && !source_is_a && holds(source, false, b)
+                                                   : destination_is_a || source_is_a;
         if (!reads_a) {
             add(findings, check::a_is_destination,
-                std::string(row.buffer_count == 2 ? "A's block is not the destination operand"
+                std::string(row.buffer_count == 2 ? "A's block is not the destination operand, or B's not the source"
                                                   : "the instruction does not read the block it stores into") +
                     ": " + at(pass, code[i]));
         }
     }
 }
 
-void check_packed_pass(const Function& pass, const RowExpectation& row, Findings& findings) {
+void check_packed_pass(const Function& pass, const RowExpectation& row, bool windows, Findings& findings) {
     const auto instructions = std::count_if(pass.code.begin(), pass.code.end(),
                                             [&](const Instruction& i) { return i.mnemonic == row.packed_instruction; });
     const auto stores = std::count_if(pass.code.begin(), pass.code.end(), is_block_store);
@@ -331,7 +383,7 @@ void check_packed_pass(const Function& pass, const RowExpectation& row, Findings
             add(findings, check::aligned_moves, "unaligned move: " + at(pass, instruction));
         }
     }
-    check_a_is_destination(pass, row, findings);
+    check_a_is_destination(pass, row, windows, findings);
 }
 
 void check_scalar_pass(const Function& pass, const RowExpectation& row, Findings& findings) {
@@ -353,6 +405,31 @@ void check_scalar_pass(const Function& pass, const RowExpectation& row, Findings
         }
     }
 }
+
+// What may run in a timed interval besides the calls of its pass: the loop that
+// repeats them (arguments moved into registers, the pass counter, the branch),
+// the counter's stack slot, and padding. No vector register, no buffer access.
+bool is_pass_loop_code(const Instruction& instruction) {
+    static const std::set<std::string> allowed = {"mov", "movl", "movq", "movabs", "lea", "add", "sub", "inc",
+                                                  "dec", "cmp", "test", "xor", "and", "or", "push", "pop"};
+    if (is_call(instruction) || is_jump(instruction) || is_padding(instruction)) {
+        return true;
+    }
+    static const std::regex vector_register(R"(%[xyz]?mm[0-9])");
+    if (allowed.count(instruction.mnemonic) == 0 || std::regex_search(instruction.operands, vector_register)) {
+        return false;
+    }
+    // lea only computes an address.
+    const std::vector<std::string> operands = instruction.operand_list();
+    return instruction.mnemonic == "lea" || std::none_of(operands.begin(), operands.end(), [](const std::string& operand) {
+               return is_memory(operand) && operand.find("(%rsp") == std::string::npos;
+           });
+}
+
+// A function's name without the compiler's " [clone ...]" suffix.
+std::string base_name(const std::string& name) { return name.substr(0, name.find(" [clone ")); }
+
+bool is_cold_part(const std::string& name) { return name.find(" [clone .cold") != std::string::npos; }
 
 bool is_counter_read(const Disassembly& program, const Instruction& instruction) {
     static const std::string now = "simdspeed::HighResolutionTimer::now()";
@@ -518,6 +595,10 @@ RowCode find_row_code(const Disassembly& program, const std::string& kernel, Fin
             for (const Place& place : timed.phase[phase]) {
                 const Instruction& instruction = place.function->code[place.index];
                 timed_places.insert(place);
+                if (!is_pass_loop_code(instruction)) {
+                    add(findings, check::only_passes_timed,
+                        "timed work besides the pass: " + at(*place.function, instruction));
+                }
                 // A loop of the timed interval: a branch back to code of the
                 // interval from which the branch is reached again.
                 Place target{};
@@ -542,8 +623,22 @@ RowCode find_row_code(const Disassembly& program, const std::string& kernel, Fin
         add(findings, check::two_timed_phases,
             kernel + " reaches " + std::to_string(code.timing.size()) + " functions that read the counter, not one");
     }
+    for (const Function* function : code.timing) {
+        // One copy of the skeleton, which every caller runs: a copy specialised
+        // for one call site would leave the others unaudited.
+        for (const Function& other : program.functions()) {
+            if (&other != function && base_name(other.name) == base_name(function->name) &&
+                !is_cold_part(other.name)) {
+                add(findings, check::one_skeleton_copy, "another copy of " + function->name + ": " + other.name);
+            }
+        }
+    }
     for (const auto* passes : {&code.packed_passes, &code.scalar_passes}) {
-        if (passes->size() > 1) {
+        if (passes->empty()) {
+            add(findings, check::only_passes_timed,
+                std::string(passes == &code.packed_passes ? "the packed" : "the scalar") + " phase of " + kernel +
+                    " calls no pass");
+        } else if (passes->size() > 1) {
             std::string names;
             for (const Function* pass : *passes) {
                 names += "\n  " + pass->name;
@@ -577,7 +672,7 @@ Findings audit_row(const Disassembly& program, const RowExpectation& row) {
     Findings findings;
     const RowCode code = find_row_code(program, row.kernel, findings);
     for (const Function* pass : code.packed_passes) {
-        check_packed_pass(*pass, row, findings);
+        check_packed_pass(*pass, row, program.windows(), findings);
     }
     for (const Function* pass : code.scalar_passes) {
         check_scalar_pass(*pass, row, findings);

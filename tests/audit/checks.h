@@ -25,6 +25,7 @@ constexpr const char* kernel_found = "kernel found";
 constexpr const char* two_timed_phases = "two timed phases";
 constexpr const char* only_passes_timed = "only passes timed";
 constexpr const char* every_pass_timed = "every pass timed";
+constexpr const char* one_skeleton_copy = "one copy of the skeleton";
 constexpr const char* row_instruction = "row instruction";
 constexpr const char* one_per_block_store = "one per block store";
 constexpr const char* aligned_moves = "aligned moves";

@@ -1,5 +1,6 @@
 #include "audit/disassembly.h"
 
+#include <cctype>
 #include <cstdio>
 #include <regex>
 #include <set>
@@ -39,6 +40,16 @@ void parse_text(const std::string& text, Instruction& instruction) {
 }  // namespace
 
 bool is_memory(const std::string& operand) { return operand.find('(') != std::string::npos; }
+
+bool mentions(const std::string& operand, const std::string& reg) {
+    for (std::size_t at = operand.find(reg); at != std::string::npos; at = operand.find(reg, at + 1)) {
+        const std::size_t end = at + reg.size();
+        if (end == operand.size() || !std::isalnum(static_cast<unsigned char>(operand[end]))) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool is_call(const Instruction& instruction) { return instruction.mnemonic.rfind("call", 0) == 0; }
 
@@ -83,6 +94,9 @@ Disassembly Disassembly::parse(std::istream& in) {
             text.pop_back();
         }
         std::smatch match;
+        if (text.find("file format pe") != std::string::npos) {
+            result.windows_ = true;
+        }
         if (std::regex_match(text, match, header)) {
             result.functions_.push_back({match[2], std::stoull(match[1], nullptr, 16), {}});
         } else if (!result.functions_.empty() && std::regex_match(text, match, line)) {

@@ -40,6 +40,9 @@ public:
     static Disassembly of_executable(const std::string& objdump, const std::string& executable);
 
     const std::vector<Function>& functions() const { return functions_; }
+    // A Windows (PE) program: its functions take their arguments in rcx, rdx and
+    // r8, not in rdi, rsi and rdx.
+    bool windows() const { return windows_; }
     // The function whose demangled name begins with the prefix, not a clone or
     // cold part of it where there is the function itself.
     const Function* named(const std::string& prefix) const;
@@ -48,9 +51,12 @@ public:
 
 private:
     std::vector<Function> functions_;
+    bool windows_ = false;
 };
 
 bool is_memory(const std::string& operand);
+// Whether an operand names the register, as a whole name (%xmm1 is not in %xmm10).
+bool mentions(const std::string& operand, const std::string& reg);
 bool is_call(const Instruction& instruction);
 bool is_jump(const Instruction& instruction);
 // A conditional or unconditional direct jump back to an earlier address of its
