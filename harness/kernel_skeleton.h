@@ -110,8 +110,8 @@ SIMDSPEED_NOINLINE SIMDSPEED_FLATTEN void scalar_pass(typename Row::Element* a, 
 template <class Row>
 void fill_buffers(TestDataGenerator& generator, typename Row::Element* a, typename Row::Element* b,
                   std::uint64_t element_count) {
-    const auto blocks = static_cast<std::size_t>((element_count + Row::elements_per_block - 1) / Row::elements_per_block);
-    generator.fill_blocks(a, Row::buffer_count == 2 ? b : nullptr, blocks);
+    const std::uint64_t blocks = (element_count + Row::elements_per_block - 1) / Row::elements_per_block;
+    generator.fill_blocks(a, Row::buffer_count == 2 ? b : nullptr, static_cast<std::size_t>(blocks));
 }
 
 // pass_count passes and nothing else between the two counter reads.
