@@ -24,6 +24,22 @@ bool offers(const CpuFeatures& features, Extension extension) {
     return false;
 }
 
+std::string mnemonic_of(const RowEntry& row) {
+    std::string mnemonic;
+    for (const wchar_t* c = row.label; *c != L':' && *c != L'\0'; ++c) {
+        mnemonic.push_back(static_cast<char>(*c));
+    }
+    return mnemonic;
+}
+
+std::string kernel_name_of(const RowEntry& row) {
+    std::string name = "bench_";
+    for (char c : mnemonic_of(row)) {
+        name.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return name;
+}
+
 void call_kernel(const RowEntry& row, double& simd_seconds, double& scalar_seconds) {
     row.kernel(ELEMENT_COUNT, simd_seconds, scalar_seconds);
 }

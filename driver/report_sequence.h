@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <ostream>
+#include <string>
 
 #include "driver/cpu_features.h"
 #include "harness/row_table.h"
@@ -30,6 +31,11 @@ void for_each_offered_group(const CpuFeatures& features, Visit visit) {
         }
     }
 }
+
+// A row's mnemonic as its label writes it ("ADDPS"), and the name of its kernel
+// by the kernel contract ("bench_addps").
+std::string mnemonic_of(const RowEntry& row);
+std::string kernel_name_of(const RowEntry& row);
 
 // How a row's kernel is run; tests substitute fakes for the real kernels.
 using KernelCall = void (*)(const RowEntry& row, double& simd_seconds, double& scalar_seconds);

@@ -8,18 +8,6 @@
 
 namespace simdspeed {
 
-namespace {
-
-std::string mnemonic_of(const wchar_t* label) {
-    std::string name;
-    for (; *label != L'\0' && *label != L':'; ++label) {
-        name.push_back(static_cast<char>(*label));
-    }
-    return name;
-}
-
-}  // namespace
-
 void measure_row(const RowEntry& row, std::uint64_t element_count, int pass_count, double& simd_seconds,
                  double& scalar_seconds) {
     if (element_count == ELEMENT_COUNT && pass_count == PASS_COUNT) {
@@ -56,10 +44,9 @@ std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSize
         for (const RowEntry& entry : group) {
             const RowEntry* row = &entry;
             for (const WorkingSet& set : working_sets(entry, caches)) {
-                const std::string name = mnemonic_of(row->label) + "/elements:" + std::to_string(set.element_count);
+                const std::string name = mnemonic_of(*row) + "/elements:" + std::to_string(set.element_count);
                 benchmark::RegisterBenchmark(name.c_str(), [row, set, measure](benchmark::State& state) {
-                    const double packed_bytes = phase_bytes(*row, set.element_count, set.pass_count,
-                                                            row->packed_buffers_written);
+                    const double packed_bytes = phase_bytes(*row, set.element_count, set.pass_count, 1);
                     const double scalar_bytes = phase_bytes(*row, set.element_count, set.pass_count,
                                                             row->scalar_buffers_written);
                     for (auto _ : state) {

@@ -33,9 +33,10 @@ struct WorkingSet {
 // the rest of the program's data fits beside them; memory is the size nearest
 // to three times the last level, and at least two and a half times it (or, for
 // a row of small elements on a machine whose last level is very large, the
-// largest size: one pass of 10^8 elements). Every element count divides OPERATIONS_PER_PHASE and is a
-// multiple of 16 (any row's block and scalar step), so that each phase does
-// exactly the report's work. Ascending; the report's size is always among them.
+// largest size: one pass of 10^8 elements). Every element count divides
+// OPERATIONS_PER_PHASE and is a multiple of 16 (any row's block and scalar
+// step), so that each phase does exactly the report's work. Ascending; the
+// report's size is always among them.
 std::vector<WorkingSet> working_sets(const RowEntry& row, const CacheSizes& caches);
 
 // Total bytes of the row's buffers at a size.

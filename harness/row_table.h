@@ -38,9 +38,8 @@ struct RowEntry {
     std::size_t buffer_count;
     std::size_t element_bytes;
     std::uint64_t elements_per_block;
-    // Buffers that each phase stores into (A, or A and B): with the buffers it
-    // reads, the bytes a pass moves.
-    std::size_t packed_buffers_written;
+    // Buffers that the scalar phase stores into (A, or A and B; every packed
+    // phase stores into A alone): with the buffers it reads, the bytes a pass moves.
     std::size_t scalar_buffers_written;
     MachineCodeExpectation machine_code;
 };
@@ -55,7 +54,6 @@ constexpr RowEntry row(const wchar_t* label, BenchmarkKernel* kernel, MachineCod
             Row::buffer_count,
             sizeof(typename Row::Element),
             Row::elements_per_block,
-            1,
             Row::scalar_writes_b ? 2u : 1u,
             machine_code};
 }

@@ -48,20 +48,12 @@ const audit::Disassembly& disassembly_of(const std::string& executable) {
     return found->second;
 }
 
-std::string mnemonic_of(const wchar_t* label) {
-    std::string name;
-    for (; *label != L':' && *label != L'\0'; ++label) {
-        name.push_back(static_cast<char>(*label >= L'A' && *label <= L'Z' ? *label - L'A' + L'a' : *label));
-    }
-    return name;
-}
-
 std::vector<audit::RowExpectation> expectations() {
     std::vector<audit::RowExpectation> rows;
     for (const Group* group : report_groups()) {
         for (const RowEntry& entry : *group) {
             audit::RowExpectation row;
-            row.kernel = "bench_" + mnemonic_of(entry.label);
+            row.kernel = kernel_name_of(entry);
             row.packed_instruction = entry.machine_code.packed_instruction;
             row.buffer_count = entry.buffer_count;
             row.sse3 = group->extension == Extension::sse3;

@@ -103,11 +103,8 @@ TEST(ReportTables, EveryRowRunsTheKernelOfItsLabelInTheExpectedOrder) {
 TEST(ReportTables, EveryRowDescribesItsOwnInstructionAndBuffers) {
     for (const Group* group : report_groups()) {
         for (const RowEntry& row : *group) {
-            std::string mnemonic;
-            for (const wchar_t* c = row.label; *c != L':' && *c != L'\0'; ++c) {
-                mnemonic.push_back(static_cast<char>(*c >= L'A' && *c <= L'Z' ? *c - L'A' + L'a' : *c));
-            }
-            EXPECT_EQ(row.machine_code.packed_instruction, mnemonic);
+            const std::string mnemonic = mnemonic_of(row);
+            EXPECT_EQ("bench_" + std::string(row.machine_code.packed_instruction), kernel_name_of(row));
             EXPECT_NE(row.measure, nullptr) << mnemonic;
             EXPECT_TRUE(row.buffer_count == 1 || row.buffer_count == 2) << mnemonic;
             EXPECT_EQ(16 % row.element_bytes, 0u) << mnemonic;
