@@ -1,13 +1,14 @@
 #pragma once
 
 // The one skeleton behind every kernel. A row declares only its shape (element
-// type, buffer count, scalar stride) and its two steps:
+// type, buffer count, scalar stride), its packed instruction and its scalar step:
 //
 //   struct Addps : RowShape<float, 2> {
-//       static void packed_step(float* a, const float* b);  // one 16-byte block
+//       SIMDSPEED_PACKED_TWO_BUFFERS(addps, _mm_add_ps)     // kernels/packed_loop.h
 //       static void scalar_step(float* a, const float* b);  // one scalar step
 //   };
 //
+// which gives it packed_blocks(a, b, blocks), its pass over that many blocks.
 // One-buffer rows take only `a`. A row whose last scalar steps would reach past
 // the buffers sets bounded_scalar_steps and gives a bounded_scalar_step for them.
 //
@@ -19,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "harness/aligned_buffer.h"
 #include "harness/benchmark_kernel.h"
@@ -29,6 +31,23 @@
 namespace simdspeed {
 
 constexpr std::uint64_t BLOCK_BYTES = 16;
+
+// How the packed instruction takes its operands: A's block in a register and
+// B's block from memory; A's block from memory (an instruction of one operand);
+// or A's block in a register and an immediate.
+enum class PackedForm { two_buffers, from_memory, immediate };
+
+// The aligned 16-byte move of a block of elements of type T.
+template <class T>
+constexpr const char* block_move() {
+    if constexpr (std::is_same_v<T, float>) {
+        return "movaps";
+    } else if constexpr (std::is_same_v<T, double>) {
+        return "movapd";
+    } else {
+        return "movdqa";
+    }
+}
 
 template <class T, int Buffers>
 struct RowShape {
@@ -44,20 +63,22 @@ struct RowShape {
     static constexpr bool scalar_writes_b = false;
 };
 
-// One pass of the packed phase: the row's packed step on every block, ascending.
-// Kept out of line so that each pass is one call that cannot be merged with the
-// next one, and so that the audit finds it as what the timed phase calls; its
-// steps are inlined into it at every optimisation level.
+// One pass of the packed phase: the row's packed instruction on every block,
+// ascending, in the loop of kernels/packed_loop.h. Kept out of line so that each
+// pass is one call that cannot be merged with the next one, and so that the
+// audit finds it as what the timed phase calls.
 template <class Row>
 SIMDSPEED_NOINLINE SIMDSPEED_FLATTEN void packed_pass(typename Row::Element* a, typename Row::Element* b,
-                                    std::uint64_t element_count) {
+                                                      std::uint64_t element_count) {
     static_cast<void>(b);
-    for (std::uint64_t k = 0; k < element_count; k += Row::elements_per_block) {
-        if constexpr (Row::buffer_count == 2) {
-            Row::packed_step(a + k, b + k);
-        } else {
-            Row::packed_step(a + k);
-        }
+    const std::uint64_t blocks = (element_count + Row::elements_per_block - 1) / Row::elements_per_block;
+    if (blocks == 0) {
+        return;
+    }
+    if constexpr (Row::buffer_count == 2) {
+        Row::packed_blocks(a, b, blocks);
+    } else {
+        Row::packed_blocks(a, blocks);
     }
 }
 

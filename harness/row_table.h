@@ -19,16 +19,24 @@ namespace simdspeed {
 using RowMeasurement = void(std::uint64_t element_count, int pass_count, double& simd_seconds,
                             double& scalar_seconds);
 
-// What the machine-code audit requires of a row's passes, beyond what it
+// What the machine-code audit requires of a row's scalar pass, beyond what it
 // requires of every row. Patterns are regular expressions matched against an
 // instruction written with its memory operands as "mem" ("addss mem,%xmm0");
 // {gp64} and {gp32} stand for a 64-bit and a 32-bit general-purpose register,
 // and {work64} and {work32} for an operation on such registers or memory of
 // that width, with no immediate operand (so that loop counting is not work).
+struct ScalarCode {
+    std::array<const char*, 3> shows = {};        // each is somewhere in the scalar pass
+    std::array<const char*, 2> never_shows = {};  // nowhere in the scalar pass
+};
+
+// What the machine-code audit requires of a row's passes: its packed loop, the
+// minimal loop around its instruction (kernels/packed_loop.h), and its scalar code.
 struct MachineCodeExpectation {
-    const char* packed_instruction;                  // in its legacy SSE encoding
-    std::array<const char*, 3> scalar_shows = {};    // each is somewhere in the scalar pass
-    std::array<const char*, 2> scalar_never_shows = {};  // nowhere in the scalar pass
+    const char* packed_instruction;  // in its legacy SSE encoding
+    const char* block_move;          // movaps, movapd or movdqa
+    PackedForm packed_form;
+    ScalarCode scalar;
 };
 
 struct RowEntry {
@@ -47,7 +55,7 @@ struct RowEntry {
 // A row's table entry; Row is its declaration (kernels/), the rest is its line
 // in the group's table.
 template <class Row>
-constexpr RowEntry row(const wchar_t* label, BenchmarkKernel* kernel, MachineCodeExpectation machine_code) {
+constexpr RowEntry row(const wchar_t* label, BenchmarkKernel* kernel, ScalarCode scalar_code) {
     return {label,
             kernel,
             &run_kernel<Row>,
@@ -55,7 +63,7 @@ constexpr RowEntry row(const wchar_t* label, BenchmarkKernel* kernel, MachineCod
             sizeof(typename Row::Element),
             Row::elements_per_block,
             Row::scalar_writes_b ? 2u : 1u,
-            machine_code};
+            {Row::packed_instruction, block_move<typename Row::Element>(), Row::packed_form, scalar_code}};
 }
 
 // The instruction-set extension whose CPUID bit gates a group.

@@ -130,17 +130,22 @@ Fixture clean_program() {
         {"packed",
          "void simdspeed::packed_pass<Addps>(float*, float*, unsigned long)",
          0x2000,
+         // The minimal loop: one index, counting bytes up to zero against the
+         // buffers' ends.
          {{3, "test %rdx,%rdx"},
           {2, "je {packed.end}"},
-          {2, "xor %eax,%eax"},
+          {4, "shl $0x2,%rdx"},
+          {3, "add %rdx,%rdi"},
+          {3, "add %rdx,%rsi"},
+          {3, "mov %rdx,%rax"},
+          {3, "neg %rax"},
           align,
           {0, "loop:"},
-          {4, "movaps (%rdi,%rax,4),%xmm0"},
-          {4, "addps (%rsi,%rax,4),%xmm0"},
-          {4, "movaps %xmm0,(%rdi,%rax,4)"},
-          {4, "add $0x4,%rax"},
-          {3, "cmp %rax,%rdx"},
-          {2, "ja {packed.loop}"},
+          {4, "movaps (%rdi,%rax,1),%xmm0"},
+          {4, "addps (%rsi,%rax,1),%xmm0"},
+          {4, "movaps %xmm0,(%rdi,%rax,1)"},
+          {4, "add $0x10,%rax"},
+          {2, "jne {packed.loop}"},
           {0, "end:"},
           {1, "ret"}}},
         {"scalar",
@@ -243,27 +248,50 @@ TEST(AuditFixture, FindsThePassesOfTheCleanProgramFromItsKernel) {
     EXPECT_EQ(code.timed_branches.size(), 2u) << "the two loops that repeat the passes";
 }
 
-const std::string ADDPS = "addps (%rsi,%rax,4),%xmm0";
+const std::string ADDPS = "addps (%rsi,%rax,1),%xmm0";
 const std::string ADDSS = "addss (%rsi,%rax,4),%xmm0";
-const std::string LOAD_A = "movaps (%rdi,%rax,4),%xmm0";
-const std::string STORE_A = "movaps %xmm0,(%rdi,%rax,4)";
+const std::string LOAD_A = "movaps (%rdi,%rax,1),%xmm0";
+const std::string STORE_A = "movaps %xmm0,(%rdi,%rax,1)";
 
 TEST(AuditFixture, RegistersAreMatchedByTheirWholeNames) {
     // %xmm1 in the destination, %xmm10 and %xmm11 used between the instruction
-    // and its store: no finding.
+    // and its store: A is still the destination. (The copy makes the loop more
+    // than the minimal one, and only that is found.)
     Fixture fixture = clean_program();
-    replace(fixture, "packed", LOAD_A, {{4, "movaps (%rdi,%rax,4),%xmm1"}});
-    replace(fixture, "packed", ADDPS, {{4, "addps (%rsi,%rax,4),%xmm1"}, {5, "movaps %xmm10,%xmm11"}});
-    replace(fixture, "packed", STORE_A, {{4, "movaps %xmm1,(%rdi,%rax,4)"}});
+    replace(fixture, "packed", LOAD_A, {{4, "movaps (%rdi,%rax,1),%xmm1"}});
+    replace(fixture, "packed", ADDPS, {{4, "addps (%rsi,%rax,1),%xmm1"}, {5, "movaps %xmm10,%xmm11"}});
+    replace(fixture, "packed", STORE_A, {{4, "movaps %xmm1,(%rdi,%rax,1)"}});
+    Findings findings = audit(fixture, clean_expectation());
+    const auto minimal = std::remove_if(findings.begin(), findings.end(),
+                                        [](const Finding& f) { return f.check == check::minimal_loop; });
+    EXPECT_NE(minimal, findings.end()) << "the copy is found as a departure from the minimal loop";
+    findings.erase(minimal, findings.end());
+    EXPECT_TRUE(findings.empty()) << described(findings);
+}
+
+TEST(AuditFixture, TheMinimalLoopIsTheSameWhicheverRegistersTheCompilerChose) {
+    Fixture fixture = clean_program();
+    replace(fixture, "packed", LOAD_A, {{5, "movaps (%r9,%r11,1),%xmm7"}});
+    replace(fixture, "packed", ADDPS, {{5, "addps (%r8,%r11,1),%xmm7"}});
+    replace(fixture, "packed", STORE_A, {{5, "movaps %xmm7,(%r9,%r11,1)"}});
+    replace(fixture, "packed", "add $0x10,%rax", {{4, "add $0x10,%r11"}});
+    replace(fixture, "packed", "mov %rdx,%rax", {{3, "lea (%rdi,%rdx,1),%r9"}, {3, "lea (%rsi,%rdx,1),%r8"},
+                                                 {3, "mov %rdx,%r11"}});
+    replace(fixture, "packed", "neg %rax", {{3, "neg %r11"}});
     const Findings findings = audit(fixture, clean_expectation());
     EXPECT_TRUE(findings.empty()) << described(findings);
 }
 
 TEST(AuditFixture, AWindowsProgramTakesItsBuffersInRcxAndRdx) {
     Fixture fixture = clean_program();
-    replace(fixture, "packed", LOAD_A, {{4, "movaps (%rcx,%rax,4),%xmm0"}});
-    replace(fixture, "packed", ADDPS, {{4, "addps (%rdx,%rax,4),%xmm0"}});
-    replace(fixture, "packed", STORE_A, {{4, "movaps %xmm0,(%rcx,%rax,4)"}});
+    replace(fixture, "packed", "test %rdx,%rdx", {{3, "test %r8,%r8"}});
+    replace(fixture, "packed", "shl $0x2,%rdx", {{4, "shl $0x2,%r8"}});
+    replace(fixture, "packed", "add %rdx,%rdi", {{3, "add %r8,%rcx"}});
+    replace(fixture, "packed", "add %rdx,%rsi", {{3, "add %r8,%rdx"}});
+    replace(fixture, "packed", "mov %rdx,%rax", {{3, "mov %r8,%rax"}});
+    replace(fixture, "packed", LOAD_A, {{4, "movaps (%rcx,%rax,1),%xmm0"}});
+    replace(fixture, "packed", ADDPS, {{4, "addps (%rdx,%rax,1),%xmm0"}});
+    replace(fixture, "packed", STORE_A, {{4, "movaps %xmm0,(%rcx,%rax,1)"}});
     std::string text = objdump_text(fixture);
     EXPECT_FALSE(audit_row(parse(text), clean_expectation()).empty()) << "rcx and rdx are no buffers on Linux";
     text.replace(text.find("elf64-x86-64"), 12, "pei-x86-64");
@@ -275,6 +303,7 @@ struct FaultCase {
     const char* name;
     const char* check;  // the check that must report it
     std::function<void(Fixture&, RowExpectation&)> inject;
+    const char* says = "";  // what its message must say, where the check finds several faults
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -287,8 +316,11 @@ TEST_P(AuditFault, IsReportedByTheCheckThatNamesIt) {
     GetParam().inject(fixture, row);
     const Findings findings = audit(fixture, row);
     EXPECT_TRUE(std::any_of(findings.begin(), findings.end(),
-                            [&](const Finding& f) { return f.check == GetParam().check; }))
-        << "expected [" << GetParam().check << "], found:\n"
+                            [&](const Finding& f) {
+                                return f.check == GetParam().check &&
+                                       f.message.find(GetParam().says) != std::string::npos;
+                            }))
+        << "expected [" << GetParam().check << "] saying \"" << GetParam().says << "\", found:\n"
         << described(findings) << objdump_text(fixture);
 }
 
@@ -330,26 +362,50 @@ const FaultCase FAULTS[] = {
     {"PassCalledUntimed", check::every_pass_timed,
      [](Fixture& f, RowExpectation&) { insert_after(f, "run", "push %rbx", {{5, "call {packed}"}}); }},
     {"RowInstructionMissing", check::row_instruction,
-     [](Fixture& f, RowExpectation&) { replace(f, "packed", ADDPS, {{4, "subps (%rsi,%rax,4),%xmm0"}}); }},
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", ADDPS, {{4, "subps (%rsi,%rax,1),%xmm0"}}); }},
     {"TwoStoresPerInstruction", check::one_per_block_store,
-     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", STORE_A, {{5, "movaps %xmm0,0x10(%rdi,%rax,4)"}}); }},
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", STORE_A, {{5, "movaps %xmm0,0x10(%rdi,%rax,1)"}}); }},
     {"UnalignedLoad", check::aligned_moves,
-     [](Fixture& f, RowExpectation&) { replace(f, "packed", LOAD_A, {{4, "movups (%rdi,%rax,4),%xmm0"}}); }},
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", LOAD_A, {{4, "movups (%rdi,%rax,1),%xmm0"}}); }},
     {"BInTheDestination", check::a_is_destination,
      [](Fixture& f, RowExpectation&) {
-         replace(f, "packed", LOAD_A, {{4, "movaps (%rsi,%rax,4),%xmm0"}});
-         replace(f, "packed", ADDPS, {{4, "addps (%rdi,%rax,4),%xmm0"}});
+         replace(f, "packed", LOAD_A, {{4, "movaps (%rsi,%rax,1),%xmm0"}});
+         replace(f, "packed", ADDPS, {{4, "addps (%rdi,%rax,1),%xmm0"}});
      }},
     {"AAndBSwappedThroughout", check::a_is_destination,
      [](Fixture& f, RowExpectation&) {
-         replace(f, "packed", LOAD_A, {{4, "movaps (%rsi,%rax,4),%xmm0"}});
-         replace(f, "packed", ADDPS, {{4, "addps (%rdi,%rax,4),%xmm0"}});
-         replace(f, "packed", STORE_A, {{4, "movaps %xmm0,(%rsi,%rax,4)"}});
+         replace(f, "packed", LOAD_A, {{4, "movaps (%rsi,%rax,1),%xmm0"}});
+         replace(f, "packed", ADDPS, {{4, "addps (%rdi,%rax,1),%xmm0"}});
+         replace(f, "packed", STORE_A, {{4, "movaps %xmm0,(%rsi,%rax,1)"}});
      }},
     {"ResultStoredElsewhere", check::a_is_destination,
-     [](Fixture& f, RowExpectation&) { replace(f, "packed", STORE_A, {{4, "movaps %xmm0,(%rsi,%rax,4)"}}); }},
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", STORE_A, {{4, "movaps %xmm0,(%rsi,%rax,1)"}}); }},
+    {"SecondInductionRegister", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) {
+         // A's pointer advanced beside the index, as a compiler left to itself may do.
+         replace(f, "packed", LOAD_A, {{3, "movaps (%rdi),%xmm0"}});
+         replace(f, "packed", STORE_A, {{4, "add $0x10,%rdi"}, {4, "movaps %xmm0,-0x10(%rdi)"}});
+     },
+     "a second induction register"},
+    {"LeaInTheLoop", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) {
+         replace(f, "packed", LOAD_A, {{4, "lea (%rdi,%rax,1),%rdx"}, {3, "movaps (%rdx),%xmm0"}});
+     },
+     "a lea"},
+    {"OperandNotThroughTheIndex", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", ADDPS, {{5, "addps 0x10(%rsi,%rax,1),%xmm0"}}); },
+     "not addressed as (base, %rax)"},
+    {"InstructionBeyondTheMinimalLoop", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", ADDPS, {{3, "mulps %xmm1,%xmm0"}}); },
+     "is not the minimal loop"},
+    {"CompareAndBranchInsteadOfTheFlags", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "add $0x10,%rax", {{3, "cmp %rdx,%rax"}}); },
+     "is not the minimal loop"},
+    {"TwoLoopsInThePass", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "jne {packed.loop}", {{2, "jne {packed.loop}"}}); },
+     "2 loops in the packed pass"},
     {"VexEncoded", check::legacy_encoding,
-     [](Fixture& f, RowExpectation&) { replace(f, "packed", ADDPS, {{4, "vaddps (%rsi,%rax,4),%xmm0,%xmm0"}}); }},
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", ADDPS, {{4, "vaddps (%rsi,%rax,1),%xmm0,%xmm0"}}); }},
     {"LaterExtension", check::baseline_or_sse3,
      [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", ADDSS, {{5, "popcnt %rax,%rcx"}}); }},
     {"Sse3OutsideTheSse3Rows", check::sse3_in_sse3_rows,
@@ -376,10 +432,12 @@ const FaultCase FAULTS[] = {
      [](Fixture& f, RowExpectation&) { replace(f, "run", "align", {{8, "nopl 0x0(%rax,%rax,1)"}}); }},
     {"BranchCrossesAHalfLine", check::branch_in_half_line,
      [](Fixture& f, RowExpectation&) {
-         insert_after(f, "packed", STORE_A, {{10, "movabs $0x1,%r8"}, {2, "mov %eax,%eax"}});
+         insert_after(f, "packed", STORE_A, {{10, "movabs $0x1,%r8"}, {5, "mov $0x1,%ecx"}});
      }},
     {"BranchEndsOnAHalfLine", check::branch_in_half_line,
-     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", STORE_A, {{10, "movabs $0x1,%r8"}, {1, "cltd"}}); }},
+     [](Fixture& f, RowExpectation&) {
+         insert_after(f, "packed", STORE_A, {{10, "movabs $0x1,%r8"}, {4, "mov $0x1,%cx"}});
+     }},
     {"PaddingInALoop", check::no_padding_in_loop,
      [](Fixture& f, RowExpectation&) { insert_after(f, "packed", STORE_A, {{1, "nop"}}); }},
 };
@@ -392,7 +450,8 @@ TEST(AuditFixture, EveryCheckIsShownFailing) {
     const char* checks[] = {check::kernel_found,      check::two_timed_phases,   check::only_passes_timed,
                             check::one_skeleton_copy,
                             check::every_pass_timed,  check::row_instruction,    check::one_per_block_store,
-                            check::aligned_moves,     check::a_is_destination,   check::scalar_operation,
+                            check::aligned_moves,     check::a_is_destination,   check::minimal_loop,
+                            check::scalar_operation,
                             check::scalar_only,       check::no_call_in_pass,    check::loop_on_line,
                             check::branch_in_half_line, check::no_padding_in_loop, check::legacy_encoding,
                             check::baseline_or_sse3,  check::sse3_in_sse3_rows};

@@ -42,7 +42,8 @@ std::size_t page_offset_of(const void* block) { return reinterpret_cast<std::uin
 // A row whose steps do nothing, so that its buffers keep what the refill wrote.
 template <int Buffers>
 struct IdleRow : RowShape<std::uint32_t, Buffers> {
-    static void packed_step(std::uint32_t*, const std::uint32_t* = nullptr) {}
+    static void packed_blocks(std::uint32_t*, const std::uint32_t*, std::uint64_t) {}
+    static void packed_blocks(std::uint32_t*, std::uint64_t) {}
     static void scalar_step(std::uint32_t*, const std::uint32_t* = nullptr) {}
 };
 
@@ -120,7 +121,7 @@ TEST_F(KernelSkeleton, OneBufferKernelsDrawOneBlockPerBlock) {
 struct CountingRow : RowShape<std::uint32_t, 1> {
     static inline int packed_steps = 0;
     static inline int scalar_steps = 0;
-    static void packed_step(std::uint32_t*) { ++packed_steps; }
+    static void packed_blocks(std::uint32_t*, std::uint64_t blocks) { packed_steps += static_cast<int>(blocks); }
     static void scalar_step(std::uint32_t*) { ++scalar_steps; }
 };
 

@@ -55,14 +55,16 @@ std::vector<audit::RowExpectation> expectations() {
             audit::RowExpectation row;
             row.kernel = kernel_name_of(entry);
             row.packed_instruction = entry.machine_code.packed_instruction;
+            row.block_move = entry.machine_code.block_move;
+            row.packed_form = entry.machine_code.packed_form;
             row.buffer_count = entry.buffer_count;
             row.sse3 = group->extension == Extension::sse3;
-            for (const char* pattern : entry.machine_code.scalar_shows) {
+            for (const char* pattern : entry.machine_code.scalar.shows) {
                 if (pattern != nullptr) {
                     row.scalar_shows.push_back(pattern);
                 }
             }
-            for (const char* pattern : entry.machine_code.scalar_never_shows) {
+            for (const char* pattern : entry.machine_code.scalar.never_shows) {
                 if (pattern != nullptr) {
                     row.scalar_never_shows.push_back(pattern);
                 }

@@ -9,7 +9,7 @@
 #include <xmmintrin.h>
 
 #include "harness/kernel_skeleton.h"
-#include "kernels/aligned_block.h"
+#include "kernels/packed_loop.h"
 
 namespace simdspeed {
 namespace {
@@ -27,30 +27,22 @@ struct BitwiseRow : RowShape<float, 2> {
 
 // The complement falls on A, the buffer that receives the result, in both phases.
 struct Andnps : BitwiseRow {
-    static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_andnot_ps(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(andnps, _mm_andnot_ps)
     static void scalar_step(float* a, const float* b) { store_word(a, ~load_word(a) & load_word(b)); }
 };
 
 struct Andps : BitwiseRow {
-    static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_and_ps(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(andps, _mm_and_ps)
     static void scalar_step(float* a, const float* b) { store_word(a, load_word(a) & load_word(b)); }
 };
 
 struct Orps : BitwiseRow {
-    static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_or_ps(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(orps, _mm_or_ps)
     static void scalar_step(float* a, const float* b) { store_word(a, load_word(a) | load_word(b)); }
 };
 
 struct Xorps : BitwiseRow {
-    static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_xor_ps(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(xorps, _mm_xor_ps)
     static void scalar_step(float* a, const float* b) { store_word(a, load_word(a) ^ load_word(b)); }
 };
 

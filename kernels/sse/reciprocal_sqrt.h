@@ -10,7 +10,7 @@
 #include <xmmintrin.h>
 
 #include "harness/kernel_skeleton.h"
-#include "kernels/aligned_block.h"
+#include "kernels/packed_loop.h"
 
 namespace simdspeed {
 namespace {
@@ -40,18 +40,18 @@ inline float fast_reciprocal_sqrt(float x) {
 }
 
 struct Rcpps : RowShape<float, 1> {
-    static void packed_step(float* a) { store_block(a, _mm_rcp_ps(source_block(a))); }
+    SIMDSPEED_PACKED_FROM_MEMORY(rcpps, _mm_rcp_ps)
     // A true division, not a reciprocal approximation.
     static void scalar_step(float* a) { *a = 1.0f / *a; }
 };
 
 struct Rsqrtps : RowShape<float, 1> {
-    static void packed_step(float* a) { store_block(a, _mm_rsqrt_ps(source_block(a))); }
+    SIMDSPEED_PACKED_FROM_MEMORY(rsqrtps, _mm_rsqrt_ps)
     static void scalar_step(float* a) { *a = fast_reciprocal_sqrt(*a); }
 };
 
 struct Sqrtps : RowShape<float, 1> {
-    static void packed_step(float* a) { store_block(a, _mm_sqrt_ps(source_block(a))); }
+    SIMDSPEED_PACKED_FROM_MEMORY(sqrtps, _mm_sqrt_ps)
     static void scalar_step(float* a) { *a = std::sqrt(*a); }
 };
 

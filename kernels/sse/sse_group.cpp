@@ -30,20 +30,20 @@ namespace {
 // The scalar counterparts the audit looks for: one single-precision operation per
 // element, or 64-bit integer logic per word.
 constexpr RowEntry SSE_ROWS[] = {
-    row<Addps>(L"ADDPS: ", bench_addps, {"addps", {"^addss "}}),
-    row<Subps>(L"SUBPS: ", bench_subps, {"subps", {"^subss "}}),
-    row<Mulps>(L"MULPS: ", bench_mulps, {"mulps", {"^mulss "}}),
-    row<Divps>(L"DIVPS: ", bench_divps, {"divps", {"^divss "}}),
+    row<Addps>(L"ADDPS: ", bench_addps, {{"^addss "}}),
+    row<Subps>(L"SUBPS: ", bench_subps, {{"^subss "}}),
+    row<Mulps>(L"MULPS: ", bench_mulps, {{"^mulss "}}),
+    row<Divps>(L"DIVPS: ", bench_divps, {{"^divss "}}),
     // A true division, not the reciprocal approximation.
-    row<Rcpps>(L"RCPPS: ", bench_rcpps, {"rcpps", {"^divss "}, {"^rcp"}}),
+    row<Rcpps>(L"RCPPS: ", bench_rcpps, {{"^divss "}, {"^rcp"}}),
     // The fast reciprocal square root is multiplications and subtractions only.
-    row<Rsqrtps>(L"RSQRTPS: ", bench_rsqrtps, {"rsqrtps", {"^mulss ", "^subss "}, {"^rsqrt", "^sqrt"}}),
-    row<Sqrtps>(L"SQRTPS: ", bench_sqrtps, {"sqrtps", {"^sqrtss "}}),
-    row<Psadbw>(L"PSADBW: ", bench_psadbw, {"psadbw", {"^movzbl mem,", "^sub ", "^mov {gp64},mem$"}}),
-    row<Andnps>(L"ANDNPS: ", bench_andnps, {"andnps", {"^not{work64}", "^and{work64}"}}),
-    row<Andps>(L"ANDPS: ", bench_andps, {"andps", {"^and{work64}"}}),
-    row<Orps>(L"ORPS: ", bench_orps, {"orps", {"^or{work64}"}}),
-    row<Xorps>(L"XORPS: ", bench_xorps, {"xorps", {"^xor{work64}"}}),
+    row<Rsqrtps>(L"RSQRTPS: ", bench_rsqrtps, {{"^mulss ", "^subss "}, {"^rsqrt", "^sqrt"}}),
+    row<Sqrtps>(L"SQRTPS: ", bench_sqrtps, {{"^sqrtss "}}),
+    row<Psadbw>(L"PSADBW: ", bench_psadbw, {{"^movzbl mem,", "^sub ", "^mov {gp64},mem$"}}),
+    row<Andnps>(L"ANDNPS: ", bench_andnps, {{"^not{work64}", "^and{work64}"}}),
+    row<Andps>(L"ANDPS: ", bench_andps, {{"^and{work64}"}}),
+    row<Orps>(L"ORPS: ", bench_orps, {{"^or{work64}"}}),
+    row<Xorps>(L"XORPS: ", bench_xorps, {{"^xor{work64}"}}),
 };
 
 constexpr Group SSE_GROUP = {Extension::sse, L"<SSE: basic float calculations>", SSE_ROWS, std::size(SSE_ROWS)};

@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 
 #include "harness/kernel_skeleton.h"
-#include "kernels/aligned_block.h"
+#include "kernels/packed_loop.h"
 
 namespace simdspeed {
 namespace {
@@ -26,9 +26,7 @@ namespace {
 struct Psadbw : RowShape<std::uint8_t, 2> {
     static constexpr std::uint64_t scalar_stride = 8;
 
-    static void packed_step(std::uint8_t* a, const std::uint8_t* b) {
-        store_block(a, _mm_sad_epu8(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(psadbw, _mm_sad_epu8)
 
     // The eight byte differences are written out, not looped over, so that the
     // step is the same straight code in every build and no inner loop (nor its

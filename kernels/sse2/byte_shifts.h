@@ -8,7 +8,7 @@
 
 #include "harness/compiler_barrier.h"
 #include "harness/kernel_skeleton.h"
-#include "kernels/aligned_block.h"
+#include "kernels/packed_loop.h"
 
 namespace simdspeed {
 namespace {
@@ -55,12 +55,12 @@ struct ByteShiftRow : RowShape<std::uint32_t, 1> {
 };
 
 struct Pslldq : ByteShiftRow {
-    static void packed_step(std::uint32_t* a) { store_block(a, _mm_slli_si128(load_block(a), SHIFT_BYTES)); }
+    SIMDSPEED_PACKED_IMMEDIATE(pslldq, _mm_slli_si128, SHIFT_BYTES)
     static void scalar_step(std::uint32_t* a) { shift_words_left_bytes(a, SHIFT_BYTES); }
 };
 
 struct Psrldq : ByteShiftRow {
-    static void packed_step(std::uint32_t* a) { store_block(a, _mm_srli_si128(load_block(a), SHIFT_BYTES)); }
+    SIMDSPEED_PACKED_IMMEDIATE(psrldq, _mm_srli_si128, SHIFT_BYTES)
     static void scalar_step(std::uint32_t* a) { shift_words_right_bytes(a, SHIFT_BYTES); }
 };
 

@@ -6,36 +6,28 @@
 #include <emmintrin.h>
 
 #include "harness/kernel_skeleton.h"
-#include "kernels/aligned_block.h"
+#include "kernels/packed_loop.h"
 
 namespace simdspeed {
 namespace {
 
 struct Addpd : RowShape<double, 2> {
-    static void packed_step(double* a, const double* b) {
-        store_block(a, _mm_add_pd(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(addpd, _mm_add_pd)
     static void scalar_step(double* a, const double* b) { *a = *a + *b; }
 };
 
 struct Subpd : RowShape<double, 2> {
-    static void packed_step(double* a, const double* b) {
-        store_block(a, _mm_sub_pd(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(subpd, _mm_sub_pd)
     static void scalar_step(double* a, const double* b) { *a = *a - *b; }
 };
 
 struct Mulpd : RowShape<double, 2> {
-    static void packed_step(double* a, const double* b) {
-        store_block(a, _mm_mul_pd(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(mulpd, _mm_mul_pd)
     static void scalar_step(double* a, const double* b) { *a = *a * *b; }
 };
 
 struct Divpd : RowShape<double, 2> {
-    static void packed_step(double* a, const double* b) {
-        store_block(a, _mm_div_pd(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(divpd, _mm_div_pd)
     static void scalar_step(double* a, const double* b) { *a = *a / *b; }
 };
 

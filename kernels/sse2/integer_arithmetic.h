@@ -9,22 +9,18 @@
 
 #include "harness/compiler_barrier.h"
 #include "harness/kernel_skeleton.h"
-#include "kernels/aligned_block.h"
+#include "kernels/packed_loop.h"
 
 namespace simdspeed {
 namespace {
 
 struct Paddq : RowShape<std::uint64_t, 2> {
-    static void packed_step(std::uint64_t* a, const std::uint64_t* b) {
-        store_block(a, _mm_add_epi64(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(paddq, _mm_add_epi64)
     static void scalar_step(std::uint64_t* a, const std::uint64_t* b) { *a = *a + *b; }
 };
 
 struct Psubq : RowShape<std::uint64_t, 2> {
-    static void packed_step(std::uint64_t* a, const std::uint64_t* b) {
-        store_block(a, _mm_sub_epi64(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(psubq, _mm_sub_epi64)
     static void scalar_step(std::uint64_t* a, const std::uint64_t* b) { *a = *a - *b; }
 };
 
@@ -37,9 +33,7 @@ struct Pmuludq : RowShape<std::uint32_t, 2> {
     // which lie outside both buffers: there the second multiplication is left out.
     static constexpr std::uint64_t bounded_scalar_steps = 2;
 
-    static void packed_step(std::uint32_t* a, const std::uint32_t* b) {
-        store_block(a, _mm_mul_epu32(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(pmuludq, _mm_mul_epu32)
 
     // Each product is formed at 64-bit width from the elements widened without
     // sign; only its low 32 bits are stored.

@@ -26,18 +26,18 @@ namespace {
 // The byte shifts' scalar routines shift 32-bit words one at a time: no shift of
 // a 64-bit register and no double-precision shift.
 constexpr RowEntry SSE2_ROWS[] = {
-    row<Addpd>(L"ADDPD: ", bench_addpd, {"addpd", {"^addsd "}}),
-    row<Subpd>(L"SUBPD: ", bench_subpd, {"subpd", {"^subsd "}}),
-    row<Mulpd>(L"MULPD: ", bench_mulpd, {"mulpd", {"^mulsd "}}),
-    row<Divpd>(L"DIVPD: ", bench_divpd, {"divpd", {"^divsd "}}),
-    row<Paddq>(L"PADDQ: ", bench_paddq, {"paddq", {"^add{work64}"}}),
-    row<Psubq>(L"PSUBQ: ", bench_psubq, {"psubq", {"^sub{work64}"}}),
-    row<Pmuludq>(L"PMULUDQ: ", bench_pmuludq, {"pmuludq", {"^imul{work64}"}}),
+    row<Addpd>(L"ADDPD: ", bench_addpd, {{"^addsd "}}),
+    row<Subpd>(L"SUBPD: ", bench_subpd, {{"^subsd "}}),
+    row<Mulpd>(L"MULPD: ", bench_mulpd, {{"^mulsd "}}),
+    row<Divpd>(L"DIVPD: ", bench_divpd, {{"^divsd "}}),
+    row<Paddq>(L"PADDQ: ", bench_paddq, {{"^add{work64}"}}),
+    row<Psubq>(L"PSUBQ: ", bench_psubq, {{"^sub{work64}"}}),
+    row<Pmuludq>(L"PMULUDQ: ", bench_pmuludq, {{"^imul{work64}"}}),
     row<Pslldq>(L"PSLLDQ: ", bench_pslldq,
-                {"pslldq", {"^shl \\$0x18,{gp32}$", "^shr \\$0x8,{gp32}$", "^or{work32}"},
+                {{"^shl \\$0x18,{gp32}$", "^shr \\$0x8,{gp32}$", "^or{work32}"},
                  {"^sh[lr]\\w* .*{gp64}", "^sh[lr]d"}}),
     row<Psrldq>(L"PSRLDQ: ", bench_psrldq,
-                {"psrldq", {"^shr \\$0x18,{gp32}$", "^shl \\$0x8,{gp32}$", "^or{work32}"},
+                {{"^shr \\$0x18,{gp32}$", "^shl \\$0x8,{gp32}$", "^or{work32}"},
                  {"^sh[lr]\\w* .*{gp64}", "^sh[lr]d"}}),
 };
 

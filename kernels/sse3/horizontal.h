@@ -9,7 +9,7 @@
 #include <pmmintrin.h>
 
 #include "harness/kernel_skeleton.h"
-#include "kernels/aligned_block.h"
+#include "kernels/packed_loop.h"
 
 namespace simdspeed {
 namespace {
@@ -53,9 +53,7 @@ struct HorizontalSingleRow : RowShape<float, 2> {
 };
 
 struct Haddps : HorizontalSingleRow {
-    static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_hadd_ps(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(haddps, _mm_hadd_ps)
     static void scalar_step(float* a, float* b) { add_adjacent_pairs(a, b); }
     static void bounded_scalar_step(float* a, float* b) {
         add_pair(a);
@@ -64,9 +62,7 @@ struct Haddps : HorizontalSingleRow {
 };
 
 struct Hsubps : HorizontalSingleRow {
-    static void packed_step(float* a, const float* b) {
-        store_block(a, _mm_hsub_ps(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(hsubps, _mm_hsub_ps)
     static void scalar_step(float* a, float* b) { subtract_adjacent_pairs(a, b); }
     static void bounded_scalar_step(float* a, float* b) {
         subtract_pair(a);
@@ -81,9 +77,7 @@ struct HorizontalDoubleRow : RowShape<double, 2> {
 };
 
 struct Haddpd : HorizontalDoubleRow {
-    static void packed_step(double* a, const double* b) {
-        store_block(a, _mm_hadd_pd(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(haddpd, _mm_hadd_pd)
     static void scalar_step(double* a, double* b) {
         add_pair(a);
         add_pair(b);
@@ -91,9 +85,7 @@ struct Haddpd : HorizontalDoubleRow {
 };
 
 struct Hsubpd : HorizontalDoubleRow {
-    static void packed_step(double* a, const double* b) {
-        store_block(a, _mm_hsub_pd(load_block(a), source_block(b)));
-    }
+    SIMDSPEED_PACKED_TWO_BUFFERS(hsubpd, _mm_hsub_pd)
     static void scalar_step(double* a, double* b) {
         subtract_pair(a);
         subtract_pair(b);

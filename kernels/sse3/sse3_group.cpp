@@ -26,10 +26,10 @@ void bench_hsubpd(std::uint64_t n, double& simd, double& scalar) { run_kernel<Hs
 namespace {
 
 constexpr RowEntry SSE3_ROWS[] = {
-    row<Haddps>(L"HADDPS: ", bench_haddps, {"haddps", {"^addss "}}),
-    row<Hsubps>(L"HSUBPS: ", bench_hsubps, {"hsubps", {"^subss "}}),
-    row<Haddpd>(L"HADDPD: ", bench_haddpd, {"haddpd", {"^addsd "}}),
-    row<Hsubpd>(L"HSUBPD: ", bench_hsubpd, {"hsubpd", {"^subsd "}}),
+    row<Haddps>(L"HADDPS: ", bench_haddps, {{"^addss "}}),
+    row<Hsubps>(L"HSUBPS: ", bench_hsubps, {{"^subss "}}),
+    row<Haddpd>(L"HADDPD: ", bench_haddpd, {{"^addsd "}}),
+    row<Hsubpd>(L"HSUBPD: ", bench_hsubpd, {{"^subsd "}}),
 };
 
 constexpr Group SSE3_GROUP = {Extension::sse3, L"<SSE3: float/double horizonal calculations>", SSE3_ROWS,

@@ -124,6 +124,24 @@ bool is_register_idiom(const Instruction& instruction) {
     return operands.size() == 2 && operands[0] == operands[1];
 }
 
+bool is_general_register(const std::string& operand) {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> all;
+        for (const char* reg : {"ax", "bx", "cx", "dx", "si", "di", "bp", "sp"}) {
+            for (const char* width : {"%r", "%e", "%"}) {
+                all.insert(width + std::string(reg));
+            }
+        }
+        for (int n = 8; n < 16; ++n) {
+            for (const char* width : {"", "d", "w", "b"}) {
+                all.insert("%r" + std::to_string(n) + width);
+            }
+        }
+        return all;
+    }();
+    return names.count(operand) != 0;
+}
+
 bool is_packed(const Instruction& instruction) {
     const std::string& m = instruction.mnemonic;
     if (is_register_idiom(instruction)) {
@@ -289,8 +307,8 @@ bool points_into(const std::vector<Instruction>& code, std::size_t i, const std:
             continue;
         }
         if ((code[k].mnemonic == "add" || code[k].mnemonic == "sub") && operands.size() == 2 &&
-            std::regex_match(operands[0], constant)) {
-            continue;  // advanced
+            (std::regex_match(operands[0], constant) || is_general_register(operands[0]))) {
+            continue;  // advanced, by a constant or by a count (to the buffer's end)
         }
         return (code[k].mnemonic == "lea" || code[k].mnemonic == "mov") && operands.size() == 2 &&
                mentions(operands[0], argument);
@@ -366,6 +384,109 @@ void check_a_is_destination(const Function& pass, const RowExpectation& row, boo
     }
 }
 
+// The loop closed by the branch, its registers renamed in order of appearance
+// and the immediates of the row's instruction written $imm; a branch is its
+// mnemonic alone.
+std::vector<std::string> renamed_loop(const std::vector<const Instruction*>& body, const std::string& instruction) {
+    static const std::regex name(R"(%(\w+))");
+    static const std::regex immediate(R"(\$(-?0x[0-9a-f]+|-?[0-9]+))");
+    std::map<std::string, std::string> names;
+    int general = 0;
+    int vector = 0;
+    std::vector<std::string> renamed;
+    for (const Instruction* i : body) {
+        if (is_jump(*i)) {
+            renamed.push_back(i->mnemonic);
+            continue;
+        }
+        std::string text;
+        std::string rest = i->operands;
+        for (std::smatch match; std::regex_search(rest, match, name); rest = match.suffix()) {
+            const std::string reg = match.str(0);
+            if (names.count(reg) == 0) {
+                names[reg] = is_general_register(reg) ? "g" + std::to_string(++general) : "x" + std::to_string(++vector);
+            }
+            text += match.prefix().str() + names[reg];
+        }
+        text += rest;
+        if (i->mnemonic == instruction) {
+            text = std::regex_replace(text, immediate, "$$imm");
+        }
+        renamed.push_back(i->mnemonic + " " + text);
+    }
+    return renamed;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += "\n    " + line;
+    }
+    return text;
+}
+
+// The packed pass is one loop, exactly the minimal loop around the row's
+// instruction: one register written (the index), every memory operand
+// addressed as (base, index) through it, nothing else.
+void check_minimal_loop(const Function& pass, const RowExpectation& row, Findings& findings) {
+    const std::vector<const Instruction*> branches = backward_branches(pass);
+    if (branches.size() != 1) {
+        add(findings, check::minimal_loop,
+            std::to_string(branches.size()) + " loops in the packed pass, not one: " + pass.name);
+        if (branches.empty()) {
+            return;
+        }
+    }
+    const Instruction& branch = *branches.front();
+    std::vector<const Instruction*> body;
+    for (const Instruction& instruction : pass.code) {
+        if (instruction.address >= branch.target && instruction.address <= branch.address) {
+            body.push_back(&instruction);
+        }
+    }
+    std::set<std::string> written;
+    for (const Instruction* instruction : body) {
+        if (instruction->mnemonic == "lea") {
+            add(findings, check::minimal_loop, "a lea in the packed loop: " + at(pass, *instruction));
+        }
+        const std::string last = instruction->operand_list().back();
+        if (writes_last_operand(*instruction) && is_general_register(last)) {
+            written.insert(last);
+        }
+    }
+    if (written.size() > 1) {
+        std::string registers;
+        for (const std::string& reg : written) {
+            registers += " " + reg;
+        }
+        add(findings, check::minimal_loop,
+            "a second induction register: the packed loop writes" + registers + " in " + pass.name);
+    }
+    const std::string index = written.size() == 1 ? *written.begin() : "";
+    for (const Instruction* instruction : body) {
+        if (is_jump(*instruction)) {
+            continue;  // its target, not a memory operand
+        }
+        for (const std::string& operand : instruction->operand_list()) {
+            Address address;
+            if (is_memory(operand) && !(parse_address(operand, address) && address.displacement == 0 &&
+                                        !address.base.empty() && !index.empty() && address.index == index &&
+                                        address.scale == 1)) {
+                add(findings, check::minimal_loop,
+                    "an operand not addressed as (base, " + (index.empty() ? "index" : index) +
+                        "): " + at(pass, *instruction));
+            }
+        }
+    }
+    const std::vector<std::string> expected = minimal_loop(row);
+    const std::vector<std::string> found = renamed_loop(body, row.packed_instruction);
+    if (found != expected) {
+        add(findings, check::minimal_loop,
+            "the packed loop of " + pass.name + " is not the minimal loop; it is" + joined(found) +
+                "\n  instead of" + joined(expected));
+    }
+}
+
 void check_packed_pass(const Function& pass, const RowExpectation& row, bool windows, Findings& findings) {
     const auto instructions = std::count_if(pass.code.begin(), pass.code.end(),
                                             [&](const Instruction& i) { return i.mnemonic == row.packed_instruction; });
@@ -384,6 +505,7 @@ void check_packed_pass(const Function& pass, const RowExpectation& row, bool win
         }
     }
     check_a_is_destination(pass, row, windows, findings);
+    check_minimal_loop(pass, row, findings);
 }
 
 void check_scalar_pass(const Function& pass, const RowExpectation& row, Findings& findings) {
@@ -550,6 +672,20 @@ bool reaches(const Disassembly& program, const Place& from, const Place& to, con
 bool is_own_code(const Function& function) {
     return function.name.find("simdspeed::") != std::string::npos || function.name == "main" ||
            function.name == "wmain" || function.name.find("run_program") != std::string::npos;
+}
+
+std::vector<std::string> minimal_loop(const RowExpectation& row) {
+    const std::string& move = row.block_move;
+    const std::string& op = row.packed_instruction;
+    switch (row.packed_form) {
+    case PackedForm::two_buffers:
+        return {move + " (g1,g2,1),x1", op + " (g3,g2,1),x1", move + " x1,(g1,g2,1)", "add $0x10,g2", "jne"};
+    case PackedForm::from_memory:
+        return {op + " (g1,g2,1),x1", move + " x1,(g1,g2,1)", "add $0x10,g2", "jne"};
+    case PackedForm::immediate:
+        break;
+    }
+    return {move + " (g1,g2,1),x1", op + " $imm,x1", move + " x1,(g1,g2,1)", "add $0x10,g2", "jne"};
 }
 
 RowCode find_row_code(const Disassembly& program, const std::string& kernel, Findings& findings) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audit/disassembly.h"
+#include "harness/kernel_skeleton.h"
 
 namespace simdspeed::audit {
 
@@ -30,6 +31,7 @@ constexpr const char* row_instruction = "row instruction";
 constexpr const char* one_per_block_store = "one per block store";
 constexpr const char* aligned_moves = "aligned moves";
 constexpr const char* a_is_destination = "A is the destination";
+constexpr const char* minimal_loop = "the minimal packed loop";
 constexpr const char* scalar_operation = "scalar operation";
 constexpr const char* scalar_only = "scalar only";
 constexpr const char* no_call_in_pass = "no call in a pass";
@@ -45,6 +47,8 @@ constexpr const char* sse3_in_sse3_rows = "SSE3 only in the SSE3 rows";
 struct RowExpectation {
     std::string kernel;              // bench_addps
     std::string packed_instruction;  // addps
+    std::string block_move = "movaps";
+    PackedForm packed_form = PackedForm::two_buffers;
     std::size_t buffer_count = 2;
     bool sse3 = false;  // a row of the SSE3 group
     std::vector<std::string> scalar_shows;
@@ -67,6 +71,12 @@ struct RowCode {
 bool is_own_code(const Function& function);
 
 RowCode find_row_code(const Disassembly& program, const std::string& kernel, Findings& findings);
+
+// The packed loop that every row's pass must be, its registers renamed in order
+// of appearance (general-purpose g1, g2, ..., vector x1, ...; an immediate $imm):
+// the aligned load of A's block at (A + i), the row's instruction, the store
+// over A's block, the index update and the branch.
+std::vector<std::string> minimal_loop(const RowExpectation& row);
 
 // Every check of one row: its timed phases, its passes and their loops.
 Findings audit_row(const Disassembly& program, const RowExpectation& row);
