@@ -27,14 +27,23 @@ inline std::uint32_t opaque(std::uint32_t word) {
 // Shifts the 128-bit value whose most significant word is w0 and least
 // significant word is w3 (the block's words in address order) left by
 // (8 * byte_count) mod 32 bits, one word at a time, each combined with the next
-// one before that one changes. No shift is by 32 bits or more.
+// one before that one changes. No shift is by 32 bits or more. Each word is read
+// once, and each store is made before the next word is read: the barriers keep
+// every compiler to this one order of loads and stores.
 inline void shift_words_left_bytes(std::uint32_t* block, std::int32_t byte_count) {
     const std::uint32_t left = (8u * static_cast<std::uint32_t>(byte_count)) % 32u;
     const std::uint32_t right = (32u - left) % 32u;
-    block[0] = opaque(opaque(block[0]) << left) | opaque(opaque(block[1]) >> right);
-    block[1] = opaque(opaque(block[1]) << left) | opaque(opaque(block[2]) >> right);
-    block[2] = opaque(opaque(block[2]) << left) | opaque(opaque(block[3]) >> right);
-    block[3] = opaque(block[3]) << left;
+    const std::uint32_t w0 = opaque(block[0]);
+    const std::uint32_t w1 = opaque(block[1]);
+    block[0] = opaque(w0 << left) | opaque(w1 >> right);
+    compiler_barrier();
+    const std::uint32_t w2 = opaque(block[2]);
+    block[1] = opaque(w1 << left) | opaque(w2 >> right);
+    compiler_barrier();
+    const std::uint32_t w3 = opaque(block[3]);
+    block[2] = opaque(w2 << left) | opaque(w3 >> right);
+    compiler_barrier();
+    block[3] = w3 << left;
 }
 
 // The mirror image: the same value shifted right, bits moving towards w3. It
@@ -43,10 +52,17 @@ inline void shift_words_left_bytes(std::uint32_t* block, std::int32_t byte_count
 inline void shift_words_right_bytes(std::uint32_t* block, std::int32_t byte_count) {
     const std::uint32_t right = (8u * static_cast<std::uint32_t>(byte_count)) % 32u;
     const std::uint32_t left = (32u - right) % 32u;
-    block[3] = opaque(opaque(block[3]) >> right) | opaque(opaque(block[2]) << left);
-    block[2] = opaque(opaque(block[2]) >> right) | opaque(opaque(block[1]) << left);
-    block[1] = opaque(opaque(block[1]) >> right) | opaque(opaque(block[0]) << left);
-    block[0] = opaque(block[0]) >> right;
+    const std::uint32_t w3 = opaque(block[3]);
+    const std::uint32_t w2 = opaque(block[2]);
+    block[3] = opaque(w3 >> right) | opaque(w2 << left);
+    compiler_barrier();
+    const std::uint32_t w1 = opaque(block[1]);
+    block[2] = opaque(w2 >> right) | opaque(w1 << left);
+    compiler_barrier();
+    const std::uint32_t w0 = opaque(block[0]);
+    block[1] = opaque(w1 >> right) | opaque(w0 << left);
+    compiler_barrier();
+    block[0] = w0 >> right;
 }
 
 // One block per step in both phases.

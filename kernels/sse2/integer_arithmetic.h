@@ -43,8 +43,11 @@ struct Pmuludq : RowShape<std::uint32_t, 2> {
         *a = static_cast<std::uint32_t>(product);
     }
 
+    // The first product is stored before the second multiplication reads A[k+2]:
+    // the barrier keeps every compiler to this order.
     static void scalar_step(std::uint32_t* a, const std::uint32_t* b) {
         multiply(a, b);
+        compiler_barrier();
         multiply(a + 2, b + 2);
     }
     static void bounded_scalar_step(std::uint32_t* a, const std::uint32_t* b) { multiply(a, b); }
