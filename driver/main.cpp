@@ -15,7 +15,11 @@ int run_program() {
     // must not end as a success.
     std::wcout.flush();
     const bool written = !std::wcout.fail() && std::fflush(stdout) == 0 && !std::ferror(stdout);
-    return written ? 0 : 1;
+    if (!written) {
+        std::fputs("simdspeed: the report could not be written to standard output\n", stderr);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace

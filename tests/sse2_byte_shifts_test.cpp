@@ -87,6 +87,20 @@ TEST(ByteShiftRows, ScalarRightShiftIsTheMirrorImage) {
     }
 }
 
+// The scalar steps are the routines with the rows' byte count, whatever the
+// code that runs them.
+TEST(ByteShiftRows, ScalarStepsAreTheRoutinesWithTheRowsByteCount) {
+    const std::vector<std::uint32_t> random = test::random_elements<std::uint32_t>(256);
+    std::vector<std::uint32_t> left = random;
+    std::vector<std::uint32_t> right = random;
+    for (std::size_t k = 0; k < random.size(); k += 4) {
+        shift_words_left_bytes(&left[k], SHIFT_BYTES);
+        shift_words_right_bytes(&right[k], SHIFT_BYTES);
+    }
+    EXPECT_EQ(run_passes<Pslldq>(Phase::scalar, random).a, left);
+    EXPECT_EQ(run_passes<Psrldq>(Phase::scalar, random).a, right);
+}
+
 TEST(ByteShiftRows, ThreePackedPassesOrSixScalarCallsClearABlock) {
     Bytes all_set{};
     all_set.fill(255);

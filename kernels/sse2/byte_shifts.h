@@ -65,6 +65,70 @@ inline void shift_words_right_bytes(std::uint32_t* block, std::int32_t byte_coun
     block[0] = w0 >> right;
 }
 
+#if defined(__GNUC__)
+
+// The two routines with the rows' byte count, as the scalar steps run them: the
+// same loads, shifts, ORs and stores in the same order, written out in assembly
+// because the compilers, left to themselves, order and address them each their
+// own way, and that moved the scalar rate by a quarter between g++ and clang++.
+// Each word is read once, through the block's address with a displacement, and
+// each store is made before the next word is read.
+#define SIMDSPEED_SHIFT_WORD_RIGHT(first, second, next_offset, store_offset)                      \
+    "movl " #next_offset "(%[block]), %[" #second "]\n\t"                                         \
+    "movl %[" #second "], %[spill]\n\t"                                                          \
+    "shrl %[toward], %[" #first "]\n\t"                                                          \
+    "shll %[away], %[spill]\n\t"                                                                 \
+    "orl %[spill], %[" #first "]\n\t"                                                            \
+    "movl %[" #first "], " #store_offset "(%[block])\n\t"
+#define SIMDSPEED_SHIFT_WORD(first, second, next_offset, store_offset)                            \
+    "movl " #next_offset "(%[block]), %[" #second "]\n\t"                                         \
+    "movl %[" #second "], %[spill]\n\t"                                                          \
+    "shll %[toward], %[" #first "]\n\t"                                                          \
+    "shrl %[away], %[spill]\n\t"                                                                 \
+    "orl %[spill], %[" #first "]\n\t"                                                            \
+    "movl %[" #first "], " #store_offset "(%[block])\n\t"
+
+inline void shift_block_left(std::uint32_t* block) {
+    constexpr int toward = (8 * SHIFT_BYTES) % 32;  // the shifts of shift_words_left_bytes
+    constexpr int away = (32 - toward) % 32;
+    std::uint32_t w0;
+    std::uint32_t w1;
+    std::uint32_t spill;
+    asm volatile("movl (%[block]), %[w0]\n\t"                      // w0
+                 SIMDSPEED_SHIFT_WORD(w0, w1, 4, 0)                // w1; w0 = w0 << | w1 >>
+                 SIMDSPEED_SHIFT_WORD(w1, w0, 8, 4)                // w2; w1 = w1 << | w2 >>
+                 SIMDSPEED_SHIFT_WORD(w0, w1, 12, 8)               // w3; w2 = w2 << | w3 >>
+                 "shll %[toward], %[w1]\n\t"                      // w3 = w3 <<
+                 "movl %[w1], 12(%[block])"
+                 : [w0] "=&r"(w0), [w1] "=&r"(w1), [spill] "=&r"(spill)
+                 : [block] "r"(block), [toward] "i"(toward), [away] "i"(away)
+                 : "cc", "memory");
+}
+
+inline void shift_block_right(std::uint32_t* block) {
+    constexpr int toward = (8 * SHIFT_BYTES) % 32;  // the shifts of shift_words_right_bytes
+    constexpr int away = (32 - toward) % 32;
+    std::uint32_t w3;
+    std::uint32_t w2;
+    std::uint32_t spill;
+    asm volatile("movl 12(%[block]), %[w3]\n\t"
+                 SIMDSPEED_SHIFT_WORD_RIGHT(w3, w2, 8, 12)
+                 SIMDSPEED_SHIFT_WORD_RIGHT(w2, w3, 4, 8)
+                 SIMDSPEED_SHIFT_WORD_RIGHT(w3, w2, 0, 4)
+                 "shrl %[toward], %[w2]\n\t"
+                 "movl %[w2], (%[block])"
+                 : [w3] "=&r"(w3), [w2] "=&r"(w2), [spill] "=&r"(spill)
+                 : [block] "r"(block), [toward] "i"(toward), [away] "i"(away)
+                 : "cc", "memory");
+}
+
+#else
+
+inline void shift_block_left(std::uint32_t* block) { shift_words_left_bytes(block, SHIFT_BYTES); }
+inline void shift_block_right(std::uint32_t* block) { shift_words_right_bytes(block, SHIFT_BYTES); }
+
+#endif
+
 // One block per step in both phases.
 struct ByteShiftRow : RowShape<std::uint32_t, 1> {
     static constexpr std::uint64_t scalar_stride = 4;
@@ -72,12 +136,12 @@ struct ByteShiftRow : RowShape<std::uint32_t, 1> {
 
 struct Pslldq : ByteShiftRow {
     SIMDSPEED_PACKED_IMMEDIATE(pslldq, _mm_slli_si128, SHIFT_BYTES)
-    static void scalar_step(std::uint32_t* a) { shift_words_left_bytes(a, SHIFT_BYTES); }
+    static void scalar_step(std::uint32_t* a) { shift_block_left(a); }
 };
 
 struct Psrldq : ByteShiftRow {
     SIMDSPEED_PACKED_IMMEDIATE(psrldq, _mm_srli_si128, SHIFT_BYTES)
-    static void scalar_step(std::uint32_t* a) { shift_words_right_bytes(a, SHIFT_BYTES); }
+    static void scalar_step(std::uint32_t* a) { shift_block_right(a); }
 };
 
 }  // namespace

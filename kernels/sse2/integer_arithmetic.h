@@ -37,18 +37,21 @@ struct Pmuludq : RowShape<std::uint32_t, 2> {
 
     // Each product is formed at 64-bit width from the elements widened without
     // sign; only its low 32 bits are stored.
-    static void multiply(std::uint32_t* a, const std::uint32_t* b) {
-        std::uint64_t product = static_cast<std::uint64_t>(*a) * static_cast<std::uint64_t>(*b);
-        hide_value(product);
-        *a = static_cast<std::uint32_t>(product);
+    static std::uint64_t product(std::uint32_t x, std::uint32_t y) {
+        std::uint64_t wide = static_cast<std::uint64_t>(x) * static_cast<std::uint64_t>(y);
+        hide_value(wide);
+        return wide;
     }
+    static void multiply(std::uint32_t* a, const std::uint32_t* b) { *a = static_cast<std::uint32_t>(product(*a, *b)); }
 
-    // The first product is stored before the second multiplication reads A[k+2]:
-    // the barrier keeps every compiler to this order.
+    // Both products are formed before either is stored (A[k+2] is not A[k]): the
+    // barrier keeps every compiler to this one order.
     static void scalar_step(std::uint32_t* a, const std::uint32_t* b) {
-        multiply(a, b);
+        const std::uint64_t first = product(a[0], b[0]);
+        const std::uint64_t second = product(a[2], b[2]);
         compiler_barrier();
-        multiply(a + 2, b + 2);
+        a[0] = static_cast<std::uint32_t>(first);
+        a[2] = static_cast<std::uint32_t>(second);
     }
     static void bounded_scalar_step(std::uint32_t* a, const std::uint32_t* b) { multiply(a, b); }
 };
