@@ -72,7 +72,9 @@ inline void shift_words_right_bytes(std::uint32_t* block, std::int32_t byte_coun
 // because the compilers, left to themselves, order and address them each their
 // own way, and that moved the scalar rate by a quarter between g++ and clang++.
 // Each word is read once, through the block's address with a displacement, and
-// each store is made before the next word is read.
+// each store is made before the next word is read. The words are held in eax,
+// ebx, ecx or edx ("Q"), whose encodings need no prefix, so that the step's
+// code has the same length whichever registers the compiler picks.
 #define SIMDSPEED_SHIFT_WORD_RIGHT(first, second, next_offset, store_offset)                      \
     "movl " #next_offset "(%[block]), %[" #second "]\n\t"                                         \
     "movl %[" #second "], %[spill]\n\t"                                                          \
@@ -100,7 +102,7 @@ inline void shift_block_left(std::uint32_t* block) {
                  SIMDSPEED_SHIFT_WORD(w0, w1, 12, 8)               // w3; w2 = w2 << | w3 >>
                  "shll %[toward], %[w1]\n\t"                      // w3 = w3 <<
                  "movl %[w1], 12(%[block])"
-                 : [w0] "=&r"(w0), [w1] "=&r"(w1), [spill] "=&r"(spill)
+                 : [w0] "=&Q"(w0), [w1] "=&Q"(w1), [spill] "=&Q"(spill)
                  : [block] "r"(block), [toward] "i"(toward), [away] "i"(away)
                  : "cc", "memory");
 }
@@ -117,7 +119,7 @@ inline void shift_block_right(std::uint32_t* block) {
                  SIMDSPEED_SHIFT_WORD_RIGHT(w3, w2, 0, 4)
                  "shrl %[toward], %[w2]\n\t"
                  "movl %[w2], (%[block])"
-                 : [w3] "=&r"(w3), [w2] "=&r"(w2), [spill] "=&r"(spill)
+                 : [w3] "=&Q"(w3), [w2] "=&Q"(w2), [spill] "=&Q"(spill)
                  : [block] "r"(block), [toward] "i"(toward), [away] "i"(away)
                  : "cc", "memory");
 }
