@@ -46,25 +46,26 @@ std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSize
             for (const WorkingSet& set : working_sets(entry, caches)) {
                 const std::string name = mnemonic_of(*row) + "/elements:" + std::to_string(set.element_count);
                 benchmark::RegisterBenchmark(name.c_str(), [row, set, measure](benchmark::State& state) {
-                    const double packed_bytes = phase_bytes(*row, set.element_count, set.pass_count, 1);
-                    const double scalar_bytes = phase_bytes(*row, set.element_count, set.pass_count,
-                                                            row->scalar_buffers_written);
+                    double simd_seconds = 0.0;
+                    double scalar_seconds = 0.0;
                     for (auto _ : state) {
-                        double simd_seconds = 0.0;
-                        double scalar_seconds = 0.0;
                         measure(*row, set.element_count, set.pass_count, simd_seconds, scalar_seconds);
                         state.SetIterationTime(simd_seconds + scalar_seconds);
-                        const RowRates rates = rates_of(simd_seconds, scalar_seconds);
-                        state.counters["SSE"] = rates.simd_rate;
-                        state.counters["NON"] = rates.scalar_rate;
-                        state.counters["speedup"] = rates.speedup;
-                        state.counters["SSE_bytes_per_second"] = packed_bytes / simd_seconds;
-                        state.counters["NON_bytes_per_second"] = scalar_bytes / scalar_seconds;
-                        state.counters["working_set"] = benchmark::Counter(
-                            static_cast<double>(working_set_bytes(*row, set.element_count)),
-                            benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
                     }
-                })->UseManualTime()->Unit(benchmark::kMillisecond);
+                    // One iteration: its figures are the repetition's.
+                    const RowRates rates = rates_of(simd_seconds, scalar_seconds);
+                    state.counters["SSE"] = rates.simd_rate;
+                    state.counters["NON"] = rates.scalar_rate;
+                    state.counters["speedup"] = rates.speedup;
+                    state.counters["SSE_bytes_per_second"] =
+                        phase_bytes(*row, set.element_count, set.pass_count, 1) / simd_seconds;
+                    state.counters["NON_bytes_per_second"] =
+                        phase_bytes(*row, set.element_count, set.pass_count, row->scalar_buffers_written) /
+                        scalar_seconds;
+                    state.counters["working_set"] =
+                        benchmark::Counter(static_cast<double>(working_set_bytes(*row, set.element_count)),
+                                           benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+                })->UseManualTime()->Iterations(1);
                 ++registered;
             }
         }

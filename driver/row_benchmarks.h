@@ -25,7 +25,7 @@ CacheSizes reported_cache_sizes();
 
 // Registers, for every row of every group that runs on this processor, in table
 // order, one benchmark per working-set size, named <MNEMONIC>/elements:<count>
-// (the library adds "/manual_time"). One iteration is one measurement of the
+// (the library adds "/iterations:1/manual_time"). One iteration is one measurement of the
 // row: its manual time is the two phases' durations; its counters are the
 // report line's rates SSE and NON and their quotient speedup, each phase's
 // bandwidth in its buffers (SSE_bytes_per_second, NON_bytes_per_second) and

@@ -61,7 +61,7 @@ class ChartTest(unittest.TestCase):
         drawn = chart(os.path.join(workspace.name, "a.json"), "--output", cls.png, "--output", cls.svg)
         if drawn.returncode != 0:
             raise AssertionError(f"the chart failed ({drawn.returncode}): {drawn.stderr}")
-        # Each row's sizes, from the run's own names ("ADDPS/elements:2000/manual_time").
+        # Each row's sizes, from the run's own names ("ADDPS/elements:2000/iterations:1/manual_time").
         cls.sizes = collections.OrderedDict()
         for entry in run_a["benchmarks"]:
             if entry["run_type"] == "iteration":

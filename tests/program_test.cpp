@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 #include "driver/cpu_features.h"
 #include "expected_report.h"
+#include "run_command.h"
 
 namespace simdspeed {
 namespace {
@@ -30,7 +27,7 @@ struct ProgramRun {
     double wall_seconds = 0.0;
 };
 
-std::string shell_quoted(const std::string& text) { return "'" + text + "'"; }
+using test::shell_quoted;
 
 // The program as a shell command, behind its runner (an emulator) if it has one.
 std::string program_command() {
@@ -52,29 +49,13 @@ const std::string LINE_END = [] {
     return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0 ? "\r\n" : "\n";
 }();
 
-int exit_status_of(int status) {
-#ifdef _WIN32
-    return status;
-#else
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
-
 ProgramRun run_simdspeed(const std::string& arguments) {
     ProgramRun run;
-    const std::string command = program_command() + " " + arguments;
     const auto start = std::chrono::steady_clock::now();
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::string text;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0;) {
-        text.append(chunk, n);
-    }
-    run.exit_status = exit_status_of(pclose(pipe));
+    const test::CommandResult result = test::run_command(program_command() + " " + arguments);
     run.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.exit_status = result.exit_status;
+    const std::string& text = result.output;
     std::size_t begin = 0;
     for (std::size_t end; (end = text.find(LINE_END, begin)) != std::string::npos; begin = end + LINE_END.size()) {
         run.lines.push_back(text.substr(begin, end - begin));
@@ -136,10 +117,23 @@ TEST(Program, ReportHasEveryGroupOfThisProcessorWithPlausibleRatesAndIgnoresArgu
     }
 }
 
+TEST(Program, ANormalRunWritesNothingToTheErrorStream) {
+    const test::CommandResult run = test::run_command("{ " + program_command() + " > /dev/null; } 2>&1");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, "");
+}
+
 #ifndef _WIN32
-TEST(Program, AReportThatCannotBeWrittenEndsWithStatusOne) {
-    const std::string command = program_command() + " > /dev/full";
-    EXPECT_EQ(exit_status_of(std::system(command.c_str())), 1);
+// A full device and a closed descriptor: the report is lost, and the status and
+// one line on the error stream say so.
+TEST(Program, AReportThatCannotBeWrittenEndsWithStatusOneAndSaysSo) {
+    for (const char* redirection : {"> /dev/full", ">&-"}) {
+        SCOPED_TRACE(redirection);
+        const test::CommandResult run =
+            test::run_command("{ " + program_command() + " " + redirection + "; } 2>&1");
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.output, "simdspeed: the report could not be written to standard output\n");
+    }
 }
 #endif
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "expected_report.h"
+#include "run_command.h"
 
 namespace simdspeed {
 namespace {
@@ -45,10 +46,10 @@ std::string narrow(const std::wstring& text) {
 constexpr CacheSizes THIS_MACHINE = {32 * 1024, 512 * 1024, 32 * 1024 * 1024};
 
 std::vector<benchmark::BenchmarkReporter::Run> run_registered(const CpuFeatures& features) {
-    // One iteration per run, as simdspeed-stats has by default.
+    // In milliseconds, as simdspeed-stats reports by default.
     char program[] = "row_benchmarks_test";
-    char min_time[] = "--benchmark_min_time=0.000000001";
-    char* arguments[] = {program, min_time, nullptr};
+    char time_unit[] = "--benchmark_time_unit=ms";
+    char* arguments[] = {program, time_unit, nullptr};
     int count = 2;
     benchmark::Initialize(&count, arguments);
     benchmark::ClearRegisteredBenchmarks();
@@ -59,9 +60,9 @@ std::vector<benchmark::BenchmarkReporter::Run> run_registered(const CpuFeatures&
     return reporter.runs;
 }
 
-// The row and the element count of a benchmark's name, ROW/elements:N/manual_time.
+// The row and the element count of a benchmark's name, ROW/elements:N/iterations:1/manual_time.
 bool parse_name(const std::string& name, std::string& row, std::uint64_t& elements) {
-    static const std::regex form(R"(^([A-Z0-9]+)/elements:([0-9]+)/manual_time$)");
+    static const std::regex form(R"(^([A-Z0-9]+)/elements:([0-9]+)/iterations:1/manual_time$)");
     std::smatch match;
     if (!std::regex_match(name, match, form)) {
         return false;
@@ -165,16 +166,14 @@ struct Entry {
     std::map<std::string, double> number;
 };
 
+std::string stats_command(const std::string& arguments) {
+    return test::shell_quoted(SIMDSPEED_STATS) + " " + arguments;
+}
+
 std::vector<Entry> json_entries(const std::string& arguments) {
-    const std::string command = std::string("'") + SIMDSPEED_STATS + "' --benchmark_format=json " + arguments;
-    std::string json;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0;) {
-            json.append(chunk, n);
-        }
-        EXPECT_EQ(pclose(pipe), 0);
-    }
+    const test::CommandResult run = test::run_command(stats_command("--benchmark_format=json " + arguments));
+    EXPECT_EQ(run.exit_status, 0);
+    const std::string& json = run.output;
     std::vector<Entry> entries;
     const std::size_t benchmarks = json.find("\"benchmarks\"");
     if (benchmarks == std::string::npos) {
@@ -205,7 +204,7 @@ TEST(SimdspeedStats, JsonRunHasTheCountersPerRepetitionAndTheLibrarysAggregates)
     int repetitions = 0;
     std::map<std::string, const Entry*> aggregates;
     for (const Entry& entry : entries) {
-        ASSERT_EQ(entry.text.at("name").rfind("ADDPS/elements:100000/manual_time", 0), 0u) << entry.text.at("name");
+        ASSERT_EQ(entry.text.at("name").rfind("ADDPS/elements:100000/iterations:1/manual_time", 0), 0u) << entry.text.at("name");
         for (const char* counter : {"SSE", "NON", "speedup", "SSE_bytes_per_second", "NON_bytes_per_second",
                                     "working_set"}) {
             ASSERT_EQ(entry.number.count(counter), 1u) << counter << " in " << entry.text.at("name");
@@ -235,23 +234,16 @@ TEST(SimdspeedStats, RepeatsTenTimesByDefault) {
 }
 
 std::string output_of(const std::string& arguments) {
-    const std::string command = std::string("'") + SIMDSPEED_STATS + "' " + arguments;
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0;) {
-            text.append(chunk, n);
-        }
-        EXPECT_EQ(pclose(pipe), 0);
-    }
-    return text;
+    const test::CommandResult run = test::run_command(stats_command(arguments));
+    EXPECT_EQ(run.exit_status, 0);
+    return run.output;
 }
 
 TEST(SimdspeedStats, OneShortFilterSelectsTheReportsSizeOfEveryRow) {
     std::vector<std::string> expected;
     for (const test::ExpectedLine& line : test::expected_lines(detect_cpu_features())) {
         if (line.is_row) {
-            expected.push_back(narrow(line.text.substr(0, line.text.size() - 2)) + "/elements:100000/manual_time");
+            expected.push_back(narrow(line.text.substr(0, line.text.size() - 2)) + "/elements:100000/iterations:1/manual_time");
         }
     }
     std::vector<std::string> listed;
@@ -261,6 +253,89 @@ TEST(SimdspeedStats, OneShortFilterSelectsTheReportsSizeOfEveryRow) {
     }
     EXPECT_EQ(listed, expected);
 }
+
+const std::string ONE_SHORT_ROW = "--benchmark_filter=^PSADBW/elements:100000/ --benchmark_repetitions=2";
+
+TEST(SimdspeedStats, ContextNamesTheMachineAndTheBuild) {
+    const test::CommandResult run = test::run_command(stats_command("--benchmark_format=json " + ONE_SHORT_ROW));
+    ASSERT_EQ(run.exit_status, 0);
+    for (const char* key : {"simdspeed_processor", "simdspeed_vendor", "simdspeed_family", "simdspeed_model",
+                            "simdspeed_stepping", "simdspeed_compiler", "simdspeed_build_type", "simdspeed_os"}) {
+        const std::regex field("\"" + std::string(key) + "\": \"[^\"]+\"");
+        EXPECT_TRUE(std::regex_search(run.output, field)) << key << " in\n" << run.output.substr(0, 2000);
+    }
+    EXPECT_TRUE(std::regex_search(run.output, std::regex(R"x("simdspeed_family": "[1-9][0-9]*")x")));
+}
+
+TEST(SimdspeedStats, ConsoleShowsTheAggregatesByDefaultAndEveryRepetitionOnRequest) {
+    auto repetitions_shown = [](const std::string& text) {
+        int plain = 0;
+        int aggregates = 0;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("PSADBW/elements:100000/iterations:1/manual_time", 0) == 0) {
+                (line.find("_median") != std::string::npos || line.find("_mean") != std::string::npos ||
+                         line.find("_stddev") != std::string::npos || line.find("_cv") != std::string::npos
+                     ? aggregates
+                     : plain)++;
+            }
+        }
+        return std::pair{plain, aggregates};
+    };
+    EXPECT_EQ(repetitions_shown(output_of(ONE_SHORT_ROW)), (std::pair{0, 4}));
+    EXPECT_EQ(repetitions_shown(output_of(ONE_SHORT_ROW + " --benchmark_display_aggregates_only=false")),
+              (std::pair{2, 4}));
+}
+
+TEST(SimdspeedStats, TimeUnitIsMillisecondsUnlessTheCommandLineSaysOtherwise) {
+    for (const auto& [flag, unit] : {std::pair{"", "ms"}, std::pair{"--benchmark_time_unit=us", "us"}}) {
+        SCOPED_TRACE(flag);
+        for (const Entry& entry : json_entries(ONE_SHORT_ROW + " " + flag)) {
+            EXPECT_EQ(entry.text.at("time_unit"), unit);
+        }
+    }
+}
+
+#ifndef _WIN32
+// Results that cannot be written end with a failure, and one line on the error
+// stream names what failed: a full device, a closed descriptor, a directory
+// that does not exist.
+struct LostOutputCase {
+    const char* name;
+    std::string arguments;
+    std::string redirection;
+    std::string says;
+};
+
+TEST(SimdspeedStats, ResultsThatCannotBeWrittenEndWithAFailureThatSaysWhere) {
+    const LostOutputCase cases[] = {
+        {"FullConsole", "", "> /dev/full", "the results could not be written to standard output"},
+        {"ClosedConsole", "", ">&-", "standard output is closed"},
+        {"FullFile", "--benchmark_out=/dev/full", "> /dev/null", "the results could not be written to /dev/full"},
+        {"FileInNoDirectory", "--benchmark_out=/nonexistent/rows.json", "> /dev/null", "/nonexistent/rows.json"},
+        {"FullFileInCsv", "--benchmark_out=/dev/full --benchmark_out_format=csv", "> /dev/null",
+         "the results could not be written to /dev/full"},
+    };
+    for (const LostOutputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The error stream alone reaches the pipe.
+        const test::CommandResult run =
+            test::run_command("{ " + stats_command(ONE_SHORT_ROW + " " + c.arguments) + " " + c.redirection + "; } 2>&1");
+        EXPECT_NE(run.exit_status, 0);
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+}
+
+TEST(SimdspeedStats, ResultsWrittenToAFileEndWithSuccess) {
+    const std::string path = ::testing::TempDir() + "simdspeed_stats_rows.json";
+    const test::CommandResult run =
+        test::run_command(stats_command(ONE_SHORT_ROW + " --benchmark_out=" + path) + " > /dev/null");
+    EXPECT_EQ(run.exit_status, 0);
+    const test::CommandResult file = test::run_command("cat " + test::shell_quoted(path));
+    EXPECT_NE(file.output.find("\"PSADBW/elements:100000/iterations:1/manual_time\""), std::string::npos);
+    std::remove(path.c_str());
+}
+#endif
 
 }  // namespace
 }  // namespace simdspeed

@@ -25,7 +25,7 @@ PROGRAM = "simdspeed-chart"
 DEFAULT_OUTPUTS = ["simdspeed-chart.png", "simdspeed-chart.svg"]
 FORMATS = {".png": "png", ".svg": "svg"}
 
-# "ADDPS/elements:100000/manual_time": the row, then the elements per buffer.
+# "ADDPS/elements:100000/iterations:1/manual_time": the row, then the elements per buffer.
 RUN_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/elements:(?P<elements>\d+)(?:/|$)")
 
 PANEL_COLUMNS = 5
