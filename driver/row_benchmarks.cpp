@@ -38,14 +38,31 @@ double phase_bytes(const RowEntry& row, std::uint64_t element_count, int pass_co
            static_cast<double>(row.buffer_count + buffers_written) * pass_count;
 }
 
-std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches, RowMeasurer measure) {
+namespace {
+
+double per_pass(std::uint64_t element_count, std::uint64_t elements_per_unit, int pass_count) {
+    return static_cast<double>((element_count + elements_per_unit - 1) / elements_per_unit) * pass_count;
+}
+
+}  // namespace
+
+double phase_blocks(const RowEntry& row, std::uint64_t element_count, int pass_count) {
+    return per_pass(element_count, row.elements_per_block, pass_count);
+}
+
+double phase_steps(const RowEntry& row, std::uint64_t element_count, int pass_count) {
+    return per_pass(element_count, row.scalar_stride, pass_count);
+}
+
+std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches, double core_hz,
+                                    RowMeasurer measure) {
     std::size_t registered = 0;
     for_each_offered_group(features, [&](const Group& group) {
         for (const RowEntry& entry : group) {
             const RowEntry* row = &entry;
             for (const WorkingSet& set : working_sets(entry, caches)) {
                 const std::string name = mnemonic_of(*row) + "/elements:" + std::to_string(set.element_count);
-                benchmark::RegisterBenchmark(name.c_str(), [row, set, measure](benchmark::State& state) {
+                benchmark::RegisterBenchmark(name.c_str(), [row, set, measure, core_hz](benchmark::State& state) {
                     double simd_seconds = 0.0;
                     double scalar_seconds = 0.0;
                     for (auto _ : state) {
@@ -62,6 +79,12 @@ std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSize
                     state.counters["NON_bytes_per_second"] =
                         phase_bytes(*row, set.element_count, set.pass_count, row->scalar_buffers_written) /
                         scalar_seconds;
+                    if (core_hz > 0.0) {
+                        state.counters["SSE_cycles_per_block"] =
+                            simd_seconds * core_hz / phase_blocks(*row, set.element_count, set.pass_count);
+                        state.counters["NON_cycles_per_step"] =
+                            scalar_seconds * core_hz / phase_steps(*row, set.element_count, set.pass_count);
+                    }
                     state.counters["working_set"] =
                         benchmark::Counter(static_cast<double>(working_set_bytes(*row, set.element_count)),
                                            benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);

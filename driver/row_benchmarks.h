@@ -30,8 +30,16 @@ CacheSizes reported_cache_sizes();
 // report line's rates SSE and NON and their quotient speedup, each phase's
 // bandwidth in its buffers (SSE_bytes_per_second, NON_bytes_per_second) and
 // the buffers' total size (working_set). Returns how many were registered.
-std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches,
+//
+// With the core's clock (core_hz, cycles per second; 0: unknown) it also counts
+// core cycles per packed block (SSE_cycles_per_block) and per scalar step
+// (NON_cycles_per_step): a phase's seconds times the clock over its blocks or steps.
+std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches, double core_hz = 0.0,
                                     RowMeasurer measure = measure_row);
+
+// Packed blocks and scalar steps of a phase at a size.
+double phase_blocks(const RowEntry& row, std::uint64_t element_count, int pass_count);
+double phase_steps(const RowEntry& row, std::uint64_t element_count, int pass_count);
 
 // Bytes a phase reads and writes in the buffers: each buffer is read once per
 // pass, and each buffer that the phase stores into is written once per pass.

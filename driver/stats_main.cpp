@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "driver/checked_output.h"
+#include "driver/core_clock.h"
 #include "driver/cpu_features.h"
 #include "driver/machine.h"
 #include "driver/row_benchmarks.h"
@@ -16,7 +17,7 @@
 namespace {
 
 // What the results were measured on, in the output's context.
-void add_context(const simdspeed::CacheSizes& caches) {
+void add_context(const simdspeed::CacheSizes& caches, double core_hz) {
     benchmark::AddCustomContext("simdspeed_caches", "L1d " + std::to_string(caches.l1d) + ", L2 " +
                                                         std::to_string(caches.l2) + ", L3 " +
                                                         std::to_string(caches.l3) + " bytes (0: not reported)");
@@ -29,6 +30,9 @@ void add_context(const simdspeed::CacheSizes& caches) {
     benchmark::AddCustomContext("simdspeed_compiler", machine.compiler);
     benchmark::AddCustomContext("simdspeed_build_type", machine.build_type);
     benchmark::AddCustomContext("simdspeed_os", machine.system);
+    char hz[32];
+    std::snprintf(hz, sizeof(hz), "%.0f", core_hz);
+    benchmark::AddCustomContext("simdspeed_core_hz", hz);
 }
 
 }  // namespace
@@ -60,8 +64,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const simdspeed::CacheSizes caches = simdspeed::reported_cache_sizes();
-    add_context(caches);
-    simdspeed::register_row_benchmarks(simdspeed::detect_cpu_features(), caches);
+    // The clock before anything is measured.
+    const double core_hz = simdspeed::estimate_core_hz();
+    add_context(caches, core_hz);
+    simdspeed::register_row_benchmarks(simdspeed::detect_cpu_features(), caches, core_hz);
 
     const simdspeed::OutputFile out = simdspeed::output_file_of(given);
     const simdspeed::CheckedFileReporter file(out.format);

@@ -46,6 +46,7 @@ struct RowEntry {
     std::size_t buffer_count;
     std::size_t element_bytes;
     std::uint64_t elements_per_block;
+    std::uint64_t scalar_stride;  // elements a scalar step advances
     // Buffers that the scalar phase stores into (A, or A and B; every packed
     // phase stores into A alone): with the buffers it reads, the bytes a pass moves.
     std::size_t scalar_buffers_written;
@@ -62,6 +63,7 @@ constexpr RowEntry row(const wchar_t* label, BenchmarkKernel* kernel, ScalarCode
             Row::buffer_count,
             sizeof(typename Row::Element),
             Row::elements_per_block,
+            Row::scalar_stride,
             Row::scalar_writes_b ? 2u : 1u,
             {Row::packed_instruction, block_move<typename Row::Element>(), Row::packed_form, scalar_code}};
 }

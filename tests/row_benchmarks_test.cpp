@@ -44,6 +44,7 @@ std::string narrow(const std::wstring& text) {
 }
 
 constexpr CacheSizes THIS_MACHINE = {32 * 1024, 512 * 1024, 32 * 1024 * 1024};
+constexpr double FAKE_CORE_HZ = 4e9;
 
 std::vector<benchmark::BenchmarkReporter::Run> run_registered(const CpuFeatures& features) {
     // In milliseconds, as simdspeed-stats reports by default.
@@ -53,7 +54,7 @@ std::vector<benchmark::BenchmarkReporter::Run> run_registered(const CpuFeatures&
     int count = 2;
     benchmark::Initialize(&count, arguments);
     benchmark::ClearRegisteredBenchmarks();
-    register_row_benchmarks(features, THIS_MACHINE, fake_measure);
+    register_row_benchmarks(features, THIS_MACHINE, FAKE_CORE_HZ, fake_measure);
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();
@@ -121,21 +122,29 @@ struct BandwidthCase {
     double packed_bytes_per_second;
     double scalar_bytes_per_second;
     double working_set_at_report_size;
+    // At FAKE_CORE_HZ (4e9): 10^8 cycles packed, 4 x 10^8 scalar, over the
+    // phase's blocks (10^8 / elements per block) and steps (10^8 / stride).
+    double cycles_per_block;
+    double cycles_per_step;
 };
 
-TEST(RowBenchmarks, BandwidthCountsEveryBufferReadAndEveryBufferWrittenOncePerPass) {
+TEST(RowBenchmarks, BandwidthAndCyclesCountEveryBufferAccessBlockAndStepOfAPhase) {
     const BandwidthCase cases[] = {
-        // 4-byte elements, read A and B, write A.
-        {"ADDPS", 1e8 * 4 * 3 / 0.025, 1e8 * 4 * 3 / 0.1, 800000},
+        // 4-byte elements, read A and B, write A; one element per scalar step.
+        {"ADDPS", 1e8 * 4 * 3 / 0.025, 1e8 * 4 * 3 / 0.1, 800000, 4.0, 4.0},
         // One buffer, read and written.
-        {"SQRTPS", 1e8 * 4 * 2 / 0.025, 1e8 * 4 * 2 / 0.1, 400000},
-        // Bytes.
-        {"PSADBW", 1e8 * 1 * 3 / 0.025, 1e8 * 1 * 3 / 0.1, 200000},
-        // 8-byte elements.
-        {"ADDPD", 1e8 * 8 * 3 / 0.025, 1e8 * 8 * 3 / 0.1, 1600000},
-        // The scalar phase stores into B too.
-        {"HADDPS", 1e8 * 4 * 3 / 0.025, 1e8 * 4 * 4 / 0.1, 800000},
-        {"HSUBPD", 1e8 * 8 * 3 / 0.025, 1e8 * 8 * 4 / 0.1, 1600000},
+        {"SQRTPS", 1e8 * 4 * 2 / 0.025, 1e8 * 4 * 2 / 0.1, 400000, 4.0, 4.0},
+        // Bytes: 16 per block, 8 per scalar step.
+        {"PSADBW", 1e8 * 1 * 3 / 0.025, 1e8 * 1 * 3 / 0.1, 200000, 16.0, 32.0},
+        // 8-byte elements: 2 per block.
+        {"ADDPD", 1e8 * 8 * 3 / 0.025, 1e8 * 8 * 3 / 0.1, 1600000, 2.0, 4.0},
+        // A 64-bit word per scalar step.
+        {"XORPS", 1e8 * 4 * 3 / 0.025, 1e8 * 4 * 3 / 0.1, 800000, 4.0, 8.0},
+        // A block per scalar step.
+        {"PSLLDQ", 1e8 * 4 * 2 / 0.025, 1e8 * 4 * 2 / 0.1, 400000, 4.0, 16.0},
+        // The scalar phase stores into B too, and steps by two elements.
+        {"HADDPS", 1e8 * 4 * 3 / 0.025, 1e8 * 4 * 4 / 0.1, 800000, 4.0, 8.0},
+        {"HSUBPD", 1e8 * 8 * 3 / 0.025, 1e8 * 8 * 4 / 0.1, 1600000, 2.0, 8.0},
     };
     const auto runs = run_registered({true, true, true});
     for (const BandwidthCase& c : cases) {
@@ -155,6 +164,8 @@ TEST(RowBenchmarks, BandwidthCountsEveryBufferReadAndEveryBufferWrittenOncePerPa
             if (elements == ELEMENT_COUNT) {
                 EXPECT_DOUBLE_EQ(run.counters.at("working_set"), c.working_set_at_report_size);
             }
+            EXPECT_DOUBLE_EQ(run.counters.at("SSE_cycles_per_block"), c.cycles_per_block) << elements << " elements";
+            EXPECT_DOUBLE_EQ(run.counters.at("NON_cycles_per_step"), c.cycles_per_step) << elements << " elements";
         }
         EXPECT_GE(seen, 4);
     }
@@ -260,11 +271,17 @@ TEST(SimdspeedStats, ContextNamesTheMachineAndTheBuild) {
     const test::CommandResult run = test::run_command(stats_command("--benchmark_format=json " + ONE_SHORT_ROW));
     ASSERT_EQ(run.exit_status, 0);
     for (const char* key : {"simdspeed_processor", "simdspeed_vendor", "simdspeed_family", "simdspeed_model",
-                            "simdspeed_stepping", "simdspeed_compiler", "simdspeed_build_type", "simdspeed_os"}) {
+                            "simdspeed_stepping", "simdspeed_compiler", "simdspeed_build_type", "simdspeed_os",
+                            "simdspeed_core_hz"}) {
         const std::regex field("\"" + std::string(key) + "\": \"[^\"]+\"");
         EXPECT_TRUE(std::regex_search(run.output, field)) << key << " in\n" << run.output.substr(0, 2000);
     }
     EXPECT_TRUE(std::regex_search(run.output, std::regex(R"x("simdspeed_family": "[1-9][0-9]*")x")));
+    // A clock between 0.5 and 10 GHz, as every x86-64 core of this century has.
+    std::smatch hz;
+    ASSERT_TRUE(std::regex_search(run.output, hz, std::regex(R"x("simdspeed_core_hz": "([0-9]+)")x")));
+    EXPECT_GT(std::stod(hz[1]), 0.5e9);
+    EXPECT_LT(std::stod(hz[1]), 10e9);
 }
 
 TEST(SimdspeedStats, ConsoleShowsTheAggregatesByDefaultAndEveryRepetitionOnRequest) {
