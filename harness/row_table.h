@@ -53,10 +53,37 @@ struct RowEntry {
     MachineCodeExpectation machine_code;
 };
 
+// Whether a label is the mnemonic in capitals, a colon and a blank.
+constexpr bool label_names(const wchar_t* label, const char* mnemonic) {
+    std::size_t i = 0;
+    for (; mnemonic[i] != '\0'; ++i) {
+        const char c = mnemonic[i];
+        if (label[i] != static_cast<wchar_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)) {
+            return false;
+        }
+    }
+    return label[i] == L':' && label[i + 1] == L' ' && label[i + 2] == L'\0';
+}
+
+constexpr bool same_text(const char* a, const char* b) {
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
 // A row's table entry; Row is its declaration (kernels/), the rest is its line
-// in the group's table.
+// in the group's table (SIMDSPEED_ROW_ENTRY below). In a table, which is a
+// constant, a label or a kernel's mnemonic that is not the declaration's own
+// instruction fails the build: the throw cannot be evaluated in a constant.
 template <class Row>
-constexpr RowEntry row(const wchar_t* label, BenchmarkKernel* kernel, ScalarCode scalar_code) {
+constexpr RowEntry row(const wchar_t* label, BenchmarkKernel* kernel, const char* kernel_mnemonic,
+                       ScalarCode scalar_code) {
+    if (!same_text(kernel_mnemonic, Row::packed_instruction)) {
+        throw "the kernel is not named after the row's instruction";
+    }
+    if (!label_names(label, Row::packed_instruction)) {
+        throw "the label is not the row's instruction";
+    }
     return {label,
             kernel,
             &run_kernel<Row>,
@@ -67,6 +94,24 @@ constexpr RowEntry row(const wchar_t* label, BenchmarkKernel* kernel, ScalarCode
             Row::scalar_writes_b ? 2u : 1u,
             {Row::packed_instruction, block_move<typename Row::Element>(), Row::packed_form, scalar_code}};
 }
+
+// A group's rows are one list, each row one line, in a macro of the group
+//
+//   #define SSE_ROWS(ROW) ROW(Addps, addps, L"ADDPS: ", {{"^addss "}}) ...
+//
+// of its declaration, its instruction's mnemonic, its label and what its scalar
+// machine code must show. The list defines each row's kernel, bench_<mnemonic>,
+// which measures that declaration, and the group's table of entries:
+//
+//   SSE_ROWS(SIMDSPEED_ROW_KERNEL)
+//   constexpr RowEntry SSE_TABLE[] = {SSE_ROWS(SIMDSPEED_ROW_ENTRY)};
+//
+// so that a kernel, a label and a declaration of different rows cannot meet.
+#define SIMDSPEED_ROW_KERNEL(Row, mnemonic, label, ...)                                  \
+    void bench_##mnemonic(std::uint64_t element_count, double& simd_seconds, double& scalar_seconds) { \
+        run_kernel<Row>(element_count, PASS_COUNT, simd_seconds, scalar_seconds);         \
+    }
+#define SIMDSPEED_ROW_ENTRY(Row, mnemonic, label, ...) row<Row>(label, bench_##mnemonic, #mnemonic, __VA_ARGS__),
 
 // The instruction-set extension whose CPUID bit gates a group.
 enum class Extension { sse, sse2, sse3 };

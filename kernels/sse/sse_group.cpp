@@ -1,6 +1,8 @@
-// The SSE group: its rows' kernels and its table, in report order. A row is its
-// declaration in this directory (its element type, buffers and two steps), its
-// kernel below, and its line in the table.
+// The SSE group: its rows, in report order, each one line of the list below
+// (see harness/row_table.h), which defines its kernel and its table entry. A
+// row's declaration (element type, buffers, packed instruction and scalar step)
+// is in this directory; its line gives its mnemonic, its label and what its
+// scalar machine code must show.
 
 #include <iterator>
 
@@ -12,39 +14,29 @@
 
 namespace simdspeed {
 
-void bench_addps(std::uint64_t n, double& simd, double& scalar) { run_kernel<Addps>(n, PASS_COUNT, simd, scalar); }
-void bench_subps(std::uint64_t n, double& simd, double& scalar) { run_kernel<Subps>(n, PASS_COUNT, simd, scalar); }
-void bench_mulps(std::uint64_t n, double& simd, double& scalar) { run_kernel<Mulps>(n, PASS_COUNT, simd, scalar); }
-void bench_divps(std::uint64_t n, double& simd, double& scalar) { run_kernel<Divps>(n, PASS_COUNT, simd, scalar); }
-void bench_rcpps(std::uint64_t n, double& simd, double& scalar) { run_kernel<Rcpps>(n, PASS_COUNT, simd, scalar); }
-void bench_rsqrtps(std::uint64_t n, double& simd, double& scalar) { run_kernel<Rsqrtps>(n, PASS_COUNT, simd, scalar); }
-void bench_sqrtps(std::uint64_t n, double& simd, double& scalar) { run_kernel<Sqrtps>(n, PASS_COUNT, simd, scalar); }
-void bench_psadbw(std::uint64_t n, double& simd, double& scalar) { run_kernel<Psadbw>(n, PASS_COUNT, simd, scalar); }
-void bench_andnps(std::uint64_t n, double& simd, double& scalar) { run_kernel<Andnps>(n, PASS_COUNT, simd, scalar); }
-void bench_andps(std::uint64_t n, double& simd, double& scalar) { run_kernel<Andps>(n, PASS_COUNT, simd, scalar); }
-void bench_orps(std::uint64_t n, double& simd, double& scalar) { run_kernel<Orps>(n, PASS_COUNT, simd, scalar); }
-void bench_xorps(std::uint64_t n, double& simd, double& scalar) { run_kernel<Xorps>(n, PASS_COUNT, simd, scalar); }
+// The scalar counterparts: one single-precision operation per element (RCPPS's a
+// true division, not the reciprocal approximation; RSQRTPS's fast reciprocal
+// square root multiplications and subtractions only), or 64-bit integer logic
+// per word.
+#define SSE_ROW_LIST(ROW) \
+    ROW(Addps, addps, L"ADDPS: ", {{"^addss "}}) \
+    ROW(Subps, subps, L"SUBPS: ", {{"^subss "}}) \
+    ROW(Mulps, mulps, L"MULPS: ", {{"^mulss "}}) \
+    ROW(Divps, divps, L"DIVPS: ", {{"^divss "}}) \
+    ROW(Rcpps, rcpps, L"RCPPS: ", {{"^divss "}, {"^rcp"}}) \
+    ROW(Rsqrtps, rsqrtps, L"RSQRTPS: ", {{"^mulss ", "^subss "}, {"^rsqrt", "^sqrt"}}) \
+    ROW(Sqrtps, sqrtps, L"SQRTPS: ", {{"^sqrtss "}}) \
+    ROW(Psadbw, psadbw, L"PSADBW: ", {{"^movzbl mem,", "^sub ", "^mov {gp64},mem$"}}) \
+    ROW(Andnps, andnps, L"ANDNPS: ", {{"^not{work64}", "^and{work64}"}}) \
+    ROW(Andps, andps, L"ANDPS: ", {{"^and{work64}"}}) \
+    ROW(Orps, orps, L"ORPS: ", {{"^or{work64}"}}) \
+    ROW(Xorps, xorps, L"XORPS: ", {{"^xor{work64}"}})
+
+SSE_ROW_LIST(SIMDSPEED_ROW_KERNEL)
 
 namespace {
 
-// The scalar counterparts the audit looks for: one single-precision operation per
-// element, or 64-bit integer logic per word.
-constexpr RowEntry SSE_ROWS[] = {
-    row<Addps>(L"ADDPS: ", bench_addps, {{"^addss "}}),
-    row<Subps>(L"SUBPS: ", bench_subps, {{"^subss "}}),
-    row<Mulps>(L"MULPS: ", bench_mulps, {{"^mulss "}}),
-    row<Divps>(L"DIVPS: ", bench_divps, {{"^divss "}}),
-    // A true division, not the reciprocal approximation.
-    row<Rcpps>(L"RCPPS: ", bench_rcpps, {{"^divss "}, {"^rcp"}}),
-    // The fast reciprocal square root is multiplications and subtractions only.
-    row<Rsqrtps>(L"RSQRTPS: ", bench_rsqrtps, {{"^mulss ", "^subss "}, {"^rsqrt", "^sqrt"}}),
-    row<Sqrtps>(L"SQRTPS: ", bench_sqrtps, {{"^sqrtss "}}),
-    row<Psadbw>(L"PSADBW: ", bench_psadbw, {{"^movzbl mem,", "^sub ", "^mov {gp64},mem$"}}),
-    row<Andnps>(L"ANDNPS: ", bench_andnps, {{"^not{work64}", "^and{work64}"}}),
-    row<Andps>(L"ANDPS: ", bench_andps, {{"^and{work64}"}}),
-    row<Orps>(L"ORPS: ", bench_orps, {{"^or{work64}"}}),
-    row<Xorps>(L"XORPS: ", bench_xorps, {{"^xor{work64}"}}),
-};
+constexpr RowEntry SSE_ROWS[] = {SSE_ROW_LIST(SIMDSPEED_ROW_ENTRY)};
 
 constexpr Group SSE_GROUP = {Extension::sse, L"<SSE: basic float calculations>", SSE_ROWS, std::size(SSE_ROWS)};
 

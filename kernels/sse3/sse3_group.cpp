@@ -1,6 +1,8 @@
-// The SSE3 group: its rows' kernels and its table, in report order. A row is its
-// declaration in this directory (its element type, buffers and two steps), its
-// kernel below, and its line in the table.
+// The SSE3 group: its rows, in report order, each one line of the list below
+// (see harness/row_table.h), which defines its kernel and its table entry. A
+// row's declaration (element type, buffers, packed instruction and scalar step)
+// is in this directory; its line gives its mnemonic, its label and what its
+// scalar machine code must show.
 //
 // This is the only translation unit built with SSE3 enabled, and nothing it
 // compiles can serve code outside the SSE3 rows: apart from the four kernels
@@ -18,19 +20,17 @@
 
 namespace simdspeed {
 
-void bench_haddps(std::uint64_t n, double& simd, double& scalar) { run_kernel<Haddps>(n, PASS_COUNT, simd, scalar); }
-void bench_hsubps(std::uint64_t n, double& simd, double& scalar) { run_kernel<Hsubps>(n, PASS_COUNT, simd, scalar); }
-void bench_haddpd(std::uint64_t n, double& simd, double& scalar) { run_kernel<Haddpd>(n, PASS_COUNT, simd, scalar); }
-void bench_hsubpd(std::uint64_t n, double& simd, double& scalar) { run_kernel<Hsubpd>(n, PASS_COUNT, simd, scalar); }
+#define SSE3_ROW_LIST(ROW) \
+    ROW(Haddps, haddps, L"HADDPS: ", {{"^addss "}}) \
+    ROW(Hsubps, hsubps, L"HSUBPS: ", {{"^subss "}}) \
+    ROW(Haddpd, haddpd, L"HADDPD: ", {{"^addsd "}}) \
+    ROW(Hsubpd, hsubpd, L"HSUBPD: ", {{"^subsd "}})
+
+SSE3_ROW_LIST(SIMDSPEED_ROW_KERNEL)
 
 namespace {
 
-constexpr RowEntry SSE3_ROWS[] = {
-    row<Haddps>(L"HADDPS: ", bench_haddps, {{"^addss "}}),
-    row<Hsubps>(L"HSUBPS: ", bench_hsubps, {{"^subss "}}),
-    row<Haddpd>(L"HADDPD: ", bench_haddpd, {{"^addsd "}}),
-    row<Hsubpd>(L"HSUBPD: ", bench_hsubpd, {{"^subsd "}}),
-};
+constexpr RowEntry SSE3_ROWS[] = {SSE3_ROW_LIST(SIMDSPEED_ROW_ENTRY)};
 
 constexpr Group SSE3_GROUP = {Extension::sse3, L"<SSE3: float/double horizonal calculations>", SSE3_ROWS,
                               std::size(SSE3_ROWS)};
