@@ -25,9 +25,24 @@ using RowMeasurement = void(std::uint64_t element_count, int pass_count, double&
 // {gp64} and {gp32} stand for a 64-bit and a 32-bit general-purpose register,
 // and {work64} and {work32} for an operation on such registers or memory of
 // that width, with no immediate operand (so that loop counting is not work).
+//
+// What one scalar step is, all of it: the mnemonics of its operations (work, as
+// opposed to moving data, comparing or counting the loop), how many of them it executes,
+// and how many memory operands it reads and writes (constants aside). A row
+// whose last steps are bounded (bounded_scalar_steps) gives theirs too. Every
+// scalar loop must be exactly one step of either kind per iteration.
+struct StepWork {
+    int operations = 0;
+    int reads = 0;
+    int writes = 0;
+};
+
 struct ScalarCode {
     std::array<const char*, 3> shows = {};        // each is somewhere in the scalar pass
     std::array<const char*, 2> never_shows = {};  // nowhere in the scalar pass
+    const char* work = "";                        // the step's operations' mnemonics, blank-separated
+    StepWork step = {};
+    StepWork bounded_step = {};
 };
 
 // What the machine-code audit requires of a row's passes: its packed loop, the

@@ -99,7 +99,8 @@ std::string objdump_text(const Fixture& fixture) {
 Fixture clean_program() {
     const Line align = {0, "align"};
     return {
-        {"kernel", "simdspeed::bench_addps(unsigned long, double&, double&)", 0x1000, {{5, "jmp {run}"}}},
+        {"kernel", "simdspeed::bench_addps(unsigned long, double&, double&)", 0x1000,
+         {{5, "mov $0x3e8,%esi"}, {5, "jmp {run}"}}},
         {"run",
          "void simdspeed::run_kernel<Addps, simdspeed::AlignedBuffer>(unsigned long, int, double&, double&)",
          0x1100,
@@ -177,6 +178,8 @@ RowExpectation clean_expectation() {
     row.packed_instruction = "addps";
     row.buffer_count = 2;
     row.scalar_shows = {"^addss "};
+    row.scalar_work = {"addss"};
+    row.scalar_step = {1, 2, 1};
     return row;
 }
 
@@ -284,6 +287,7 @@ TEST(AuditFixture, TheMinimalLoopIsTheSameWhicheverRegistersTheCompilerChose) {
 
 TEST(AuditFixture, AWindowsProgramTakesItsBuffersInRcxAndRdx) {
     Fixture fixture = clean_program();
+    replace(fixture, "kernel", "mov $0x3e8,%esi", {{5, "mov $0x3e8,%edx"}});
     replace(fixture, "packed", "test %rdx,%rdx", {{3, "test %r8,%r8"}});
     replace(fixture, "packed", "shl $0x2,%rdx", {{4, "shl $0x2,%r8"}});
     replace(fixture, "packed", "add %rdx,%rdi", {{3, "add %r8,%rcx"}});
@@ -424,6 +428,39 @@ const FaultCase FAULTS[] = {
      }},
     {"ScalarPassVectorised", check::scalar_only,
      [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", ADDSS, {{4, "addps (%rsi,%rax,4),%xmm0"}}); }},
+    {"HalfThePasses", check::pass_count,
+     [](Fixture& f, RowExpectation&) { replace(f, "kernel", "mov $0x3e8,%esi", {{5, "mov $0x1f4,%esi"}}); },
+     "does not hand its skeleton 1000 passes"},
+    {"PassCountFromElsewhere", check::pass_count,
+     [](Fixture& f, RowExpectation&) { replace(f, "kernel", "mov $0x3e8,%esi", {{3, "mov %ebx,%esi"}}); },
+     "comes from mov %ebx,%esi"},
+    {"PrefetchInAScalarStep", check::claimed_only,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", ADDSS, {{5, "prefetcht0 0x40(%rsi,%rax,4)"}}); },
+     "prefetcht0"},
+    {"ForeignOperationInAScalarStep", check::claimed_only,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", ADDSS, {{4, "mulss %xmm1,%xmm0"}}); },
+     "mulss"},
+    {"SecondOperationInAScalarStep", check::one_step_per_iteration,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", ADDSS, {{4, "addss %xmm1,%xmm0"}}); },
+     "makes 2 operations, 2 reads and 1 writes"},
+    {"SpareLoadInAScalarStep", check::one_step_per_iteration,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", ADDSS, {{5, "movss 0x4(%rsi,%rax,4),%xmm1"}}); },
+     "makes 1 operations, 3 reads and 1 writes"},
+    {"SpareStoreInAScalarStep", check::one_step_per_iteration,
+     [](Fixture& f, RowExpectation&) {
+         insert_after(f, "scalar", "movss %xmm0,(%rdi,%rax,4)", {{5, "movss %xmm0,0x4(%rsi,%rax,4)"}});
+     },
+     "makes 1 operations, 2 reads and 2 writes"},
+    {"UnrolledScalarLoop", check::one_step_per_iteration,
+     [](Fixture& f, RowExpectation&) {
+         insert_after(f, "scalar", "movss %xmm0,(%rdi,%rax,4)",
+                      {{6, "movss 0x4(%rdi,%rax,4),%xmm1"}, {6, "addss 0x4(%rsi,%rax,4),%xmm1"},
+                       {6, "movss %xmm1,0x4(%rdi,%rax,4)"}});
+     },
+     "unrolled? "},
+    {"PrefetchInThePackedLoop", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", ADDPS, {{5, "prefetcht0 0x40(%rsi,%rax,1)"}}); },
+     "is not the minimal loop"},
     {"CallInAPass", check::no_call_in_pass,
      [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", ADDSS, {{5, "call {sqrtf}"}}); }},
     {"PassLoopOffItsLine", check::loop_on_line,
@@ -445,20 +482,13 @@ const FaultCase FAULTS[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, AuditFault, ::testing::ValuesIn(FAULTS),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
-// Every check has a fault of its own above.
-TEST(AuditFixture, EveryCheckIsShownFailing) {
-    const char* checks[] = {check::kernel_found,      check::two_timed_phases,   check::only_passes_timed,
-                            check::one_skeleton_copy,
-                            check::every_pass_timed,  check::row_instruction,    check::one_per_block_store,
-                            check::aligned_moves,     check::a_is_destination,   check::minimal_loop,
-                            check::scalar_operation,
-                            check::scalar_only,       check::no_call_in_pass,    check::loop_on_line,
-                            check::branch_in_half_line, check::no_padding_in_loop, check::legacy_encoding,
-                            check::baseline_or_sse3,  check::sse3_in_sse3_rows};
-    for (const char* name : checks) {
+// Every check of the registry has a fault of its own above.
+TEST(AuditFixture, EveryRegisteredCheckIsShownFailing) {
+    ASSERT_FALSE(registry().empty());
+    for (const CheckInfo& registered : registry()) {
         EXPECT_TRUE(std::any_of(std::begin(FAULTS), std::end(FAULTS),
-                                [&](const FaultCase& c) { return std::string(c.check) == name; }))
-            << name;
+                                [&](const FaultCase& c) { return std::string(c.check) == registered.name; }))
+            << "no fixture fault shows [" << registered.name << "] failing (" << registered.guards << ")";
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -151,6 +153,21 @@ TEST(HighResolutionTimer, DurationIsTheCountDifferenceOverTheFrequency) {
     EXPECT_GT(HighResolutionTimer::frequency(), 0);
     const std::int64_t first = HighResolutionTimer::now();
     EXPECT_GE(HighResolutionTimer::now(), first);
+}
+
+// Its counts per second are its counts' rate: a real interval, timed by it and by
+// the standard library's steady clock, lasts as long by both.
+TEST(HighResolutionTimer, SecondsAreTheSteadyClocksSecondsOverARealInterval) {
+    const std::int64_t frequency = HighResolutionTimer::frequency();
+    const auto steady_start = std::chrono::steady_clock::now();
+    const std::int64_t start = HighResolutionTimer::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::int64_t stop = HighResolutionTimer::now();
+    const double steady =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - steady_start).count();
+    const double timed = seconds_between(start, stop, frequency);
+    EXPECT_GE(timed, 0.045) << "the timer's seconds are too short: its frequency is too high";
+    EXPECT_NEAR(timed / steady, 1.0, 0.1) << "timer " << timed << " s, steady clock " << steady << " s";
 }
 
 TEST(AlignedBuffer, BlocksStartWhereAskedInTheirPageWhateverWasAllocatedBefore) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,13 @@ std::vector<audit::RowExpectation> expectations() {
                     row.scalar_shows.push_back(pattern);
                 }
             }
+            std::istringstream work(entry.machine_code.scalar.work);
+            for (std::string mnemonic; work >> mnemonic;) {
+                row.scalar_work.insert(mnemonic);
+            }
+            row.scalar_step = entry.machine_code.scalar.step;
+            row.bounded_scalar_step = entry.machine_code.scalar.bounded_step;
+            row.pass_count = PASS_COUNT;
             for (const char* pattern : entry.machine_code.scalar.never_shows) {
                 if (pattern != nullptr) {
                     row.scalar_never_shows.push_back(pattern);

@@ -19,18 +19,20 @@ namespace simdspeed {
 // square root multiplications and subtractions only), or 64-bit integer logic
 // per word.
 #define SSE_ROW_LIST(ROW) \
-    ROW(Addps, addps, L"ADDPS: ", {{"^addss "}}) \
-    ROW(Subps, subps, L"SUBPS: ", {{"^subss "}}) \
-    ROW(Mulps, mulps, L"MULPS: ", {{"^mulss "}}) \
-    ROW(Divps, divps, L"DIVPS: ", {{"^divss "}}) \
-    ROW(Rcpps, rcpps, L"RCPPS: ", {{"^divss "}, {"^rcp"}}) \
-    ROW(Rsqrtps, rsqrtps, L"RSQRTPS: ", {{"^mulss ", "^subss "}, {"^rsqrt", "^sqrt"}}) \
-    ROW(Sqrtps, sqrtps, L"SQRTPS: ", {{"^sqrtss "}}) \
-    ROW(Psadbw, psadbw, L"PSADBW: ", {{"^movzbl mem,", "^sub ", "^mov {gp64},mem$"}}) \
-    ROW(Andnps, andnps, L"ANDNPS: ", {{"^not{work64}", "^and{work64}"}}) \
-    ROW(Andps, andps, L"ANDPS: ", {{"^and{work64}"}}) \
-    ROW(Orps, orps, L"ORPS: ", {{"^or{work64}"}}) \
-    ROW(Xorps, xorps, L"XORPS: ", {{"^xor{work64}"}})
+    ROW(Addps, addps, L"ADDPS: ", {{"^addss "}, {}, "addss", {1, 2, 1}}) \
+    ROW(Subps, subps, L"SUBPS: ", {{"^subss "}, {}, "subss", {1, 2, 1}}) \
+    ROW(Mulps, mulps, L"MULPS: ", {{"^mulss "}, {}, "mulss", {1, 2, 1}}) \
+    ROW(Divps, divps, L"DIVPS: ", {{"^divss "}, {}, "divss", {1, 2, 1}}) \
+    ROW(Rcpps, rcpps, L"RCPPS: ", {{"^divss "}, {"^rcp"}, "divss", {1, 1, 1}}) \
+    ROW(Rsqrtps, rsqrtps, L"RSQRTPS: ",                                                               \
+        {{"^mulss ", "^subss "}, {"^rsqrt", "^sqrt"}, "mulss subss addss sub shr", {13, 1, 1}}) \
+    ROW(Sqrtps, sqrtps, L"SQRTPS: ", {{"^sqrtss "}, {}, "sqrtss", {1, 1, 1}}) \
+    ROW(Psadbw, psadbw, L"PSADBW: ",                                                                  \
+        {{"^movzbl mem,", "^sub ", "^mov {gp64},mem$"}, {}, "sub cmova cmovb cmovae cmovbe add", {31, 16, 1}}) \
+    ROW(Andnps, andnps, L"ANDNPS: ", {{"^not{work64}", "^and{work64}"}, {}, "not and", {2, 2, 1}}) \
+    ROW(Andps, andps, L"ANDPS: ", {{"^and{work64}"}, {}, "and", {1, 2, 1}}) \
+    ROW(Orps, orps, L"ORPS: ", {{"^or{work64}"}, {}, "or", {1, 2, 1}}) \
+    ROW(Xorps, xorps, L"XORPS: ", {{"^xor{work64}"}, {}, "xor", {1, 2, 1}})
 
 SSE_ROW_LIST(SIMDSPEED_ROW_KERNEL)
 

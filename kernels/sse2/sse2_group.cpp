@@ -16,17 +16,17 @@ namespace simdspeed {
 // The byte shifts' scalar routines shift 32-bit words one at a time: no shift of
 // a 64-bit register and no double-precision shift.
 #define SSE2_ROW_LIST(ROW) \
-    ROW(Addpd, addpd, L"ADDPD: ", {{"^addsd "}}) \
-    ROW(Subpd, subpd, L"SUBPD: ", {{"^subsd "}}) \
-    ROW(Mulpd, mulpd, L"MULPD: ", {{"^mulsd "}}) \
-    ROW(Divpd, divpd, L"DIVPD: ", {{"^divsd "}}) \
-    ROW(Paddq, paddq, L"PADDQ: ", {{"^add{work64}"}}) \
-    ROW(Psubq, psubq, L"PSUBQ: ", {{"^sub{work64}"}}) \
-    ROW(Pmuludq, pmuludq, L"PMULUDQ: ", {{"^imul{work64}"}}) \
+    ROW(Addpd, addpd, L"ADDPD: ", {{"^addsd "}, {}, "addsd", {1, 2, 1}}) \
+    ROW(Subpd, subpd, L"SUBPD: ", {{"^subsd "}, {}, "subsd", {1, 2, 1}}) \
+    ROW(Mulpd, mulpd, L"MULPD: ", {{"^mulsd "}, {}, "mulsd", {1, 2, 1}}) \
+    ROW(Divpd, divpd, L"DIVPD: ", {{"^divsd "}, {}, "divsd", {1, 2, 1}}) \
+    ROW(Paddq, paddq, L"PADDQ: ", {{"^add{work64}"}, {}, "add", {1, 2, 1}}) \
+    ROW(Psubq, psubq, L"PSUBQ: ", {{"^sub{work64}"}, {}, "sub", {1, 2, 1}}) \
+    ROW(Pmuludq, pmuludq, L"PMULUDQ: ", {{"^imul{work64}"}, {}, "imul", {2, 4, 2}, {1, 2, 1}}) \
     ROW(Pslldq, pslldq, L"PSLLDQ: ",                                                                   \
-        {{"^shl \\$0x18,{gp32}$", "^shr \\$0x8,{gp32}$", "^or{work32}"}, {"^sh[lr]\\w* .*{gp64}", "^sh[lr]d"}}) \
+        {{"^shl \\$0x18,{gp32}$", "^shr \\$0x8,{gp32}$", "^or{work32}"}, {"^sh[lr]\\w* .*{gp64}", "^sh[lr]d"}, "shl shr or", {10, 4, 4}}) \
     ROW(Psrldq, psrldq, L"PSRLDQ: ",                                                                   \
-        {{"^shr \\$0x18,{gp32}$", "^shl \\$0x8,{gp32}$", "^or{work32}"}, {"^sh[lr]\\w* .*{gp64}", "^sh[lr]d"}})
+        {{"^shr \\$0x18,{gp32}$", "^shl \\$0x8,{gp32}$", "^or{work32}"}, {"^sh[lr]\\w* .*{gp64}", "^sh[lr]d"}, "shr shl or", {10, 4, 4}})
 
 SSE2_ROW_LIST(SIMDSPEED_ROW_KERNEL)
 

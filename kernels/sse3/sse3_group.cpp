@@ -21,10 +21,10 @@
 namespace simdspeed {
 
 #define SSE3_ROW_LIST(ROW) \
-    ROW(Haddps, haddps, L"HADDPS: ", {{"^addss "}}) \
-    ROW(Hsubps, hsubps, L"HSUBPS: ", {{"^subss "}}) \
-    ROW(Haddpd, haddpd, L"HADDPD: ", {{"^addsd "}}) \
-    ROW(Hsubpd, hsubpd, L"HSUBPD: ", {{"^subsd "}})
+    ROW(Haddps, haddps, L"HADDPS: ", {{"^addss "}, {}, "addss", {4, 8, 4}, {2, 4, 2}}) \
+    ROW(Hsubps, hsubps, L"HSUBPS: ", {{"^subss "}, {}, "subss", {4, 8, 4}, {2, 4, 2}}) \
+    ROW(Haddpd, haddpd, L"HADDPD: ", {{"^addsd "}, {}, "addsd", {2, 4, 2}}) \
+    ROW(Hsubpd, hsubpd, L"HSUBPD: ", {{"^subsd "}, {}, "subsd", {2, 4, 2}})
 
 SSE3_ROW_LIST(SIMDSPEED_ROW_KERNEL)
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
 namespace simdspeed::audit {
 
@@ -165,6 +166,10 @@ bool is_padding(const Instruction& instruction) {
 }
 
 void add(Findings& findings, const char* check, const std::string& message) {
+    const auto& checks = registry();
+    if (std::none_of(checks.begin(), checks.end(), [&](const CheckInfo& c) { return std::string(c.name) == check; })) {
+        throw std::logic_error(std::string("a finding of an unregistered check: ") + check);
+    }
     findings.push_back({check, message});
 }
 
@@ -528,6 +533,132 @@ void check_scalar_pass(const Function& pass, const RowExpectation& row, Findings
     }
 }
 
+// The data moves a scalar step may make besides its operations.
+bool is_data_move(const Instruction& instruction) {
+    static const std::set<std::string> moves = {"mov",    "movl",   "movq",   "movabs", "movd",   "movss",
+                                                "movsd",  "movzbl", "movzwl", "movsbl", "movslq", "movaps",
+                                                "movapd", "movdqa", "movl",   "movw",   "movb"};
+    return moves.count(instruction.mnemonic) != 0;
+}
+
+bool is_immediate(const std::string& operand) { return !operand.empty() && operand[0] == '$'; }
+
+// Counting the loop: the index's update by a constant, its comparison, the
+// branch, and address arithmetic.
+bool is_loop_control(const Instruction& instruction) {
+    static const std::set<std::string> updates = {"add", "sub", "inc", "dec"};
+    const std::vector<std::string> operands = instruction.operand_list();
+    if (is_jump(instruction) || instruction.mnemonic == "lea" || instruction.mnemonic == "cmp" ||
+        instruction.mnemonic == "test") {
+        return true;
+    }
+    return updates.count(instruction.mnemonic) != 0 && is_general_register(operands.back()) &&
+           (operands.size() == 1 || is_immediate(operands.front()));
+}
+
+// A constant in the program's data, addressed relative to the instruction.
+bool is_constant(const std::string& operand) { return operand.find("(%rip)") != std::string::npos; }
+
+void count_accesses(const Instruction& instruction, StepWork& work) {
+    if (is_jump(instruction) || instruction.mnemonic == "lea" || is_padding(instruction)) {
+        return;
+    }
+    const std::vector<std::string> operands = instruction.operand_list();
+    for (std::size_t k = 0; k < operands.size(); ++k) {
+        if (!is_memory(operands[k]) || is_constant(operands[k])) {
+            continue;
+        }
+        const bool destination = k + 1 == operands.size() && operands.size() > 1;
+        if (!destination || instruction.mnemonic == "cmp" || instruction.mnemonic == "test") {
+            ++work.reads;
+        } else if (is_data_move(instruction)) {
+            ++work.writes;
+        } else {
+            ++work.reads;  // read, changed and written back
+            ++work.writes;
+        }
+    }
+}
+
+std::string described(const StepWork& work) {
+    return std::to_string(work.operations) + " operations, " + std::to_string(work.reads) + " reads and " +
+           std::to_string(work.writes) + " writes";
+}
+
+bool operator==(const StepWork& x, const StepWork& y) {
+    return x.operations == y.operations && x.reads == y.reads && x.writes == y.writes;
+}
+
+// Every loop of a scalar pass is exactly one step per iteration, a whole step
+// or a bounded one, and holds nothing but what the row claims: its operations,
+// data moves and the loop's counting.
+void check_scalar_loops(const Function& pass, const RowExpectation& row, Findings& findings) {
+    for (const Instruction* branch : backward_branches(pass)) {
+        StepWork found;
+        for (const Instruction& instruction : pass.code) {
+            if (instruction.address < branch->target || instruction.address > branch->address) {
+                continue;
+            }
+            count_accesses(instruction, found);
+            if (is_loop_control(instruction) || is_padding(instruction)) {
+                continue;
+            }
+            if (row.scalar_work.count(instruction.mnemonic) != 0) {
+                ++found.operations;
+            } else if (!is_data_move(instruction) && !is_register_idiom(instruction)) {
+                add(findings, check::claimed_only,
+                    "an instruction the row does not claim in its scalar loop: " + at(pass, instruction));
+            }
+        }
+        const bool bounded = row.bounded_scalar_step.operations > 0 && found == row.bounded_scalar_step;
+        if (!(found == row.scalar_step) && !bounded) {
+            const int steps = row.scalar_step.operations > 0 ? found.operations / row.scalar_step.operations : 0;
+            add(findings, check::one_step_per_iteration,
+                std::string(steps > 1 ? "unrolled? " : "") + "the scalar loop closed " + hex(branch->address) +
+                    " in " + pass.name + " makes " + described(found) + " per iteration; a step makes " +
+                    described(row.scalar_step) +
+                    (row.bounded_scalar_step.operations > 0 ? ", a bounded step " + described(row.bounded_scalar_step)
+                                                             : std::string()));
+        }
+    }
+}
+
+// The kernel hands its skeleton the report's pass count: the last value it puts
+// into the argument that carries it, before it calls or jumps to the skeleton.
+void check_pass_count(const RowCode& code, const RowExpectation& row, bool windows, Findings& findings) {
+    if (code.kernel == nullptr || code.timing.size() != 1) {
+        return;  // reported where the code was found
+    }
+    const Function& kernel = *code.kernel;
+    const Function& skeleton = *code.timing.front();
+    const std::set<std::string> argument = windows ? std::set<std::string>{"%edx", "%rdx"}
+                                                   : std::set<std::string>{"%esi", "%rsi"};
+    const std::string wanted = "$0x" + hex(static_cast<std::uint64_t>(row.pass_count));
+    for (std::size_t i = 0; i < kernel.code.size(); ++i) {
+        const Instruction& instruction = kernel.code[i];
+        if (!(is_call(instruction) || is_jump(instruction)) || !instruction.has_target ||
+            instruction.target != skeleton.address) {
+            continue;
+        }
+        std::string value = "nothing";
+        for (std::size_t k = i; k-- > 0;) {
+            const std::vector<std::string> operands = kernel.code[k].operand_list();
+            if (argument.count(operands.back()) != 0 && writes_last_operand(kernel.code[k])) {
+                value = kernel.code[k].text();
+                if (kernel.code[k].mnemonic == "mov" && operands.front() == wanted) {
+                    value.clear();
+                }
+                break;
+            }
+        }
+        if (!value.empty()) {
+            add(findings, check::pass_count,
+                kernel.name + " does not hand its skeleton " + std::to_string(row.pass_count) +
+                    " passes per phase: the pass count comes from " + value + ", at " + hex(instruction.address));
+        }
+    }
+}
+
 // What may run in a timed interval besides the calls of its pass: the loop that
 // repeats them (arguments moved into registers, the pass counter, the branch),
 // the counter's stack slot, and padding. No vector register, no buffer access.
@@ -668,6 +799,34 @@ bool reaches(const Disassembly& program, const Place& from, const Place& to, con
 }
 
 }  // namespace
+
+const std::vector<CheckInfo>& registry() {
+    static const std::vector<CheckInfo> checks = {
+        {check::kernel_found, "the row's kernel, bench_<mnemonic>, is in the program"},
+        {check::two_timed_phases, "one function reads the counter, around one packed and one scalar phase"},
+        {check::only_passes_timed, "each timed interval calls its pass and runs only the loop that repeats it"},
+        {check::every_pass_timed, "no pass is called outside a timed interval"},
+        {check::one_skeleton_copy, "one copy of the skeleton serves every caller"},
+        {check::pass_count, "the kernel hands its skeleton the report's pass count"},
+        {check::row_instruction, "the packed pass holds the row's instruction"},
+        {check::one_per_block_store, "one instruction per aligned block store"},
+        {check::aligned_moves, "no unaligned move in the packed pass"},
+        {check::a_is_destination, "A's block is the destination, B's the source, the result stored over A's"},
+        {check::minimal_loop, "the packed pass is exactly the minimal loop"},
+        {check::scalar_operation, "the scalar pass shows the row's scalar operation and none it must not"},
+        {check::scalar_only, "no packed instruction in the scalar pass"},
+        {check::claimed_only, "a scalar loop holds only the row's operations, data moves and loop counting"},
+        {check::one_step_per_iteration, "a scalar loop is one step per iteration, whole or bounded"},
+        {check::no_call_in_pass, "neither pass calls anything"},
+        {check::loop_on_line, "every timed loop starts on a 64-byte boundary"},
+        {check::branch_in_half_line, "no closing branch crosses or ends on a 32-byte boundary"},
+        {check::no_padding_in_loop, "no padding inside a loop"},
+        {check::legacy_encoding, "no VEX or EVEX encoding in the program's own code"},
+        {check::baseline_or_sse3, "no extension after SSE3 in the program's own code"},
+        {check::sse3_in_sse3_rows, "SSE3 only in code that only the SSE3 rows reach"},
+    };
+    return checks;
+}
 
 bool is_own_code(const Function& function) {
     return function.name.find("simdspeed::") != std::string::npos || function.name == "main" ||
@@ -812,7 +971,9 @@ Findings audit_row(const Disassembly& program, const RowExpectation& row) {
     }
     for (const Function* pass : code.scalar_passes) {
         check_scalar_pass(*pass, row, findings);
+        check_scalar_loops(*pass, row, findings);
     }
+    check_pass_count(code, row, program.windows(), findings);
     for (const auto* passes : {&code.packed_passes, &code.scalar_passes}) {
         for (const Function* pass : *passes) {
             check_no_call(*pass, findings);

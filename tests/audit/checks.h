@@ -11,6 +11,7 @@
 
 #include "audit/disassembly.h"
 #include "harness/kernel_skeleton.h"
+#include "harness/row_table.h"
 
 namespace simdspeed::audit {
 
@@ -34,6 +35,9 @@ constexpr const char* a_is_destination = "A is the destination";
 constexpr const char* minimal_loop = "the minimal packed loop";
 constexpr const char* scalar_operation = "scalar operation";
 constexpr const char* scalar_only = "scalar only";
+constexpr const char* claimed_only = "only what the row claims";
+constexpr const char* one_step_per_iteration = "one step per iteration";
+constexpr const char* pass_count = "the pass count";
 constexpr const char* no_call_in_pass = "no call in a pass";
 constexpr const char* loop_on_line = "loop on a 64-byte line";
 constexpr const char* branch_in_half_line = "branch within 32 bytes";
@@ -42,6 +46,16 @@ constexpr const char* legacy_encoding = "legacy encoding";
 constexpr const char* baseline_or_sse3 = "no extension after SSE3";
 constexpr const char* sse3_in_sse3_rows = "SSE3 only in the SSE3 rows";
 }  // namespace check
+
+// The registry of the checks: every check, with what it guards. A finding can
+// only be made under a registered name, and the fixture tests show every
+// registered check failing on a fault of its own, so a check cannot be added
+// without one.
+struct CheckInfo {
+    const char* name;
+    const char* guards;
+};
+const std::vector<CheckInfo>& registry();
 
 // What a row's code must be, from its line in its group's table.
 struct RowExpectation {
@@ -53,6 +67,13 @@ struct RowExpectation {
     bool sse3 = false;  // a row of the SSE3 group
     std::vector<std::string> scalar_shows;
     std::vector<std::string> scalar_never_shows;
+    // All that a scalar step is (row_table.h's ScalarCode): the mnemonics of
+    // its operations, and per step and per bounded step its operations, reads
+    // and writes.
+    std::set<std::string> scalar_work;
+    StepWork scalar_step;
+    StepWork bounded_scalar_step;
+    int pass_count = 1000;  // what the kernel hands its skeleton
 };
 
 // The code a row's kernel reaches: the functions it calls, directly or through
