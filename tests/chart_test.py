@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks tools/simdspeed-chart.py and Google Benchmark's compare.py on the JSON
-of short real runs of simdspeed-stats.
+"""Checks tools/simdspeed-chart.py (one run, two runs compared, the table, the
+cycles) and Google Benchmark's compare.py on the JSON of short real runs of
+simdspeed-stats, and on small files made from them.
 
     /usr/bin/python3 tests/chart_test.py --stats build/simdspeed-stats \
         --chart tools/simdspeed-chart.py [--compare /usr/share/benchmark/compare.py] [unittest options]
@@ -10,6 +11,7 @@ import argparse
 import collections
 import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -48,9 +50,67 @@ def tearDownModule():
     workspace.cleanup()
 
 
-def chart(*arguments):
+def chart(*arguments, cwd=None):
     return subprocess.run([sys.executable, CHART, *arguments], capture_output=True, text=True,
-                          cwd=workspace.name, timeout=120)
+                          cwd=cwd or workspace.name, timeout=120)
+
+
+def in_workspace(name):
+    return os.path.join(workspace.name, name)
+
+
+def write_json(name, document):
+    path = in_workspace(name)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(document, f)
+    return path
+
+
+def draw_svg(name, *arguments):
+    """Draws the chart to the workspace's name.svg; returns its root element."""
+    svg = in_workspace(name + ".svg")
+    drawn = chart(*arguments, "--output", svg)
+    if drawn.returncode != 0:
+        raise AssertionError(f"the chart failed ({drawn.returncode}): {drawn.stderr}")
+    return ElementTree.parse(svg).getroot()
+
+
+def element(root, gid):
+    (found,) = [item for item in root.iter() if item.get("id") == gid]
+    return found
+
+
+def texts(item):
+    return [(text.text or "").strip() for text in item.iter(SVG + "text")]
+
+
+def dot_groups(root):
+    """The number of dots of every series' group ("row-ADDPS", "row-ADDPS-2-packed", ...)."""
+    return {item.get("id"): len(list(item.iter(SVG + "use"))) for item in root.iter()
+            if (item.get("id") or "").startswith("row-")}
+
+
+def repetitions(document):
+    """row -> elements -> the speedup of every repetition, in the file's order."""
+    rows = collections.OrderedDict()
+    for entry in document["benchmarks"]:
+        if entry["run_type"] == "iteration":
+            row, elements = entry["run_name"].split("/")[:2]
+            rows.setdefault(row, collections.OrderedDict()).setdefault(
+                int(elements.split(":")[1]), []).append(entry["speedup"])
+    return rows
+
+
+def table_lines(result):
+    """The header and the data lines of a --table, each data line split into its
+    row, elements and numbers (a "-" where a run has no such size)."""
+    header, *lines = result.stdout.splitlines()
+    data = []
+    for line in lines:
+        fields = line.split()
+        # ROW ELEMENTS AMOUNT UNIT VALUE...
+        data.append((fields[0], int(fields[1]), [None if field == "-" else float(field) for field in fields[4:]]))
+    return header, data
 
 
 class ChartTest(unittest.TestCase):
@@ -93,15 +153,176 @@ class ChartTest(unittest.TestCase):
                 dots = list(group.iter(SVG + "use"))
                 self.assertEqual(len(dots), REPETITIONS * len(names))
 
-    def test_json_without_benchmarks_is_refused(self):
-        empty = os.path.join(workspace.name, "empty.json")
-        with open(empty, "w", encoding="utf-8") as f:
-            json.dump({"context": run_a["context"], "benchmarks": []}, f)
-        output = os.path.join(workspace.name, "empty.png")
-        refused = chart(empty, "--output", output)
-        self.assertNotEqual(refused.returncode, 0)
-        self.assertIn("empty.json", refused.stderr)
-        self.assertFalse(os.path.exists(output))
+    def test_bad_input_is_refused(self):
+        with open(in_workspace("broken.json"), "w", encoding="utf-8") as f:
+            f.write('{"benchmarks": [')
+        cases = [
+            (write_json("empty.json", {"context": run_a["context"], "benchmarks": []}), "holds no benchmarks"),
+            (in_workspace("broken.json"), "not valid JSON"),
+            (in_workspace("missing.json"), "no such file"),
+        ]
+        for path, what in cases:
+            with self.subTest(what=what):
+                output = in_workspace("refused.png")
+                refused = chart(path, "--output", output)
+                self.assertEqual(refused.returncode, 2, refused.stderr)
+                self.assertIn(f"simdspeed-chart: error: {path}: {what}", refused.stderr)
+                self.assertFalse(os.path.exists(output))
+
+    def test_footer_names_the_processor_and_compiler(self):
+        context = run_a["context"]
+        for field in ("simdspeed_processor", "simdspeed_family", "simdspeed_model", "simdspeed_compiler"):
+            self.assertTrue(context.get(field), f"simdspeed-stats wrote no {field}")
+        older = {key: value for key, value in context.items() if not key.startswith("simdspeed_")}
+        cases = [
+            (ElementTree.parse(self.svg).getroot(),
+             f"{context['simdspeed_processor']} (family {context['simdspeed_family']}, "
+             f"model {context['simdspeed_model']}), {context['simdspeed_compiler']}"),
+            # A file from before the context named the machine.
+            (draw_svg("older", write_json("older.json", dict(run_a, context=older))),
+             "unknown processor, unknown compiler"),
+        ]
+        for root, machine in cases:
+            with self.subTest(machine=machine):
+                footer = " ".join(texts(element(root, "footer")))
+                self.assertIn(machine, footer)
+
+
+class ComparisonTest(unittest.TestCase):
+    """Two runs in one chart: a.json, and b.json without its last row and its
+    smallest size of the first row, which the chart draws only where they are."""
+
+    @classmethod
+    def setUpClass(cls):
+        rows = list(repetitions(run_b))
+        first_row, last_row = rows[0], rows[-1]
+        smallest = min(repetitions(run_b)[first_row])
+        cls.dropped = {f"{last_row}/", f"{first_row}/elements:{smallest}/"}
+        partial = dict(run_b, benchmarks=[entry for entry in run_b["benchmarks"]
+                                          if not any(entry["name"].startswith(d) for d in cls.dropped)])
+        cls.runs = [run_a, partial]
+        cls.paths = [in_workspace("a.json"), write_json("partial.json", partial)]
+        cls.root = draw_svg("two", *cls.paths, "--label", "before", "--label", "after")
+
+    def test_legend_and_footer_name_both_runs(self):
+        legend = texts(element(self.root, "legend"))
+        self.assertEqual(legend[:2], ["before", "after"])
+        footer = " ".join(texts(element(self.root, "footer")))
+        for label in ("before", "after"):
+            self.assertIn(f"{label}: {run_a['context']['simdspeed_processor']}", footer)
+
+    def test_each_run_has_its_dots_where_it_has_the_row_and_size(self):
+        expected = {f"row-{row}-{index + 1}": sum(map(len, sizes.values()))
+                    for index, run in enumerate(self.runs) for row, sizes in repetitions(run).items()}
+        self.assertEqual(dot_groups(self.root), expected)
+        self.assertEqual(len(expected), 2 * len(repetitions(run_a)) - 1)
+
+    def test_table_marks_what_a_run_lacks(self):
+        shown = chart(*self.paths, "--label", "before", "--label", "after", "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        _, data = table_lines(shown)
+        for row, elements, (before, after, ratio) in data:
+            with self.subTest(row=row, elements=elements):
+                self.assertIsNotNone(before)
+                lacking = any(f"{row}/elements:{elements}/".startswith(d) for d in self.dropped)
+                self.assertEqual(after is None, lacking)
+                self.assertEqual(ratio is None, lacking)
+
+
+class TableTest(unittest.TestCase):
+    def test_two_runs_side_by_side_with_their_ratio(self):
+        empty = tempfile.mkdtemp(dir=workspace.name)
+        shown = chart(in_workspace("a.json"), in_workspace("b.json"), "--label", "before", "--label", "after",
+                      "--table", cwd=empty)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertEqual(os.listdir(empty), [])
+        header, data = table_lines(shown)
+        self.assertEqual(header.split(), ["row", "elements", "working", "set", "before", "after", "after", "/",
+                                          "before"])
+        self.assertEqual(len({len(line) for line in shown.stdout.splitlines()}), 1, "columns of fixed width")
+
+        before, after = repetitions(run_a), repetitions(run_b)
+        self.assertEqual([(row, elements) for row, elements, _ in data],
+                         [(row, elements) for row, sizes in before.items() for elements in sorted(sizes)])
+        for row, elements, (shown_before, shown_after, ratio) in data:
+            with self.subTest(row=row, elements=elements):
+                medians = statistics.median(before[row][elements]), statistics.median(after[row][elements])
+                self.assertAlmostEqual(shown_before, medians[0], delta=0.0005)
+                self.assertAlmostEqual(shown_after, medians[1], delta=0.0005)
+                self.assertAlmostEqual(ratio, medians[1] / medians[0], delta=0.0005)
+
+    def test_runs_are_named_by_their_machine_and_file_without_labels(self):
+        shown = chart(in_workspace("a.json"), in_workspace("b.json"), "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        machine = f"{run_a['context']['simdspeed_processor']}, {run_a['context']['simdspeed_compiler']}"
+        header = shown.stdout.splitlines()[0]
+        for name in ("a.json", "b.json"):
+            self.assertIn(f"{machine} ({name})", header)
+
+    def test_label_count_must_match_the_inputs(self):
+        cases = [([in_workspace("a.json"), in_workspace("b.json")], ["before"]),
+                 ([in_workspace("a.json")], ["before", "after"])]
+        for inputs, labels in cases:
+            with self.subTest(inputs=len(inputs), labels=len(labels)):
+                output = in_workspace("mislabelled.svg")
+                refused = chart(*inputs, *[f"--label={label}" for label in labels], "--output", output)
+                self.assertEqual(refused.returncode, 2, refused.stderr)
+                self.assertIn(f"{len(labels)} --label for {len(inputs)} input files", refused.stderr)
+                self.assertFalse(os.path.exists(output))
+
+
+class CyclesTest(unittest.TestCase):
+    # One row at two sizes, three repetitions each: packed cycles per block, scalar per step.
+    FIXTURE = {"ADDPS": {1000: ([1.0, 1.2, 1.1], [2.0, 2.4, 2.2]),
+                         1000000: ([3.0, 3.5, 3.2], [4.0, 4.4, 4.1])}}
+
+    @classmethod
+    def setUpClass(cls):
+        benchmarks = [{"name": f"{row}/elements:{elements}/iterations:1/manual_time",
+                       "run_name": f"{row}/elements:{elements}/iterations:1/manual_time",
+                       "run_type": "iteration", "speedup": scalar / packed, "working_set": 8.0 * elements,
+                       "SSE_cycles_per_block": packed, "NON_cycles_per_step": scalar}
+                      for row, sizes in cls.FIXTURE.items() for elements, series in sizes.items()
+                      for packed, scalar in zip(*series)]
+        cls.path = write_json("cycles.json", {"context": run_a["context"], "benchmarks": benchmarks})
+
+    def test_chart_has_packed_and_scalar_series(self):
+        root = draw_svg("cycles", self.path, "--metric", "cycles")
+        self.assertEqual(dot_groups(root), {f"row-{row}-{series}": 6 for row in self.FIXTURE
+                                            for series in ("packed", "scalar")})
+        self.assertIn("core cycles per block (packed)", texts(root))
+        # Each scalar repetition takes more cycles than the packed one beside it: drawn
+        # higher (a smaller y), and to its right at the same size.
+        for row in self.FIXTURE:
+            packed, scalar = ([(float(dot.get("x")), float(dot.get("y")))
+                               for dot in element(root, f"row-{row}-{series}").iter(SVG + "use")]
+                              for series in ("packed", "scalar"))
+            for (packed_x, packed_y), (scalar_x, scalar_y) in zip(packed, scalar):
+                self.assertLess(scalar_y, packed_y)
+                self.assertLess(packed_x, scalar_x)
+
+    def test_table_has_the_medians_of_both(self):
+        shown = chart(self.path, "--metric", "cycles", "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        header, data = table_lines(shown)
+        self.assertRegex(header, r" packed +\S.* scalar$")
+        self.assertEqual(data, [(row, elements, [statistics.median(values) for values in series])
+                                for row, sizes in self.FIXTURE.items() for elements, series in sizes.items()])
+
+    def test_file_without_cycle_counters_is_refused(self):
+        older = dict(run_a, context={key: value for key, value in run_a["context"].items()
+                                     if key != "simdspeed_core_hz"},
+                     benchmarks=[{key: value for key, value in entry.items() if "_cycles_per_" not in key}
+                                 for entry in run_a["benchmarks"]])
+        path = write_json("no-cycles.json", older)
+        for how in (["--output", in_workspace("no-cycles.svg")], ["--table"]):
+            with self.subTest(how=how[0]):
+                refused = chart(path, "--metric", "cycles", *how)
+                self.assertEqual(refused.returncode, 2, refused.stderr)
+                self.assertIn(f"simdspeed-chart: error: {path}: has no cycle counters", refused.stderr)
+                self.assertIn("older simdspeed-stats", refused.stderr)
+                self.assertEqual(refused.stdout, "")
+        self.assertFalse(os.path.exists(in_workspace("no-cycles.svg")))
 
 
 class CompareTest(unittest.TestCase):

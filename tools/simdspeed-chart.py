@@ -1,25 +1,50 @@
 #!/usr/bin/env python3
-"""Draws the speedup of every simdspeed row against its working set.
+"""Draws, or tables, the speedup or core cycles of every simdspeed row against its
+working set, for one run or several side by side.
 
 Reads the JSON that simdspeed-stats writes (--benchmark_format=json, or
 --benchmark_out=F --benchmark_out_format=json) and draws one small panel per
 row: every repetition as a dot, the median of each size joined by a line, a
 dashed line where packed and scalar code are equally fast, and the machine's
-data caches as faint vertical lines.
+data caches as faint vertical lines. A footer names the processor and compiler
+of every run drawn.
 
-    simdspeed-chart.py rows.json [--output chart.png] [--output chart.svg] [--title TEXT]
+Given several files (two machines, two builds, two compilers), it draws them in
+the same panels, side by side at each size, one colour per run, each run named
+by its machine (processor and compiler, from the file's context) or by its
+--label. A row or size that only some of the files hold is drawn where it is.
 
-Needs matplotlib (Debian: python3-matplotlib).
+    simdspeed-chart.py RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles]
+                       [--output chart.png] [--output chart.svg] [--title TEXT]
+    simdspeed-chart.py RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles] --table
+
+  --label TEXT      names a run: one per file, in the files' order (default: the
+                    run's processor and compiler)
+  --metric speedup  the packed/scalar speedup (the default)
+  --metric cycles   core cycles per packed block and per scalar step, side by side
+                    (the SSE_cycles_per_block and NON_cycles_per_step counters)
+  --output PATH     the chart to write, .png or .svg by its name; may be repeated
+                    (default: simdspeed-chart.png and simdspeed-chart.svg here)
+  --title TEXT      the chart's title
+  --table           prints a plain-text table instead of drawing, and writes no
+                    file: each run's median at every row and size and, with
+                    several runs, each later run's median over the first run's
+
+Exit status: 0 when done; 2 for bad arguments or input (a file that cannot be
+read, is not simdspeed-stats JSON, or has no cycle counters for --metric cycles);
+1 when a chart or the table cannot be written.
+
+Drawing needs matplotlib (Debian: python3-matplotlib); --table needs only Python.
 """
 
 import argparse
+import collections
 import json
 import math
 import os
 import re
 import statistics
 import sys
-from collections import OrderedDict
 
 PROGRAM = "simdspeed-chart"
 DEFAULT_OUTPUTS = ["simdspeed-chart.png", "simdspeed-chart.svg"]
@@ -29,71 +54,210 @@ FORMATS = {".png": "png", ".svg": "svg"}
 RUN_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/elements:(?P<elements>\d+)(?:/|$)")
 
 PANEL_COLUMNS = 5
+# The series drawn side by side at one size (runs, packed and scalar) spread over
+# this factor of working set: less than the closest sizes of a row stand apart.
+SIDE_BY_SIDE_SPREAD = 1.3
+# A panel whose values span more than this factor gets a logarithmic y axis.
+WIDE_RANGE = 20.0
+# One run: orange dots, blue medians. Several: one colour each, dots and medians.
+SINGLE_RUN_COLOURS = ("tab:orange", "tab:blue")
+RUN_COLOURS = ("tab:blue", "tab:orange", "tab:green", "tab:red", "tab:purple",
+               "tab:brown", "tab:pink", "tab:olive", "tab:cyan")
+CYCLE_COUNTERS = ("SSE_cycles_per_block", "NON_cycles_per_step")
+
+# One counter of each repetition, drawn as its own dots and median line.
+Series = collections.namedtuple("Series", "counter name legend filled line_style")
+# absent: the error for a file none of whose entries has the metric's counters
+# (None: the general one).
+Metric = collections.namedtuple("Metric", "series axis_label title note parity absent")
+
+METRICS = {
+    "speedup": Metric(
+        series=(Series("speedup", "speedup", "speedup", True, "-"),),
+        axis_label="speedup (packed / scalar)",
+        title="simdspeed: packed SSE speedup over scalar code by working set",
+        note="dots: repetitions; line: median; dashed: equal speed",
+        parity=True,
+        absent=None),
+    "cycles": Metric(
+        series=(Series(CYCLE_COUNTERS[0], "packed", "packed, per block", True, "-"),
+                Series(CYCLE_COUNTERS[1], "scalar", "scalar, per step", False, ":")),
+        axis_label="core cycles per block (packed)\n/ per step (scalar)",
+        title="simdspeed: core cycles of packed SSE and scalar code by working set",
+        note="dots: repetitions, filled packed, hollow scalar; lines: medians",
+        parity=False,
+        absent=lambda path, context: no_cycle_counters(path, context)),
+}
+
+# One size of one row in one run: its working set in bytes and, for each of the
+# metric's series, the value of every repetition.
+Size = collections.namedtuple("Size", "working_set samples")
+# One input file: rows maps each row, in the file's order, to its sizes
+# (elements -> Size) in the order of their working sets.
+Run = collections.namedtuple("Run", "path context rows label")
 
 
 class ChartError(Exception):
-    pass
+    """A failure the program reports in one line; status is its exit status."""
+
+    def __init__(self, message, status=1):
+        super().__init__(message)
+        self.status = status
+
+
+class InputError(ChartError):
+    def __init__(self, message):
+        super().__init__(message, status=2)
 
 
 def is_number(value):
     return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value)
 
 
-def read_runs(path):
-    """Returns (context, rows): rows maps each row, in the file's order, to a
-    list of (working_set, [speedup of each repetition]) sorted by working set."""
+def load_document(path):
     try:
         with open(path, encoding="utf-8") as f:
             document = json.load(f)
     except FileNotFoundError:
-        raise ChartError(f"{path}: no such file")
+        raise InputError(f"{path}: no such file")
     except OSError as e:
-        raise ChartError(f"{path}: cannot read: {e.strerror}")
+        raise InputError(f"{path}: cannot read: {e.strerror}")
     except (json.JSONDecodeError, UnicodeDecodeError) as e:
-        raise ChartError(f"{path}: not valid JSON: {e}")
-
+        raise InputError(f"{path}: not valid JSON: {e}")
     if not isinstance(document, dict) or not isinstance(document.get("benchmarks"), list):
-        raise ChartError(f'{path}: not Google Benchmark JSON (no "benchmarks" list)')
+        raise InputError(f'{path}: not Google Benchmark JSON (no "benchmarks" list)')
+    return document
+
+
+def counter_names(metric):
+    """'speedup and working_set', or 'SSE_cycles_per_block, NON_cycles_per_step and working_set'."""
+    return ", ".join(series.counter for series in metric.series) + " and working_set"
+
+
+def core_hz(context):
+    """The core clock simdspeed-stats estimated, in Hz; None where the file does not say."""
+    try:
+        return float(context["simdspeed_core_hz"])
+    except (KeyError, TypeError, ValueError):
+        return None
+
+
+def no_cycle_counters(path, context):
+    if core_hz(context) == 0:
+        why = "simdspeed-stats could not estimate the core clock on that machine"
+    else:
+        why = "made by an older simdspeed-stats, from before they were counted"
+    return InputError(f"{path}: has no cycle counters ({', '.join(CYCLE_COUNTERS)}): {why}")
+
+
+def read_run(path, metric):
+    """The Run of one file, with the metric's counters of every usable repetition."""
+    document = load_document(path)
     context = document.get("context")
     if not isinstance(context, dict):
         context = {}
 
-    # row -> elements -> [(working_set, speedup)]
-    samples = OrderedDict()
+    counters = [series.counter for series in metric.series]
+    samples = collections.OrderedDict()  # row -> elements -> Size
     unusable = 0
+    counted = False  # whether any entry has one of the metric's counters at all
     for entry in document["benchmarks"]:
         if not isinstance(entry, dict) or entry.get("run_type") != "iteration":
             continue
         match = RUN_NAME.match(str(entry.get("run_name", entry.get("name", ""))))
         if not match:
             continue
-        speedup = entry.get("speedup")
+        counted = counted or any(counter in entry for counter in counters)
+        values = [entry.get(counter) for counter in counters]
         working_set = entry.get("working_set")
-        if entry.get("error_occurred") or not is_number(speedup) or not is_number(working_set) \
-                or working_set <= 0:
+        if entry.get("error_occurred") or not all(is_number(value) for value in values) \
+                or not is_number(working_set) or working_set <= 0:
             unusable += 1
             continue
-        sizes = samples.setdefault(match["row"], OrderedDict())
-        sizes.setdefault(int(match["elements"]), []).append((float(working_set), float(speedup)))
+        sizes = samples.setdefault(match["row"], collections.OrderedDict())
+        # Every repetition of one size has the same working set.
+        size = sizes.setdefault(int(match["elements"]),
+                                Size(float(working_set), tuple([] for _ in counters)))
+        for repetitions, value in zip(size.samples, values):
+            repetitions.append(float(value))
 
     if not document["benchmarks"]:
-        raise ChartError(f"{path}: holds no benchmarks")
+        raise InputError(f"{path}: holds no benchmarks")
+    if not samples and unusable and not counted and metric.absent:
+        raise metric.absent(path, context)
     if not samples:
-        raise ChartError(
-            f"{path}: no iteration entries named ROW/elements:N with numeric speedup and "
-            f"working_set counters; is it the JSON of simdspeed-stats' working-set sweep?")
+        raise InputError(
+            f"{path}: no iteration entries named ROW/elements:N with numeric {counter_names(metric)} "
+            f"counters; is it the JSON of simdspeed-stats' working-set sweep?")
     if unusable:
         print(f"{PROGRAM}: warning: {path}: skipped {unusable} of the iteration entries "
-              f"(failed, or without numeric speedup and working_set counters)", file=sys.stderr)
+              f"(failed, or without numeric {counter_names(metric)} counters)", file=sys.stderr)
 
-    rows = OrderedDict()
-    for row, sizes in samples.items():
-        points = []
-        for runs in sizes.values():
-            # Every repetition of one size has the same working set.
-            points.append((runs[0][0], [speedup for _, speedup in runs]))
-        rows[row] = sorted(points)
-    return context, rows
+    rows = collections.OrderedDict(
+        (row, collections.OrderedDict(sorted(sizes.items(), key=lambda item: (item[1].working_set, item[0]))))
+        for row, sizes in samples.items())
+    return Run(path, context, rows, label=None)
+
+
+def context_text(context, key):
+    value = context.get(key)
+    return str(value).strip() if value is not None else ""
+
+
+def processor_name(context, details=False):
+    """The CPUID brand string; with details, its family and model as well."""
+    name = context_text(context, "simdspeed_processor") or "unknown processor"
+    if details:
+        core = [f"{field} {context_text(context, 'simdspeed_' + field)}" for field in ("family", "model")
+                if context_text(context, "simdspeed_" + field)]
+        if core:
+            name += f" ({', '.join(core)})"
+    return name
+
+
+def compiler_name(context):
+    return context_text(context, "simdspeed_compiler") or "unknown compiler"
+
+
+def machine(context):
+    """'AMD EPYC (family 25, model 17), g++ 12.2.0, Release'."""
+    parts = [processor_name(context, details=True), compiler_name(context)]
+    if context_text(context, "simdspeed_build_type"):
+        parts.append(context_text(context, "simdspeed_build_type"))
+    return ", ".join(parts)
+
+
+def default_labels(runs):
+    """Each run's processor and compiler; where two runs share them, their files tell them apart."""
+    names = [f"{processor_name(run.context)}, {compiler_name(run.context)}" for run in runs]
+    shared = collections.Counter(names)
+    files = collections.Counter(os.path.basename(run.path) for run in runs)
+
+    def file_of(run):
+        base = os.path.basename(run.path)
+        return base if files[base] == 1 else run.path
+
+    return [name if shared[name] == 1 else f"{name} ({file_of(run)})" for name, run in zip(names, runs)]
+
+
+def read_runs(paths, labels, metric):
+    runs = [read_run(path, metric) for path in paths]
+    labels = labels or default_labels(runs)
+    return [run._replace(label=label) for run, label in zip(runs, labels)]
+
+
+def row_order(runs):
+    """Every row of every run: the first file's order, then the rows only later files hold."""
+    return list(collections.OrderedDict.fromkeys(row for run in runs for row in run.rows))
+
+
+def sizes_of(runs, row):
+    """(elements, working set) of every size some run has of the row, smallest first."""
+    sizes = {}
+    for run in runs:
+        for elements, size in run.rows.get(row, {}).items():
+            sizes.setdefault(elements, size.working_set)
+    return sorted(sizes.items(), key=lambda item: (item[1], item[0]))
 
 
 def data_caches(context):
@@ -130,12 +294,15 @@ def byte_ticks(low, high):
     return [2.0 ** e for e in range(start, last + 1, step)]
 
 
-def subtitle(context):
-    parts = []
+def footer_fields(context):
+    """The machine, build and run of one file."""
+    parts = [machine(context)]
     if context.get("host_name"):
         parts.append(str(context["host_name"]))
     if is_number(context.get("num_cpus")) and is_number(context.get("mhz_per_cpu")):
         parts.append(f"{context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz")
+    if core_hz(context):
+        parts.append(f"core clock {core_hz(context) / 1e9:.2f} GHz (estimated)")
     caches = data_caches(context)
     if caches:
         parts.append(", ".join(f"{label} {format_bytes(size)}" for label, size in caches))
@@ -143,106 +310,320 @@ def subtitle(context):
         parts.append(str(context["date"]))
     if context.get("library_build_type") == "debug":
         parts.append("Google Benchmark built as debug")
-    return " | ".join(parts)
+    return parts
 
 
-def draw(context, rows, title):
+def wrap_fields(fields, width):
+    """The fields joined by " | " into lines of at most width characters where they allow."""
+    lines = [fields[0]]
+    for field in fields[1:]:
+        if len(lines[-1]) + 3 + len(field) <= width:
+            lines[-1] += " | " + field
+        else:
+            lines.append(field)
+    return lines
+
+
+def median_of(run, row, elements, series_index):
+    size = run.rows.get(row, {}).get(elements)
+    return statistics.median(size.samples[series_index]) if size else None
+
+
+def quotient(value, base):
+    return value / base if value is not None and base else None
+
+
+def table_lines(runs, metric):
+    """The comparison as fixed-width lines: a header naming the runs, then one line
+    per row and size with each run's medians and each later run's over the first's."""
+    several_series = len(metric.series) > 1
+
+    def heading(name, series):
+        return f"{name} {series.name}" if several_series else name
+
+    first = runs[0].label
+    header = ["row", "elements", "working set"]
+    header += [heading(run.label, series) for run in runs for series in metric.series]
+    header += [heading(f"{run.label} / {first}", series) for run in runs[1:] for series in metric.series]
+    lines = [header]
+    for row in row_order(runs):
+        for elements, working_set in sizes_of(runs, row):
+            medians = [[median_of(run, row, elements, index) for index in range(len(metric.series))]
+                       for run in runs]
+            ratios = [quotient(value, base) for later in medians[1:] for value, base in zip(later, medians[0])]
+            values = [value for run_medians in medians for value in run_medians] + ratios
+            lines.append([row, str(elements), format_bytes(working_set)]
+                         + ["-" if value is None else f"{value:.3f}" for value in values])
+
+    widths = [max(len(line[column]) for line in lines) for column in range(len(header))]
+    return ["  ".join(cell.ljust(width) if column == 0 else cell.rjust(width)
+                      for column, (cell, width) in enumerate(zip(line, widths))).rstrip()
+            for line in lines]
+
+
+def print_table(lines):
+    try:
+        sys.stdout.write("".join(line + "\n" for line in lines))
+        sys.stdout.flush()
+    except OSError as e:
+        raise ChartError(f"standard output: cannot write: {e.strerror or e}")
+
+
+def load_matplotlib():
     try:
         import matplotlib
         matplotlib.use("Agg")
         from matplotlib import ticker
         from matplotlib.figure import Figure
+        from matplotlib.lines import Line2D
     except ImportError:
         raise ChartError(f"{sys.executable} has no matplotlib (Debian: python3-matplotlib, "
                          f"for /usr/bin/python3)")
-
     matplotlib.rcParams["svg.fonttype"] = "none"
     matplotlib.rcParams["svg.hashsalt"] = PROGRAM  # the same input gives the same SVG
+    return ticker, Figure, Line2D
+
+
+class Look:
+    """How each run's series are drawn: colours, offsets, markers, element ids."""
+
+    def __init__(self, runs, metric):
+        self.several_runs = len(runs) > 1
+        self.several_series = len(metric.series) > 1
+        self.slots = len(runs) * len(metric.series)
+
+    def colours(self, run_index):
+        """(dots, median line)."""
+        if not self.several_runs:
+            return SINGLE_RUN_COLOURS
+        colour = RUN_COLOURS[run_index % len(RUN_COLOURS)]
+        return colour, colour
+
+    def offset(self, slot):
+        """Factor of working set at which the slot-th series of a size is drawn."""
+        if self.slots == 1:
+            return 1.0
+        return SIDE_BY_SIDE_SPREAD ** ((slot - (self.slots - 1) / 2) / (self.slots - 1))
+
+    def suffix(self, run_index, series):
+        names = ([str(run_index + 1)] if self.several_runs else []) \
+            + ([series.name] if self.several_series else [])
+        return "".join("-" + name for name in names)
+
+    @staticmethod
+    def markers(series, colour):
+        if series.filled:
+            return dict(marker="o", markersize=3.2, alpha=0.55, color=colour, markeredgewidth=0)
+        return dict(marker="o", markersize=3.4, alpha=0.75, color=colour, markerfacecolor="none",
+                    markeredgewidth=0.8)
+
+
+def cache_lines(runs, low, high):
+    """(label, bytes, colour, name in the element id) of each cache to mark: grey where every run has
+    it, else in the colour of the run it belongs to."""
+    owners = collections.OrderedDict()
+    for index, run in enumerate(runs):
+        for label, size in data_caches(run.context):
+            if low < size < high:
+                owners.setdefault((label, size), []).append(index)
+    lines = []
+    for (label, size), indices in owners.items():
+        if len(indices) == len(runs):
+            lines.append((label, size, "tab:gray", label))
+        else:
+            lines.append((label, size, RUN_COLOURS[indices[0] % len(RUN_COLOURS)], f"{label}-{indices[0] + 1}"))
+    return sorted(lines, key=lambda line: line[1])
+
+
+def draw_series(axes, row, runs, metric, look):
+    """Every run's dots and median lines in one panel; returns the values drawn."""
+    drawn = []
+    for run_index, run in enumerate(runs):
+        sizes = run.rows.get(row)
+        if not sizes:
+            continue
+        dots, line = look.colours(run_index)
+        for series_index, series in enumerate(metric.series):
+            factor = look.offset(run_index * len(metric.series) + series_index)
+            points = [(size.working_set * factor, size.samples[series_index]) for size in sizes.values()]
+            xs = [x for x, _ in points]
+            medians = [statistics.median(values) for _, values in points]
+            dot_x = [x for x, values in points for _ in values]
+            dot_y = [value for _, values in points for value in values]
+            suffix = look.suffix(run_index, series)
+            axes.plot(xs, medians, color=line, linewidth=1.6, linestyle=series.line_style,
+                      gid=f"median-{row}{suffix}")
+            axes.plot(dot_x, dot_y, linestyle="none", gid=f"row-{row}{suffix}",
+                      **look.markers(series, dots))
+            drawn += dot_y
+    return drawn
+
+
+def set_value_axis(axes, metric, values):
+    if metric.parity:
+        axes.set_ylim(0, max(values + [1.0]) * 1.15)
+    elif min(values) > 0 and max(values) / min(values) > WIDE_RANGE:
+        axes.set_yscale("log")
+    else:
+        axes.set_ylim(0, max(values) * 1.15)
+
+
+def legend_handles(runs, metric, look, Line2D):
+    handles = []
+    if look.several_runs:
+        handles += [Line2D([], [], color=look.colours(index)[0], marker="o", linewidth=1.6, label=run.label)
+                    for index, run in enumerate(runs)]
+    if look.several_series:
+        # Grey where the colours name the runs, else the one run's colours.
+        dots, line = ("0.3", "0.3") if look.several_runs else look.colours(0)
+        for series in metric.series:
+            style = dict(look.markers(series, dots), alpha=1.0, color=line, markeredgecolor=dots)
+            if series.filled:
+                style["markerfacecolor"] = dots
+            handles.append(Line2D([], [], linestyle=series.line_style, label=series.legend, **style))
+    return handles
+
+
+def footer(runs, metric, caches, width):
+    """Each run's machine, build and run, then what the marks mean: at most width characters a line."""
+    lines = []
+    for run in runs:
+        fields = footer_fields(run.context)
+        if len(runs) > 1:
+            fields[0] = f"{run.label}: {fields[0]}"
+        lines += wrap_fields(fields, width)
+    note = metric.note
+    if caches:
+        note += "; grey: data caches" if all(colour == "tab:gray" for _, _, colour, _ in caches) \
+            else "; vertical lines: data caches, grey where every run has it"
+    return "\n".join(lines + [note])
+
+
+def draw_panel(axes, row, runs, metric, look, caches, ticker, ticks):
+    axes.set_xscale("log")
+    if metric.parity:
+        axes.axhline(1.0, color="0.35", linestyle="--", linewidth=0.9, gid=f"parity-{row}")
+    for label, size, colour, name in caches:
+        axes.axvline(size, color=colour, alpha=0.35, linewidth=1.0, gid=f"cache-{name}-{row}")
+        axes.text(size, 0.98, f" {label}", transform=axes.get_xaxis_transform(),
+                  rotation=90, ha="right", va="top", fontsize=6.5, color="0.45")
+    set_value_axis(axes, metric, draw_series(axes, row, runs, metric, look))
+
+    axes.set_title(row, fontsize=10, fontweight="bold", pad=3)
+    axes.xaxis.set_major_locator(ticker.FixedLocator(ticks))
+    axes.xaxis.set_minor_locator(ticker.NullLocator())
+    axes.xaxis.set_major_formatter(ticker.FuncFormatter(lambda value, _: format_bytes(value)))
+    axes.tick_params(labelsize=7)
+    axes.grid(axis="y", color="0.92", linewidth=0.6)
+
+
+def draw(runs, metric, title):
+    ticker, Figure, Line2D = load_matplotlib()
+    rows = row_order(runs)
+    look = Look(runs, metric)
+    handles = legend_handles(runs, metric, look, Line2D)
 
     columns = min(PANEL_COLUMNS, len(rows))
     lines = math.ceil(len(rows) / columns)
-    figure = Figure(figsize=(max(3.3 * columns, 7.5), 2.5 * lines + 1.0), dpi=100,
-                    layout="constrained")
-    figure.suptitle(title, fontsize=13)
+    width = max(3.3 * columns, 7.5)
+    # The characters of 8-point text a line of the figure holds.
+    text_width = int(width * 72 / (8 * 0.56))
     # One x range for all panels, so that the cache lines stand at the same place in each.
-    all_sizes = [size for points in rows.values() for size, _ in points]
+    all_sizes = [size.working_set for run in runs for sizes in run.rows.values() for size in sizes.values()]
     low, high = min(all_sizes) / 1.6, max(all_sizes) * 1.6
-    caches = [(label, size) for label, size in data_caches(context) if low < size < high]
+    caches = cache_lines(runs, low, high)
     ticks = byte_ticks(low, high)
+    notes = footer(runs, metric, caches, text_width)
 
+    legend_lines = 1 if handles else 0
+    figure = Figure(figsize=(width, 2.5 * lines + 0.72 + 0.14 * notes.count("\n") + 0.4 * legend_lines),
+                    dpi=100, layout="constrained")
+    figure.suptitle(title, fontsize=13)
+    grid = figure.add_gridspec(lines + legend_lines, columns, height_ratios=[0.08] * legend_lines + [1] * lines)
     first = None
-    for index, (row, points) in enumerate(rows.items()):
-        axes = figure.add_subplot(lines, columns, index + 1, sharex=first)
+    for index, row in enumerate(rows):
+        axes = figure.add_subplot(grid[legend_lines + index // columns, index % columns], sharex=first)
         first = first or axes
-        sizes = [size for size, _ in points]
-        medians = [statistics.median(speedups) for _, speedups in points]
-        dot_x = [size for size, speedups in points for _ in speedups]
-        dot_y = [speedup for _, speedups in points for speedup in speedups]
-
-        axes.set_xscale("log")
-        axes.axhline(1.0, color="0.35", linestyle="--", linewidth=0.9, gid=f"parity-{row}")
-        for label, size in caches:
-            axes.axvline(size, color="tab:gray", alpha=0.35, linewidth=1.0, gid=f"cache-{label}-{row}")
-            axes.text(size, 0.98, f" {label}", transform=axes.get_xaxis_transform(),
-                      rotation=90, ha="right", va="top", fontsize=6.5, color="0.45")
-        axes.plot(sizes, medians, color="tab:blue", linewidth=1.6, gid=f"median-{row}")
-        axes.plot(dot_x, dot_y, linestyle="none", marker="o", markersize=3.2, alpha=0.55,
-                  color="tab:orange", markeredgewidth=0, gid=f"row-{row}")
-
-        axes.set_title(row, fontsize=10, fontweight="bold", pad=3)
-        axes.set_ylim(0, max(dot_y + [1.0]) * 1.15)
-        axes.xaxis.set_major_locator(ticker.FixedLocator(ticks))
-        axes.xaxis.set_minor_locator(ticker.NullLocator())
-        axes.xaxis.set_major_formatter(ticker.FuncFormatter(lambda value, _: format_bytes(value)))
-        axes.tick_params(labelsize=7)
-        axes.grid(axis="y", color="0.92", linewidth=0.6)
+        draw_panel(axes, row, runs, metric, look, caches, ticker, ticks)
         # Size labels only on the lowest panel of each column.
         if index + columns < len(rows):
             axes.tick_params(labelbottom=False)
         else:
             axes.set_xlabel("working set", fontsize=8)
         if index % columns == 0:
-            axes.set_ylabel("speedup (packed / scalar)", fontsize=8)
+            axes.set_ylabel(metric.axis_label, fontsize=8)
     first.set_xlim(low, high)
 
-    note = "dots: repetitions; line: median; dashed: equal speed; grey: data caches"
-    info = subtitle(context)
-    figure.supxlabel(f"{info}\n{note}" if info else note, fontsize=8, color="0.3")
+    if handles:
+        holder = figure.add_subplot(grid[0, :])
+        holder.axis("off")
+        # As many entries a line as fit, each as wide as the longest.
+        entry = max(len(handle.get_label()) for handle in handles) + 8
+        holder.legend(handles=handles, loc="center", ncol=max(1, min(len(handles), text_width // entry)),
+                      fontsize=8, frameon=False).set_gid("legend")
+    figure.supxlabel(notes, fontsize=8, color="0.3").set_gid("footer")
     return figure
 
 
-def main(argv=None):
+def write_charts(figure, outputs):
+    for output in outputs:
+        kind = FORMATS[os.path.splitext(output)[1].lower()]
+        metadata = {"Date": None} if kind == "svg" else None
+        try:
+            figure.savefig(output, format=kind, metadata=metadata)
+        except OSError as e:
+            raise ChartError(f"{output}: cannot write: {e.strerror or e}")
+
+
+def parse_arguments(argv):
     parser = argparse.ArgumentParser(
         prog=PROGRAM,
-        description="Chart the packed/scalar speedup of every simdspeed row against its "
-                    "working set, from the JSON of simdspeed-stats.")
-    parser.add_argument("input", metavar="INPUT.json", help="simdspeed-stats JSON output")
+        description="Chart, or table, the packed/scalar speedup or the core cycles of every "
+                    "simdspeed row against its working set, from the JSON of simdspeed-stats: "
+                    "one run, or several compared side by side.")
+    parser.add_argument("inputs", nargs="+", metavar="INPUT.json", help="simdspeed-stats JSON output")
+    parser.add_argument("--label", action="append", metavar="TEXT",
+                        help="the name of a run: one per input, in order (default: each run's "
+                             "processor and compiler)")
+    parser.add_argument("--metric", choices=sorted(METRICS), default="speedup",
+                        help="speedup: packed over scalar (the default); cycles: core cycles per "
+                             "packed block and per scalar step")
     parser.add_argument("--output", action="append", metavar="PATH",
                         help="file to write, .png or .svg (may be repeated; default: "
                              + " and ".join(DEFAULT_OUTPUTS) + " in the current directory)")
-    parser.add_argument("--title", metavar="TEXT",
-                        default="simdspeed: packed SSE speedup over scalar code by working set",
-                        help="the chart's title")
+    parser.add_argument("--title", metavar="TEXT", help="the chart's title")
+    parser.add_argument("--table", action="store_true",
+                        help="print the medians (and, with several inputs, their ratios to the "
+                             "first input's) as a plain-text table instead of drawing")
     arguments = parser.parse_args(argv)
 
-    outputs = arguments.output or DEFAULT_OUTPUTS
-    for output in outputs:
+    if arguments.table and arguments.output:
+        parser.error("--table prints the table instead of drawing: it takes no --output")
+    for output in arguments.output or []:
         if os.path.splitext(output)[1].lower() not in FORMATS:
             parser.error(f"--output {output}: the name must end in .png or .svg")
+    labels = arguments.label or []
+    if labels and len(labels) != len(arguments.inputs):
+        parser.error(f"{len(labels)} --label for {len(arguments.inputs)} input files: "
+                     f"give one --label per input, in the inputs' order")
+    if any(not label.strip() for label in labels):
+        parser.error("--label: a run's name cannot be empty")
+    return arguments
 
+
+def main(argv=None):
+    arguments = parse_arguments(argv)
+    metric = METRICS[arguments.metric]
     try:
-        context, rows = read_runs(arguments.input)
-        figure = draw(context, rows, arguments.title)
-        for output in outputs:
-            kind = FORMATS[os.path.splitext(output)[1].lower()]
-            metadata = {"Date": None} if kind == "svg" else None
-            try:
-                figure.savefig(output, format=kind, metadata=metadata)
-            except OSError as e:
-                raise ChartError(f"{output}: cannot write: {e.strerror or e}")
+        runs = read_runs(arguments.inputs, arguments.label, metric)
+        if arguments.table:
+            print_table(table_lines(runs, metric))
+        else:
+            write_charts(draw(runs, metric, arguments.title or metric.title),
+                         arguments.output or DEFAULT_OUTPUTS)
     except ChartError as e:
         print(f"{PROGRAM}: error: {e}", file=sys.stderr)
-        return 1
+        return e.status
     return 0
 
 
