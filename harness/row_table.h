@@ -20,15 +20,11 @@ using RowMeasurement = void(std::uint64_t element_count, int pass_count, double&
                             double& scalar_seconds);
 
 // What the machine-code audit requires of a row's scalar pass, beyond what it
-// requires of every row. Patterns are regular expressions matched against an
-// instruction written with its memory operands as "mem" ("addss mem,%xmm0");
-// {gp64} and {gp32} stand for a 64-bit and a 32-bit general-purpose register,
-// and {work64} and {work32} for an operation on such registers or memory of
-// that width, with no immediate operand (so that loop counting is not work).
-//
-// What one scalar step is, all of it: the mnemonics of its operations (work, as
-// opposed to moving data, comparing or counting the loop), how many of them it executes,
-// and how many memory operands it reads and writes (constants aside). A row
+// requires of every row: patterns of instructions it must show and must not
+// (the audit's pattern language, described and applied in tests/audit/checks.cpp),
+// and what one scalar step is, all of it: the mnemonics of its operations (work,
+// as opposed to moving data, comparing or counting the loop), how many of them it
+// executes, and how many memory operands it reads and writes (constants aside). A row
 // whose last steps are bounded (bounded_scalar_steps) gives theirs too. Every
 // scalar loop must be exactly one step of either kind per iteration.
 struct StepWork {

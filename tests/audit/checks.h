@@ -9,25 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "audit/disassembly.h"
+#include "tools/machine_code/discovery.h"
 #include "harness/kernel_skeleton.h"
 #include "harness/row_table.h"
 
 namespace simdspeed::audit {
 
-struct Finding {
-    std::string check;    // one of the names below
-    std::string message;  // what is wrong, and where
-};
-using Findings = std::vector<Finding>;
-
-// The checks, by name.
+// The checks, by name (those of finding a row's code in discovery.h).
 namespace check {
-constexpr const char* kernel_found = "kernel found";
-constexpr const char* two_timed_phases = "two timed phases";
-constexpr const char* only_passes_timed = "only passes timed";
-constexpr const char* every_pass_timed = "every pass timed";
-constexpr const char* one_skeleton_copy = "one copy of the skeleton";
 constexpr const char* row_instruction = "row instruction";
 constexpr const char* one_per_block_store = "one per block store";
 constexpr const char* aligned_moves = "aligned moves";
@@ -75,23 +64,6 @@ struct RowExpectation {
     StepWork bounded_scalar_step;
     int pass_count = 1000;  // what the kernel hands its skeleton
 };
-
-// The code a row's kernel reaches: the functions it calls, directly or through
-// others of the program's own, and the passes its two timed phases call.
-struct RowCode {
-    const Function* kernel = nullptr;
-    std::vector<const Function*> reached;
-    std::vector<const Function*> packed_passes;
-    std::vector<const Function*> scalar_passes;
-    std::vector<const Function*> timing;  // the functions that read the counter
-    // The closing branches of the loops inside the timed intervals.
-    std::vector<std::pair<const Function*, const Instruction*>> timed_branches;
-};
-
-// The program's own code: its namespace and its entry points.
-bool is_own_code(const Function& function);
-
-RowCode find_row_code(const Disassembly& program, const std::string& kernel, Findings& findings);
 
 // The packed loop that every row's pass must be, its registers renamed in order
 // of appearance (general-purpose g1, g2, ..., vector x1, ...; an immediate $imm):

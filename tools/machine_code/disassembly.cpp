@@ -1,4 +1,4 @@
-#include "audit/disassembly.h"
+#include "tools/machine_code/disassembly.h"
 
 #include <cctype>
 #include <cstdio>
@@ -151,6 +151,24 @@ const Function* Disassembly::containing(std::uint64_t address) const {
         }
     }
     return nullptr;
+}
+
+bool is_padding(const Instruction& instruction) {
+    if (instruction.mnemonic.rfind("nop", 0) == 0) {
+        return true;
+    }
+    const std::vector<std::string> operands = instruction.operand_list();
+    return instruction.mnemonic == "xchg" && operands.size() == 2 && operands[0] == operands[1];
+}
+
+std::string hex(std::uint64_t value) {
+    std::ostringstream text;
+    text << std::hex << value;
+    return text.str();
+}
+
+std::string at(const Function& function, const Instruction& instruction) {
+    return instruction.text() + " at " + hex(instruction.address) + " in " + function.name;
 }
 
 std::string listing(const Function& function) {

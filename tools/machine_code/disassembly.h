@@ -1,7 +1,8 @@
 #pragma once
 
 // A program's machine code as objdump writes it (-d -C -w): functions by their
-// demangled names, each instruction with its address, length and operands.
+// demangled names, each instruction with its address, length and operands. The
+// machine-code audit and simdspeed-inspect both read programs through it.
 
 #include <cstddef>
 #include <cstdint>
@@ -63,7 +64,16 @@ bool is_jump(const Instruction& instruction);
 // function: the closing branch of a loop.
 bool is_backward_branch(const Instruction& instruction);
 
+// Padding that the processor would run through: the nop forms, and xchg of a
+// register with itself.
+bool is_padding(const Instruction& instruction);
+
 // The function as text, for failure messages.
 std::string listing(const Function& function);
+
+// An address in hexadecimal, as objdump writes it.
+std::string hex(std::uint64_t value);
+// An instruction, its address and its function, for messages.
+std::string at(const Function& function, const Instruction& instruction);
 
 }  // namespace simdspeed::audit
