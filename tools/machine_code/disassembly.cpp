@@ -116,7 +116,7 @@ Disassembly Disassembly::parse(std::istream& in) {
 }
 
 Disassembly Disassembly::of_executable(const std::string& objdump, const std::string& executable) {
-    const std::string command = "'" + objdump + "' -d -C -w '" + executable + "'";
+    const std::string command = "'" + objdump + "' -d -C -w '" + executable + "' 2>/dev/null";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char chunk[65536];

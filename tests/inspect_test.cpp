@@ -1,0 +1,134 @@
+// Runs the built simdspeed-inspect on the built simdspeed, and on inputs it must refuse.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "driver/report_sequence.h"
+#include "run_command.h"
+
+namespace simdspeed {
+namespace {
+
+using test::shell_quoted;
+
+std::string inspect(const std::string& arguments) {
+    return shell_quoted(SIMDSPEED_INSPECT) + " " + arguments;
+}
+
+TEST(SimdspeedInspect, ShowsEveryRowsTimedLoopsWithTheModelsPrediction) {
+    const test::CommandResult run = test::run_command(inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --json"));
+    ASSERT_EQ(run.exit_status, 0);
+    const nlohmann::json out = nlohmann::json::parse(run.output);
+    std::vector<std::string> rows;
+    for (const nlohmann::json& row : out.at("rows")) {
+        rows.push_back(row.at("row"));
+        for (const char* loop : {"packed", "scalar"}) {
+            EXPECT_FALSE(row.at(loop).at("code").empty()) << row.at("row") << " " << loop;
+            if (!out.at("model").is_null()) {
+                EXPECT_GT(row.at(loop).at("predicted_cycles").get<double>(), 0.0) << row.at("row") << " " << loop;
+            }
+        }
+    }
+    std::vector<std::string> expected;
+    for (const Group* group : report_groups()) {
+        for (const RowEntry& entry : *group) {
+            expected.push_back(mnemonic_of(entry));
+        }
+    }
+    EXPECT_EQ(rows, expected);
+    // The packed loop as the audit knows it: the minimal loop around the row's instruction.
+    const nlohmann::json& haddps = out.at("rows").at(21);
+    ASSERT_EQ(haddps.at("row"), "HADDPS");
+    const std::vector<std::string> code = haddps.at("packed").at("code");
+    ASSERT_EQ(code.size(), 5u);
+    EXPECT_TRUE(std::regex_match(code[1], std::regex(R"(haddps \(%\w+,%\w+,1\),%xmm0)"))) << code[1];
+    EXPECT_EQ(code[4], "jne");
+}
+
+TEST(SimdspeedInspect, WithoutLlvmMcaSaysSoOnceAndShowsTheLoopsWellUnderASecond) {
+    const auto start = std::chrono::steady_clock::now();
+    const test::CommandResult run =
+        test::run_command("PATH=/nonexistent " + inspect(shell_quoted(SIMDSPEED_EXECUTABLE)));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(run.exit_status, 0);
+    EXPECT_LT(seconds, 1.0);
+    const std::string note = "llvm-mca is not installed";
+    ASSERT_NE(run.output.find(note), std::string::npos);
+    EXPECT_EQ(run.output.find(note, run.output.find(note) + 1), std::string::npos) << "said once";
+    EXPECT_NE(run.output.find("\nPSADBW\n  packed loop, in "), std::string::npos);
+}
+
+TEST(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
+    const std::string json = ::testing::TempDir() + "simdspeed_inspect_measured.json";
+    ASSERT_EQ(test::run_command(shell_quoted(SIMDSPEED_STATS) +
+                                " --benchmark_filter='^PSADBW/elements:100000/' --benchmark_repetitions=1"
+                                " --benchmark_out=" + shell_quoted(json) + " > /dev/null 2>&1")
+                  .exit_status,
+              0);
+    const test::CommandResult run =
+        test::run_command(inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --json --measured " + shell_quoted(json)));
+    std::remove(json.c_str());
+    ASSERT_EQ(run.exit_status, 0);
+    const nlohmann::json out = nlohmann::json::parse(run.output);
+    EXPECT_GT(out.at("measured").at("core_hz").get<double>(), 0.5e9);
+    int measured = 0;
+    for (const nlohmann::json& row : out.at("rows")) {
+        if (row.at("packed").contains("measured_cycles")) {
+            ASSERT_EQ(row.at("row"), "PSADBW");
+            for (const char* loop : {"packed", "scalar"}) {
+                const nlohmann::json& size = row.at(loop).at("measured_cycles").at(0);
+                EXPECT_EQ(size.at("elements"), 100000);
+                EXPECT_GT(size.at("cycles").get<double>(), 0.0);
+                if (!row.at(loop).at("predicted_cycles").is_null()) {
+                    EXPECT_NEAR(size.at("measured_over_predicted").get<double>(),
+                                size.at("cycles").get<double>() / row.at(loop).at("predicted_cycles").get<double>(),
+                                1e-9);
+                }
+            }
+            ++measured;
+        }
+    }
+    EXPECT_EQ(measured, 1);
+}
+
+// Each bad input: exit status 2, and one line on the error stream naming the file.
+TEST(SimdspeedInspect, BadInputIsRefusedWithOneLineNamingTheFile) {
+    const std::string text = ::testing::TempDir() + "simdspeed_inspect_text.txt";
+    const std::string foreign_json = ::testing::TempDir() + "simdspeed_inspect_foreign.json";
+    std::ofstream(text) << "not a program\n";
+    std::ofstream(foreign_json) << R"({"context": {}, "benchmarks": []})";
+    const std::string program = shell_quoted(SIMDSPEED_EXECUTABLE);
+    struct Case {
+        std::string arguments;
+        std::string file;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"/nonexistent/simdspeed", "/nonexistent/simdspeed", "no such file"},
+        {shell_quoted(text), text, "not an executable"},
+        {"/bin/sh", "/bin/sh", "not a simdspeed build"},
+        {program + " --measured " + shell_quoted(foreign_json), foreign_json, "not the JSON of simdspeed-stats"},
+        {program + " --measured " + shell_quoted(text), text, "is not JSON"},
+        {program + " --measured /nonexistent/rows.json", "/nonexistent/rows.json", "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const test::CommandResult run = test::run_command("{ " + inspect(c.arguments) + " > /dev/null; } 2>&1");
+        EXPECT_EQ(run.exit_status, 2);
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_NE(run.output.find(c.file), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+    std::remove(text.c_str());
+    std::remove(foreign_json.c_str());
+}
+
+}  // namespace
+}  // namespace simdspeed

@@ -1,0 +1,205 @@
+// simdspeed-inspect PROGRAM: every row's timed loops as a simdspeed build holds
+// them, llvm-mca's prediction of their cycles per iteration beside them and,
+// from a simdspeed-stats run, the cycles measured.
+//
+//   simdspeed-inspect PROGRAM [--mcpu NAME] [--measured FILE] [--json]
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "driver/report_sequence.h"
+#include "tools/inspect/llvm_mca.h"
+#include "tools/inspect/loops.h"
+#include "tools/inspect/measured.h"
+
+namespace {
+
+using namespace simdspeed;
+using namespace simdspeed::inspect;
+
+constexpr const char* USAGE = "usage: simdspeed-inspect PROGRAM [--mcpu NAME] [--measured FILE] [--json]\n";
+
+int bad_input(const std::string& what) {
+    std::cerr << "simdspeed-inspect: " << what << "\n";
+    return 2;
+}
+
+struct Options {
+    std::string program;
+    std::string mcpu;
+    std::string measured;
+    bool json = false;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if ((argument == "--mcpu" || argument == "--measured") && i + 1 < argc) {
+            (argument == "--mcpu" ? options.mcpu : options.measured) = argv[++i];
+        } else if (argument == "--json") {
+            options.json = true;
+        } else if (!argument.empty() && argument[0] != '-' && options.program.empty()) {
+            options.program = argument;
+        } else {
+            return false;
+        }
+    }
+    return !options.program.empty();
+}
+
+struct LoopView {
+    Loop loop;
+    std::optional<double> predicted;
+};
+
+struct RowView {
+    std::string mnemonic;
+    LoopView packed;
+    LoopView scalar;
+    const std::vector<MeasuredCycles>* measured = nullptr;
+};
+
+std::string fixed(double value, int digits = 2) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.*f", digits, value);
+    return text;
+}
+
+void print_loop(const char* kind, const char* unit, const LoopView& view, const RowView& row, bool packed) {
+    std::cout << "  " << kind << " loop, in " << view.loop.function << ":\n";
+    for (const audit::Instruction* instruction : view.loop.code) {
+        std::cout << "      " << (audit::is_jump(*instruction) ? instruction->mnemonic : instruction->text()) << "\n";
+    }
+    std::cout << "    predicted: "
+              << (view.predicted ? fixed(*view.predicted) + " cycles per " + unit : std::string("-")) << "\n";
+    if (row.measured != nullptr) {
+        std::cout << "    measured:";
+        for (const MeasuredCycles& size : *row.measured) {
+            const double cycles = packed ? size.per_block : size.per_step;
+            std::cout << "  " << size.elements << " elements " << fixed(cycles);
+            if (view.predicted && *view.predicted > 0.0) {
+                std::cout << " (" << fixed(cycles / *view.predicted) << "x)";
+            }
+        }
+        std::cout << "\n";
+    }
+}
+
+nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed) {
+    nlohmann::json loop = {{"function", view.loop.function}, {"code", nlohmann::json::array()}};
+    for (const audit::Instruction* instruction : view.loop.code) {
+        loop["code"].push_back(audit::is_jump(*instruction) ? instruction->mnemonic : instruction->text());
+    }
+    loop["predicted_cycles"] = view.predicted ? nlohmann::json(*view.predicted) : nlohmann::json(nullptr);
+    if (row.measured != nullptr) {
+        loop["measured_cycles"] = nlohmann::json::array();
+        for (const MeasuredCycles& size : *row.measured) {
+            const double cycles = packed ? size.per_block : size.per_step;
+            nlohmann::json entry = {{"elements", size.elements}, {"cycles", cycles}};
+            if (view.predicted && *view.predicted > 0.0) {
+                entry["measured_over_predicted"] = cycles / *view.predicted;
+            }
+            loop["measured_cycles"].push_back(entry);
+        }
+    }
+    return loop;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::cerr << USAGE;
+        return 2;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(options.program, error)) {
+        return bad_input(options.program + ": no such file");
+    }
+    Measurement measurement;
+    if (!options.measured.empty()) {
+        std::string what;
+        if (!std::filesystem::is_regular_file(options.measured, error)) {
+            return bad_input(options.measured + ": no such file");
+        }
+        if (!read_measurement(options.measured, measurement, what)) {
+            return bad_input(options.measured + ": " + what);
+        }
+    }
+    const audit::Disassembly program = audit::Disassembly::of_executable(SIMDSPEED_OBJDUMP, options.program);
+    if (program.functions().empty()) {
+        return bad_input(options.program + ": not an executable that objdump can read");
+    }
+
+    std::vector<RowView> rows;
+    for (const Group* group : report_groups()) {
+        for (const RowEntry& entry : *group) {
+            const RowLoops loops = loops_of(program, kernel_name_of(entry));
+            if (!loops.found) {
+                continue;
+            }
+            RowView row{mnemonic_of(entry), {loops.packed, std::nullopt}, {loops.scalar, std::nullopt}, nullptr};
+            const auto measured = measurement.rows.find(row.mnemonic);
+            row.measured = measured != measurement.rows.end() ? &measured->second : nullptr;
+            rows.push_back(row);
+        }
+    }
+    if (rows.empty()) {
+        return bad_input(options.program + ": not a simdspeed build (none of its rows' kernels is in it)");
+    }
+
+    Model model = find_model(options.mcpu);
+    for (RowView& row : rows) {
+        row.packed.predicted = predict(model, assembly_of(row.packed.loop));
+        row.scalar.predicted = predict(model, assembly_of(row.scalar.loop));
+    }
+
+    if (options.json) {
+        nlohmann::json out = {{"program", options.program}};
+        out["model"] = model.program.empty() ? nlohmann::json(nullptr)
+                                             : nlohmann::json{{"llvm_mca", model.program},
+                                                              {"processor", model.cpu},
+                                                              {"known", model.known}};
+        if (!options.measured.empty()) {
+            out["measured"] = {{"file", options.measured}, {"core_hz", measurement.core_hz}};
+        }
+        out["rows"] = nlohmann::json::array();
+        for (const RowView& row : rows) {
+            out["rows"].push_back(
+                {{"row", row.mnemonic}, {"packed", loop_json(row.packed, row, true)}, {"scalar", loop_json(row.scalar, row, false)}});
+        }
+        std::cout << out.dump(2) << "\n";
+    } else {
+        std::cout << "program: " << options.program << "\n";
+        if (model.program.empty()) {
+            std::cout << "llvm-mca is not installed: no predictions (Debian: the llvm-19 package)\n";
+        } else {
+            std::cout << "model: " << model.program << ", processor " << model.cpu << "\n";
+            if (!model.known) {
+                std::cout << "  " << model.cpu << " is not known to " << model.program
+                          << ": it predicts for a generic x86-64, not this processor (use a newer llvm-mca, or --mcpu)\n";
+            }
+        }
+        if (!options.measured.empty()) {
+            std::cout << "measured: " << options.measured << ", core clock " << fixed(measurement.core_hz / 1e9) << " GHz\n";
+        }
+        for (const RowView& row : rows) {
+            std::cout << "\n" << row.mnemonic << "\n";
+            print_loop("packed", "block", row.packed, row, true);
+            print_loop("scalar", "step", row.scalar, row, false);
+        }
+    }
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "simdspeed-inspect: the output could not be written\n";
+        return 1;
+    }
+    return 0;
+}

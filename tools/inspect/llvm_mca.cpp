@@ -1,0 +1,96 @@
+#include "tools/inspect/llvm_mca.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace simdspeed::inspect {
+
+namespace {
+
+constexpr int ITERATIONS = 1000;
+
+std::string output_of(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0;) {
+            text.append(chunk, n);
+        }
+        pclose(pipe);
+    }
+    return text;
+}
+
+std::string shell_word(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
+Model find_model(const std::string& cpu) {
+    Model model;
+    int newest = -1;
+    std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+    const std::regex versioned(R"(^llvm-mca(-([0-9]+))?$)");
+    for (std::string directory; std::getline(path, directory, ':');) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(directory.empty() ? "." : directory, error)) {
+            std::smatch match;
+            const std::string name = entry.path().filename().string();
+            if (!std::regex_match(name, match, versioned)) {
+                continue;
+            }
+            const int version = match[2].matched ? std::stoi(match[2]) : 0;
+            if (version > newest) {
+                newest = version;
+                model.program = entry.path().string();
+            }
+        }
+    }
+    if (model.program.empty()) {
+        return model;
+    }
+    model.cpu = cpu;
+    if (model.cpu.empty()) {
+        std::smatch match;
+        const std::string version = output_of(shell_word(model.program) + " --version 2>&1");
+        model.cpu = std::regex_search(version, match, std::regex(R"(Host CPU: (\S+))")) ? match[1].str() : "native";
+    }
+    return model;
+}
+
+std::optional<double> predict(Model& model, const std::string& assembly) {
+    if (model.program.empty()) {
+        return std::nullopt;
+    }
+    const std::filesystem::path source =
+        std::filesystem::temp_directory_path() / ("simdspeed-inspect-" + std::to_string(getpid()) + ".s");
+    {
+        std::ofstream out(source);
+        out << assembly;
+    }
+    const std::string report = output_of(shell_word(model.program) + " -mcpu=" + shell_word(model.cpu) +
+                                         " -iterations=" + std::to_string(ITERATIONS) + " " +
+                                         shell_word(source.string()) + " 2>&1");
+    std::filesystem::remove(source);
+    if (report.find("is not a recognized processor") != std::string::npos) {
+        model.known = false;
+    }
+    std::smatch match;
+    if (!std::regex_search(report, match, std::regex(R"(Total Cycles:\s+([0-9]+))"))) {
+        return std::nullopt;
+    }
+    return std::stod(match[1]) / ITERATIONS;
+}
+
+}  // namespace simdspeed::inspect

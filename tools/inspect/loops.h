@@ -1,0 +1,31 @@
+#pragma once
+
+// A row's timed loops as the program holds them: the loop of its packed pass and
+// the main loop of its scalar pass, found the way the machine-code audit finds
+// them.
+
+#include <string>
+#include <vector>
+
+#include "tools/machine_code/discovery.h"
+
+namespace simdspeed::inspect {
+
+struct Loop {
+    std::string function;  // the pass that holds it
+    std::vector<const audit::Instruction*> code;  // from its first instruction to its closing branch
+};
+
+struct RowLoops {
+    bool found = false;
+    Loop packed;
+    Loop scalar;
+};
+
+RowLoops loops_of(const audit::Disassembly& program, const std::string& kernel);
+
+// The loop as assembly that llvm-mca reads: AT&T syntax, its closing branch
+// aimed at a label on its first instruction.
+std::string assembly_of(const Loop& loop);
+
+}  // namespace simdspeed::inspect

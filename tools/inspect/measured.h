@@ -1,0 +1,28 @@
+#pragma once
+
+// The cycles that a simdspeed-stats run measured: per row and size, the median
+// over its repetitions of the core cycles per packed block and per scalar step.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace simdspeed::inspect {
+
+struct MeasuredCycles {
+    std::uint64_t elements = 0;
+    double per_block = 0.0;  // packed
+    double per_step = 0.0;   // scalar
+};
+
+struct Measurement {
+    double core_hz = 0.0;
+    std::map<std::string, std::vector<MeasuredCycles>> rows;  // by mnemonic, ascending sizes
+};
+
+// Reads the JSON file; false, with what is wrong in `error`, when it cannot be
+// read or is not simdspeed-stats' JSON with cycle counters.
+bool read_measurement(const std::string& path, Measurement& measurement, std::string& error);
+
+}  // namespace simdspeed::inspect
