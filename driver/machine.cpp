@@ -45,9 +45,14 @@ std::string characters_of(const std::uint32_t* words, std::size_t count) {
     return text.substr(0, text.find('\0'));
 }
 
+std::string trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
 std::string compiler() {
 #if defined(__clang__)
-    return "clang++ " __clang_version__;
+    return trimmed("clang++ " __clang_version__);  // which ends in a blank
 #elif defined(__GNUC__)
     return "g++ " __VERSION__;
 #elif defined(_MSC_VER)

@@ -53,6 +53,7 @@ TEST(Machine, DescriptionNamesThisMachine) {
     EXPECT_EQ(machine.vendor.size(), 12u);
     EXPECT_GT(machine.signature.family, 0u);
     EXPECT_FALSE(machine.compiler.empty());
+    EXPECT_NE(machine.compiler.back(), ' ') << "a name with no trailing blank: " << machine.compiler;
     EXPECT_NE(machine.build_type, "unknown");
     EXPECT_FALSE(machine.system.empty());
 }
