@@ -54,7 +54,7 @@ std::string compiler() {
 #if defined(__clang__)
     return trimmed("clang++ " __clang_version__);  // which ends in a blank
 #elif defined(__GNUC__)
-    return "g++ " __VERSION__;
+    return trimmed("g++ " __VERSION__);
 #elif defined(_MSC_VER)
     return "MSVC " + std::to_string(_MSC_FULL_VER);
 #else
