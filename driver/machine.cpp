@@ -52,14 +52,15 @@ std::string trimmed(std::string text) {
 
 std::string compiler() {
 #if defined(__clang__)
-    return trimmed("clang++ " __clang_version__);  // which ends in a blank
+    const std::string name = "clang++ " __clang_version__;  // which ends in a blank
 #elif defined(__GNUC__)
-    return trimmed("g++ " __VERSION__);
+    const std::string name = "g++ " __VERSION__;
 #elif defined(_MSC_VER)
-    return "MSVC " + std::to_string(_MSC_FULL_VER);
+    const std::string name = "MSVC " + std::to_string(_MSC_FULL_VER);
 #else
-    return "unknown";
+    const std::string name = "unknown";
 #endif
+    return trimmed(name);
 }
 
 std::string system_name() {
