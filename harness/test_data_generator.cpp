@@ -39,25 +39,43 @@ void TestDataGenerator::load_state(const std::uint32_t* words, std::size_t count
     w_ = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes[3]));
 }
 
+namespace {
+
+// One step of the four lanes, on state held in registers.
+inline void advance(__m128i& x, __m128i& y, __m128i& z, __m128i& w) {
+    const __m128i t = _mm_xor_si128(x, _mm_slli_epi32(x, 11));
+    x = y;
+    y = z;
+    z = w;
+    w = _mm_xor_si128(_mm_xor_si128(w, _mm_srli_epi32(w, 19)), _mm_xor_si128(t, _mm_srli_epi32(t, 8)));
+}
+
+}  // namespace
+
 void TestDataGenerator::next_block(void* destination) {
-    const __m128i t = _mm_xor_si128(x_, _mm_slli_epi32(x_, 11));
-    x_ = y_;
-    y_ = z_;
-    z_ = w_;
-    w_ = _mm_xor_si128(_mm_xor_si128(w_, _mm_srli_epi32(w_, 19)),
-                       _mm_xor_si128(t, _mm_srli_epi32(t, 8)));
+    advance(x_, y_, z_, w_);
     _mm_storeu_si128(static_cast<__m128i*>(destination), w_);
 }
 
+// The same blocks as next_block, one after another, with the state kept in
+// registers for the whole fill: the fill of the largest buffers writes as many
+// blocks as a phase processes.
 void TestDataGenerator::fill_blocks(void* first, void* second, std::size_t blocks) {
-    auto* a = static_cast<unsigned char*>(first);
-    auto* b = static_cast<unsigned char*>(second);
+    auto* a = static_cast<__m128i*>(first);
+    auto* b = static_cast<__m128i*>(second);
+    __m128i x = x_, y = y_, z = z_, w = w_;
     for (std::size_t block = 0; block < blocks; ++block) {
-        next_block(a + 16 * block);
+        advance(x, y, z, w);
+        _mm_storeu_si128(a + block, w);
         if (b != nullptr) {
-            next_block(b + 16 * block);
+            advance(x, y, z, w);
+            _mm_storeu_si128(b + block, w);
         }
     }
+    x_ = x;
+    y_ = y;
+    z_ = z;
+    w_ = w;
 }
 
 }  // namespace simdspeed
