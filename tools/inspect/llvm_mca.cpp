@@ -1,6 +1,5 @@
 #include "tools/inspect/llvm_mca.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,31 +8,16 @@
 
 #include <unistd.h>
 
+#include "tools/machine_code/disassembly.h"
+
 namespace simdspeed::inspect {
+
+using audit::output_of;
+using audit::shell_word;
 
 namespace {
 
 constexpr int ITERATIONS = 1000;
-
-std::string output_of(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0;) {
-            text.append(chunk, n);
-        }
-        pclose(pipe);
-    }
-    return text;
-}
-
-std::string shell_word(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
 
 }  // namespace
 

@@ -115,8 +115,7 @@ Disassembly Disassembly::parse(std::istream& in) {
     return result;
 }
 
-Disassembly Disassembly::of_executable(const std::string& objdump, const std::string& executable) {
-    const std::string command = "'" + objdump + "' -d -C -w '" + executable + "' 2>/dev/null";
+std::string output_of(const std::string& command) {
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char chunk[65536];
@@ -125,7 +124,19 @@ Disassembly Disassembly::of_executable(const std::string& objdump, const std::st
         }
         pclose(pipe);
     }
-    std::istringstream in(output);
+    return output;
+}
+
+std::string shell_word(const std::string& text) {
+    std::string word = "'";
+    for (char c : text) {
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return word + "'";
+}
+
+Disassembly Disassembly::of_executable(const std::string& objdump, const std::string& executable) {
+    std::istringstream in(output_of(shell_word(objdump) + " -d -C -w " + shell_word(executable) + " 2>/dev/null"));
     return parse(in);
 }
 

@@ -71,6 +71,11 @@ bool is_padding(const Instruction& instruction);
 // The function as text, for failure messages.
 std::string listing(const Function& function);
 
+// What a shell command writes to its standard output.
+std::string output_of(const std::string& command);
+// A word for the shell, as it is.
+std::string shell_word(const std::string& text);
+
 // An address in hexadecimal, as objdump writes it.
 std::string hex(std::uint64_t value);
 // An instruction, its address and its function, for messages.
