@@ -22,7 +22,18 @@ std::string inspect(const std::string& arguments) {
     return shell_quoted(SIMDSPEED_INSPECT) + " " + arguments;
 }
 
-TEST(SimdspeedInspect, ShowsEveryRowsTimedLoopsWithTheModelsPrediction) {
+// Like the machine-code audit, it reads an optimised program: elsewhere the timed
+// phases call the skeleton's helpers out of line.
+class SimdspeedInspect : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef SIMDSPEED_OPTIMISED_BUILD
+        GTEST_SKIP() << "simdspeed-inspect reads an optimised program (Release, RelWithDebInfo or MinSizeRel)";
+#endif
+    }
+};
+
+TEST_F(SimdspeedInspect, ShowsEveryRowsTimedLoopsWithTheModelsPrediction) {
     const test::CommandResult run = test::run_command(inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --json"));
     ASSERT_EQ(run.exit_status, 0);
     const nlohmann::json out = nlohmann::json::parse(run.output);
@@ -52,7 +63,7 @@ TEST(SimdspeedInspect, ShowsEveryRowsTimedLoopsWithTheModelsPrediction) {
     EXPECT_EQ(code[4], "jne");
 }
 
-TEST(SimdspeedInspect, WithoutLlvmMcaSaysSoOnceAndShowsTheLoopsWellUnderASecond) {
+TEST_F(SimdspeedInspect, WithoutLlvmMcaSaysSoOnceAndShowsTheLoopsWellUnderASecond) {
     const auto start = std::chrono::steady_clock::now();
     const test::CommandResult run =
         test::run_command("PATH=/nonexistent " + inspect(shell_quoted(SIMDSPEED_EXECUTABLE)));
@@ -65,7 +76,7 @@ TEST(SimdspeedInspect, WithoutLlvmMcaSaysSoOnceAndShowsTheLoopsWellUnderASecond)
     EXPECT_NE(run.output.find("\nPSADBW\n  packed loop, in "), std::string::npos);
 }
 
-TEST(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
+TEST_F(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
     const std::string json = ::testing::TempDir() + "simdspeed_inspect_measured.json";
     ASSERT_EQ(test::run_command(shell_quoted(SIMDSPEED_STATS) +
                                 " --benchmark_filter='^PSADBW/elements:100000/' --benchmark_repetitions=1"
@@ -99,7 +110,7 @@ TEST(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
 }
 
 // Each bad input: exit status 2, and one line on the error stream naming the file.
-TEST(SimdspeedInspect, BadInputIsRefusedWithOneLineNamingTheFile) {
+TEST_F(SimdspeedInspect, BadInputIsRefusedWithOneLineNamingTheFile) {
     const std::string text = ::testing::TempDir() + "simdspeed_inspect_text.txt";
     const std::string foreign_json = ::testing::TempDir() + "simdspeed_inspect_foreign.json";
     std::ofstream(text) << "not a program\n";
