@@ -158,6 +158,54 @@ void add(Findings& findings, const char* check, const std::string& message) {
     findings.push_back({check, message});
 }
 
+// What the rows' code may use: the baseline x86-64 instruction set, that is the
+// general-purpose instructions compiled code uses, SSE and SSE2.
+bool is_baseline(const Instruction& instruction) {
+    static const std::set<std::string> general = {
+        "mov",  "movabs", "movzbl", "movzbw", "movzbq", "movzwl", "movzwq", "movsbl", "movsbw", "movsbq",
+        "movswl", "movswq", "movslq", "cltq", "cqto", "cltd", "cwtl", "cbtw", "lea", "add", "adc", "sub",
+        "sbb", "imul", "mul", "idiv", "div", "neg", "not", "and", "or", "xor", "shl", "shr", "sar", "sal",
+        "rol", "ror", "shld", "shrd", "cmp", "test", "bt", "bsf", "bsr", "inc", "dec", "call", "ret",
+        "push", "pop", "leave", "xchg", "endbr64", "ud2", "int3", "movl", "movq", "movw", "movb", "addl",
+        "addq", "subl", "subq", "cmpl", "cmpq", "cmpb", "testb", "testl", "andl", "andq", "orl", "orq",
+        "xorl", "movsl", "movsq", "stos", "rep", "bswap"};
+    static const std::set<std::string> sse = {
+        "addps", "addss", "andnps", "andps", "comiss", "cvtsi2ss", "cvtsi2ssl", "cvtsi2ssq", "cvtss2si",
+        "cvttss2si", "divps", "divss", "ldmxcsr", "maxps", "maxss", "minps", "minss", "movaps", "movhlps",
+        "movhps", "movlhps", "movlps", "movmskps", "movntps", "movss", "movups", "mulps", "mulss", "orps",
+        "rcpps", "rcpss", "rsqrtps", "rsqrtss", "shufps", "sqrtps", "sqrtss", "stmxcsr", "subps", "subss",
+        "ucomiss", "unpckhps", "unpcklps", "xorps", "sfence"};
+    static const std::set<std::string> sse2 = {
+        "addpd", "addsd", "andnpd", "andpd", "comisd", "cvtdq2pd", "cvtdq2ps", "cvtpd2dq", "cvtpd2ps",
+        "cvtps2dq", "cvtps2pd", "cvtsd2si", "cvtsd2ss", "cvtsi2sd", "cvtsi2sdl", "cvtsi2sdq", "cvtss2sd",
+        "cvttpd2dq", "cvttps2dq", "cvttsd2si", "divpd", "divsd", "maxpd", "maxsd", "minpd", "minsd",
+        "movapd", "movhpd", "movlpd", "movmskpd", "movsd", "movupd", "mulpd", "mulsd", "orpd", "shufpd",
+        "sqrtpd", "sqrtsd", "subpd", "subsd", "ucomisd", "unpckhpd", "unpcklpd", "xorpd", "movd", "movdqa",
+        "movdqu", "movntdq", "movntpd", "movnti", "maskmovdqu", "pause", "lfence", "mfence", "paddb",
+        "paddw", "paddd", "paddq", "paddsb", "paddsw", "paddusb", "paddusw", "psubb", "psubw", "psubd",
+        "psubq", "psubsb", "psubsw", "psubusb", "psubusw", "pmaddwd", "pmulhw", "pmullw", "pmulhuw",
+        "pmuludq", "pavgb", "pavgw", "pmaxsw", "pmaxub", "pminsw", "pminub", "psadbw", "pand", "pandn",
+        "por", "pxor", "pcmpeqb", "pcmpeqw", "pcmpeqd", "pcmpgtb", "pcmpgtw", "pcmpgtd", "packsswb",
+        "packssdw", "packuswb", "punpckhbw", "punpckhwd", "punpckhdq", "punpckhqdq", "punpcklbw",
+        "punpcklwd", "punpckldq", "punpcklqdq", "pshufd", "pshufhw", "pshuflw", "pslldq", "psrldq", "psllw",
+        "pslld", "psllq", "psrlw", "psrld", "psrlq", "psraw", "psrad", "pextrw", "pinsrw", "pmovmskb"};
+    static const std::regex families(R"(^(j[a-z]+|set[a-z]+|cmov[a-z]+|nop[wl]?|cmp(eq|lt|le|unord|neq|nlt|nle|ord)(ps|ss|pd|sd))$)");
+    const std::string& m = instruction.mnemonic;
+    return general.count(m) != 0 || sse.count(m) != 0 || sse2.count(m) != 0 || std::regex_match(m, families);
+}
+
+// The rows' code uses the baseline and, where only the SSE3 rows reach it, SSE3:
+// anything else (SSSE3, SSE4a, AES, PCLMUL, SHA, ...) is a finding.
+void check_rows_instruction_set(const Function& function, bool sse3_allowed, Findings& findings) {
+    for (const Instruction& instruction : function.code) {
+        if (!is_baseline(instruction) && !(sse3_allowed && SSE3_MNEMONICS.count(instruction.mnemonic) != 0) &&
+            !is_vex_or_evex(instruction)) {
+            add(findings, check::rows_instruction_set,
+                "not in the baseline" + std::string(sse3_allowed ? " nor SSE3" : "") + ": " + at(function, instruction));
+        }
+    }
+}
+
 void check_instruction_set(const Function& function, bool sse3_allowed, Findings& findings) {
     for (const Instruction& instruction : function.code) {
         if (is_vex_or_evex(instruction)) {
@@ -670,6 +718,7 @@ const std::vector<CheckInfo>& registry() {
         {check::legacy_encoding, "no VEX or EVEX encoding in the program's own code"},
         {check::baseline_or_sse3, "no extension after SSE3 in the program's own code"},
         {check::sse3_in_sse3_rows, "SSE3 only in code that only the SSE3 rows reach"},
+        {check::rows_instruction_set, "the rows' code uses the baseline x86-64 set, and SSE3 in the SSE3 rows"},
     };
     return checks;
 }
@@ -725,9 +774,12 @@ Findings audit_instruction_sets(const Disassembly& program, const std::vector<st
         }
     }
     for (const Function& function : program.functions()) {
+        const bool sse3_allowed = sse3_code.count(&function) != 0 && other_code.count(&function) == 0;
         if (is_own_code(function)) {
-            const bool sse3_allowed = sse3_code.count(&function) != 0 && other_code.count(&function) == 0;
             check_instruction_set(function, sse3_allowed, findings);
+        }
+        if (sse3_code.count(&function) != 0 || other_code.count(&function) != 0) {
+            check_rows_instruction_set(function, sse3_allowed, findings);
         }
     }
     return findings;

@@ -34,6 +34,7 @@ constexpr const char* no_padding_in_loop = "no padding in a loop";
 constexpr const char* legacy_encoding = "legacy encoding";
 constexpr const char* baseline_or_sse3 = "no extension after SSE3";
 constexpr const char* sse3_in_sse3_rows = "SSE3 only in the SSE3 rows";
+constexpr const char* rows_instruction_set = "the rows' instruction sets";
 }  // namespace check
 
 // The registry of the checks: every check, with what it guards. A finding can
