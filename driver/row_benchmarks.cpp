@@ -1,5 +1,7 @@
 #include "driver/row_benchmarks.h"
 
+#include <deque>
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -54,20 +56,64 @@ double phase_steps(const RowEntry& row, std::uint64_t element_count, int pass_co
     return per_pass(element_count, row.scalar_stride, pass_count);
 }
 
+namespace {
+
+// The phases of a row's measurements at one size, kept for the phase benchmarks
+// that report them, one queue each, in the order they were measured.
+struct PhaseTimes {
+    std::deque<double> packed;
+    std::deque<double> scalar;
+};
+
+// A phase benchmark's time: the next phase the row's own benchmark measured, or,
+// where none is left (a shuffled order, a filter that leaves the row's own
+// benchmark out), a measurement of its own.
+double next_phase(std::deque<double>& kept, bool packed, const RowEntry& row, const WorkingSet& set,
+                  RowMeasurer measure) {
+    if (!kept.empty()) {
+        const double seconds = kept.front();
+        kept.pop_front();
+        return seconds;
+    }
+    double simd_seconds = 0.0;
+    double scalar_seconds = 0.0;
+    measure(row, set.element_count, set.pass_count, simd_seconds, scalar_seconds);
+    return packed ? simd_seconds : scalar_seconds;
+}
+
+void register_phase_benchmarks(const std::string& name, const RowEntry* row, const WorkingSet& set,
+                               RowMeasurer measure, const std::shared_ptr<PhaseTimes>& kept) {
+    for (const bool packed : {true, false}) {
+        const std::string phase = name + (packed ? "/phase:packed" : "/phase:scalar");
+        benchmark::RegisterBenchmark(phase.c_str(), [row, set, measure, kept, packed](benchmark::State& state) {
+            for (auto _ : state) {
+                state.SetIterationTime(next_phase(packed ? kept->packed : kept->scalar, packed, *row, set, measure));
+            }
+        })->UseManualTime()->Iterations(1);
+    }
+}
+
+}  // namespace
+
 std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches, double core_hz,
-                                    RowMeasurer measure) {
+                                    RowMeasurer measure, bool phases) {
     std::size_t registered = 0;
     for_each_offered_group(features, [&](const Group& group) {
         for (const RowEntry& entry : group) {
             const RowEntry* row = &entry;
             for (const WorkingSet& set : working_sets(entry, caches)) {
                 const std::string name = mnemonic_of(*row) + "/elements:" + std::to_string(set.element_count);
-                benchmark::RegisterBenchmark(name.c_str(), [row, set, measure, core_hz](benchmark::State& state) {
+                const std::shared_ptr<PhaseTimes> kept = phases ? std::make_shared<PhaseTimes>() : nullptr;
+                benchmark::RegisterBenchmark(name.c_str(), [row, set, measure, core_hz, kept](benchmark::State& state) {
                     double simd_seconds = 0.0;
                     double scalar_seconds = 0.0;
                     for (auto _ : state) {
                         measure(*row, set.element_count, set.pass_count, simd_seconds, scalar_seconds);
                         state.SetIterationTime(simd_seconds + scalar_seconds);
+                    }
+                    if (kept) {
+                        kept->packed.push_back(simd_seconds);
+                        kept->scalar.push_back(scalar_seconds);
                     }
                     // One iteration: its figures are the repetition's.
                     const RowRates rates = rates_of(simd_seconds, scalar_seconds);
@@ -90,6 +136,10 @@ std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSize
                                            benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
                 })->UseManualTime()->Iterations(1);
                 ++registered;
+                if (phases) {
+                    register_phase_benchmarks(name, row, set, measure, kept);
+                    registered += 2;
+                }
             }
         }
     });

@@ -34,8 +34,13 @@ CacheSizes reported_cache_sizes();
 // With the core's clock (core_hz, cycles per second; 0: unknown) it also counts
 // core cycles per packed block (SSE_cycles_per_block) and per scalar step
 // (NON_cycles_per_step): a phase's seconds times the clock over its blocks or steps.
+//
+// With phases, each such benchmark is followed by two that report its phases on
+// their own, <MNEMONIC>/elements:<count>/phase:packed and /phase:scalar, so that a
+// comparison of times (compare.py) shows which phase moved: their manual times
+// are the phases of the row's own measurements, one per repetition, in order.
 std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches, double core_hz = 0.0,
-                                    RowMeasurer measure = measure_row);
+                                    RowMeasurer measure = measure_row, bool phases = false);
 
 // Packed blocks and scalar steps of a phase at a size.
 double phase_blocks(const RowEntry& row, std::uint64_t element_count, int pass_count);

@@ -47,6 +47,19 @@ int main(int argc, char** argv) {
     // aggregates (a JSON or CSV display, and the output file, keep every
     // repetition), unless the command line asks otherwise: a flag given later
     // takes the place of these.
+    // Our own flag, which the library must not see.
+    const std::string phases_flag = "--simdspeed_phases=true";
+    std::vector<char*> own_arguments = {argv[0]};
+    bool phases = false;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == phases_flag) {
+            phases = true;
+        } else {
+            own_arguments.push_back(argv[i]);
+        }
+    }
+    argc = static_cast<int>(own_arguments.size());
+    argv = own_arguments.data();
     const std::vector<std::string> given(argv + 1, argv + argc);
     static char default_repetitions[] = "--benchmark_repetitions=10";
     static char default_time_unit[] = "--benchmark_time_unit=ms";
@@ -67,7 +80,8 @@ int main(int argc, char** argv) {
     // The clock before anything is measured.
     const double core_hz = simdspeed::estimate_core_hz();
     add_context(caches, core_hz);
-    simdspeed::register_row_benchmarks(simdspeed::detect_cpu_features(), caches, core_hz);
+    simdspeed::register_row_benchmarks(simdspeed::detect_cpu_features(), caches, core_hz, simdspeed::measure_row,
+                                       phases);
 
     const simdspeed::OutputFile out = simdspeed::output_file_of(given);
     const simdspeed::CheckedFileReporter file(out.format);

@@ -171,6 +171,66 @@ TEST(RowBenchmarks, BandwidthAndCyclesCountEveryBufferAccessBlockAndStepOfAPhase
     }
 }
 
+// Each call a new measurement: the n-th makes its packed phase n ms and its
+// scalar phase 10n ms.
+int measurements = 0;
+void numbered_measure(const RowEntry&, std::uint64_t, int, double& simd_seconds, double& scalar_seconds) {
+    ++measurements;
+    simd_seconds = 0.001 * measurements;
+    scalar_seconds = 0.010 * measurements;
+}
+
+std::vector<benchmark::BenchmarkReporter::Run> run_phases(const char* filter) {
+    char program[] = "row_benchmarks_test";
+    char time_unit[] = "--benchmark_time_unit=ms";
+    char repetitions[] = "--benchmark_repetitions=3";
+    std::string filter_flag = std::string("--benchmark_filter=") + filter;
+    char* arguments[] = {program, time_unit, repetitions, filter_flag.data(), nullptr};
+    int count = 4;
+    benchmark::Initialize(&count, arguments);
+    benchmark::ClearRegisteredBenchmarks();
+    measurements = 0;
+    register_row_benchmarks({true, true, true}, THIS_MACHINE, FAKE_CORE_HZ, numbered_measure, true);
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+    std::vector<benchmark::BenchmarkReporter::Run> iterations;
+    for (const auto& run : reporter.runs) {
+        if (run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration) {
+            iterations.push_back(run);
+        }
+    }
+    return iterations;
+}
+
+// With phases, a comparison of times sees each phase: the phase benchmarks report
+// the phases of the row's own measurements, repetition by repetition, and
+// measure nothing more.
+TEST(RowBenchmarks, PhaseBenchmarksReportThePhasesOfTheRowsOwnMeasurements) {
+    const auto runs = run_phases("^ADDPS/elements:100000/");
+    ASSERT_EQ(runs.size(), 9u) << "3 repetitions of the row, then of each phase";
+    EXPECT_EQ(measurements, 3);
+    for (int repetition = 0; repetition < 3; ++repetition) {
+        const double packed = 1.0 * (repetition + 1);  // ms
+        const double scalar = 10.0 * (repetition + 1);
+        EXPECT_EQ(runs[repetition].benchmark_name(), "ADDPS/elements:100000/iterations:1/manual_time");
+        EXPECT_DOUBLE_EQ(runs[repetition].GetAdjustedRealTime(), packed + scalar);
+        EXPECT_EQ(runs[3 + repetition].benchmark_name(),
+                  "ADDPS/elements:100000/phase:packed/iterations:1/manual_time");
+        EXPECT_DOUBLE_EQ(runs[3 + repetition].GetAdjustedRealTime(), packed);
+        EXPECT_EQ(runs[6 + repetition].benchmark_name(),
+                  "ADDPS/elements:100000/phase:scalar/iterations:1/manual_time");
+        EXPECT_DOUBLE_EQ(runs[6 + repetition].GetAdjustedRealTime(), scalar);
+    }
+}
+
+TEST(RowBenchmarks, APhaseBenchmarkAloneMeasuresItsOwnPhase) {
+    const auto runs = run_phases("^ADDPS/elements:100000/phase:scalar");
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(measurements, 3);
+    EXPECT_DOUBLE_EQ(runs[2].GetAdjustedRealTime(), 30.0);
+}
+
 // One entry of the JSON report: its string and number fields.
 struct Entry {
     std::map<std::string, std::string> text;
@@ -248,6 +308,13 @@ std::string output_of(const std::string& arguments) {
     const test::CommandResult run = test::run_command(stats_command(arguments));
     EXPECT_EQ(run.exit_status, 0);
     return run.output;
+}
+
+TEST(SimdspeedStats, PhasesOnRequestAreBenchmarksOfTheirOwn) {
+    EXPECT_EQ(output_of("--benchmark_filter=^ADDPS/elements:100000/ --benchmark_list_tests --simdspeed_phases=true"),
+              "ADDPS/elements:100000/iterations:1/manual_time\n"
+              "ADDPS/elements:100000/phase:packed/iterations:1/manual_time\n"
+              "ADDPS/elements:100000/phase:scalar/iterations:1/manual_time\n");
 }
 
 TEST(SimdspeedStats, OneShortFilterSelectsTheReportsSizeOfEveryRow) {

@@ -51,7 +51,9 @@ DEFAULT_OUTPUTS = ["simdspeed-chart.png", "simdspeed-chart.svg"]
 FORMATS = {".png": "png", ".svg": "svg"}
 
 # "ADDPS/elements:100000/iterations:1/manual_time": the row, then the elements per buffer.
-RUN_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/elements:(?P<elements>\d+)(?:/|$)")
+# A phase's own benchmark (simdspeed-stats --simdspeed_phases=true),
+# ".../phase:packed/...", carries no counters and is not drawn.
+RUN_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/elements:(?P<elements>\d+)(?!/phase:)(?:/|$)")
 
 PANEL_COLUMNS = 5
 # The series drawn side by side at one size (runs, packed and scalar) spread over
