@@ -132,7 +132,7 @@ TEST(Program, AReportThatCannotBeWrittenEndsWithStatusOneAndSaysSo) {
         const test::CommandResult run =
             test::run_command("{ " + program_command() + " " + redirection + "; } 2>&1");
         EXPECT_EQ(run.exit_status, 1);
-        EXPECT_EQ(run.output, "simdspeed: the report could not be written to standard output\n");
+        EXPECT_EQ(run.output, "simdspeed: the report could not be written to standard output" + LINE_END);
     }
 }
 #endif
