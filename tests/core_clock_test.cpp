@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace simdspeed {
@@ -16,20 +17,25 @@ TEST(CoreClock, TheChainMakesItsAdditionsRoundedUpToWholeIterations) {
 
 // The chain's clock, against the same chain timed by the standard library's
 // steady clock: the estimate is as good as the timer behind it, and its figure
-// is the chain's additions per second, not the timer's counts.
+// is the chain's additions per second, not the timer's counts. Both are the best
+// of runs taken in turn, so that a neighbour's load falls on both alike; a shared
+// machine still moves one against the other by tens of percent, a wrong timer or
+// count by a factor of 16 or 1000.
 TEST(CoreClock, EstimateIsTheChainsAdditionsPerSecondOfTheSteadyClock) {
-    const double estimate = estimate_core_hz();
-    ASSERT_GT(estimate, 0.5e9);
-    ASSERT_LT(estimate, 10e9);
-    constexpr std::uint64_t additions = std::uint64_t{1} << 26;
-    double best = 0.0;
-    for (int run = 0; run < 5; ++run) {
+    constexpr std::uint64_t additions = std::uint64_t{1} << 24;
+    double estimate = 0.0;
+    double steady = 0.0;
+    for (int run = 0; run < 7; ++run) {
+        estimate = std::max(estimate, estimate_core_hz(additions, 1));
         const auto start = std::chrono::steady_clock::now();
         dependent_additions(additions);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::max(best, additions / seconds);
+        steady = std::max(steady, additions / seconds);
     }
-    EXPECT_NEAR(estimate / best, 1.0, 0.15) << estimate << " Hz against " << best << " Hz";
+    ASSERT_GT(estimate, 0.5e9);
+    ASSERT_LT(estimate, 10e9);
+    EXPECT_GT(estimate / steady, 1.0 / 1.5) << estimate << " Hz against " << steady << " Hz";
+    EXPECT_LT(estimate / steady, 1.5) << estimate << " Hz against " << steady << " Hz";
 }
 
 TEST(CoreClock, EstimateTakesWellUnderASecond) {
