@@ -168,7 +168,7 @@ bool is_baseline(const Instruction& instruction) {
         "rol", "ror", "shld", "shrd", "cmp", "test", "bt", "bsf", "bsr", "inc", "dec", "call", "ret",
         "push", "pop", "leave", "xchg", "endbr64", "ud2", "int3", "movl", "movq", "movw", "movb", "addl",
         "addq", "subl", "subq", "cmpl", "cmpq", "cmpb", "testb", "testl", "andl", "andq", "orl", "orq",
-        "xorl", "movsl", "movsq", "stos", "rep", "bswap"};
+        "xorl", "movsl", "movsq", "stos", "bswap"};
     static const std::set<std::string> sse = {
         "addps", "addss", "andnps", "andps", "comiss", "cvtsi2ss", "cvtsi2ssl", "cvtsi2ssq", "cvtss2si",
         "cvttss2si", "divps", "divss", "ldmxcsr", "maxps", "maxss", "minps", "minss", "movaps", "movhlps",
@@ -570,7 +570,7 @@ void check_scalar_pass(const Function& pass, const RowExpectation& row, Findings
 bool is_data_move(const Instruction& instruction) {
     static const std::set<std::string> moves = {"mov",    "movl",   "movq",   "movabs", "movd",   "movss",
                                                 "movsd",  "movzbl", "movzwl", "movsbl", "movslq", "movaps",
-                                                "movapd", "movdqa", "movl",   "movw",   "movb"};
+                                                "movapd", "movdqa", "movw",   "movb"};
     return moves.count(instruction.mnemonic) != 0;
 }
 
