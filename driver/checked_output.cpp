@@ -33,10 +33,6 @@ private:
     CheckedFileReporter::StreamState& state_;
 };
 
-}  // namespace
-
-namespace {
-
 // The value of the last --flag=value on the command line, or the default.
 std::string flag_value(const std::vector<std::string>& arguments, const std::string& flag, std::string value) {
     const std::string prefix = flag + "=";
