@@ -75,19 +75,15 @@ inline void shift_words_right_bytes(std::uint32_t* block, std::int32_t byte_coun
 // each store is made before the next word is read. The words are held in eax,
 // ebx, ecx or edx ("Q"), whose encodings need no prefix, so that the step's
 // code has the same length whichever registers the compiler picks.
-#define SIMDSPEED_SHIFT_WORD_RIGHT(first, second, next_offset, store_offset)                      \
-    "movl " #next_offset "(%[block]), %[" #second "]\n\t"                                         \
-    "movl %[" #second "], %[spill]\n\t"                                                          \
-    "shrl %[toward], %[" #first "]\n\t"                                                          \
-    "shll %[away], %[spill]\n\t"                                                                 \
-    "orl %[spill], %[" #first "]\n\t"                                                            \
-    "movl %[" #first "], " #store_offset "(%[block])\n\t"
-#define SIMDSPEED_SHIFT_WORD(first, second, next_offset, store_offset)                            \
-    "movl " #next_offset "(%[block]), %[" #second "]\n\t"                                         \
-    "movl %[" #second "], %[spill]\n\t"                                                          \
-    "shll %[toward], %[" #first "]\n\t"                                                          \
-    "shrl %[away], %[spill]\n\t"                                                                 \
-    "orl %[spill], %[" #first "]\n\t"                                                            \
+// One word of either routine: loads the next word into `second`, shifts `first`
+// toward the shift's direction (`toward`, shll or shrl) and the next word's copy
+// the other way (`away`), ORs them and stores the result over `first`'s word.
+#define SIMDSPEED_SHIFT_WORD(toward, away, first, second, next_offset, store_offset)  \
+    "movl " #next_offset "(%[block]), %[" #second "]\n\t"                            \
+    "movl %[" #second "], %[spill]\n\t"                                              \
+    toward " %[toward], %[" #first "]\n\t"                                           \
+    away " %[away], %[spill]\n\t"                                                    \
+    "orl %[spill], %[" #first "]\n\t"                                                \
     "movl %[" #first "], " #store_offset "(%[block])\n\t"
 
 inline void shift_block_left(std::uint32_t* block) {
@@ -97,9 +93,9 @@ inline void shift_block_left(std::uint32_t* block) {
     std::uint32_t w1;
     std::uint32_t spill;
     asm volatile("movl (%[block]), %[w0]\n\t"                      // w0
-                 SIMDSPEED_SHIFT_WORD(w0, w1, 4, 0)                // w1; w0 = w0 << | w1 >>
-                 SIMDSPEED_SHIFT_WORD(w1, w0, 8, 4)                // w2; w1 = w1 << | w2 >>
-                 SIMDSPEED_SHIFT_WORD(w0, w1, 12, 8)               // w3; w2 = w2 << | w3 >>
+                 SIMDSPEED_SHIFT_WORD("shll", "shrl", w0, w1, 4, 0)   // w1; w0 = w0 << | w1 >>
+                 SIMDSPEED_SHIFT_WORD("shll", "shrl", w1, w0, 8, 4)   // w2; w1 = w1 << | w2 >>
+                 SIMDSPEED_SHIFT_WORD("shll", "shrl", w0, w1, 12, 8)  // w3; w2 = w2 << | w3 >>
                  "shll %[toward], %[w1]\n\t"                      // w3 = w3 <<
                  "movl %[w1], 12(%[block])"
                  : [w0] "=&Q"(w0), [w1] "=&Q"(w1), [spill] "=&Q"(spill)
@@ -114,9 +110,9 @@ inline void shift_block_right(std::uint32_t* block) {
     std::uint32_t w2;
     std::uint32_t spill;
     asm volatile("movl 12(%[block]), %[w3]\n\t"
-                 SIMDSPEED_SHIFT_WORD_RIGHT(w3, w2, 8, 12)
-                 SIMDSPEED_SHIFT_WORD_RIGHT(w2, w3, 4, 8)
-                 SIMDSPEED_SHIFT_WORD_RIGHT(w3, w2, 0, 4)
+                 SIMDSPEED_SHIFT_WORD("shrl", "shll", w3, w2, 8, 12)  // w2; w3 = w3 >> | w2 <<
+                 SIMDSPEED_SHIFT_WORD("shrl", "shll", w2, w3, 4, 8)   // w1; w2 = w2 >> | w1 <<
+                 SIMDSPEED_SHIFT_WORD("shrl", "shll", w3, w2, 0, 4)   // w0; w1 = w1 >> | w0 <<
                  "shrl %[toward], %[w2]\n\t"
                  "movl %[w2], (%[block])"
                  : [w3] "=&Q"(w3), [w2] "=&Q"(w2), [spill] "=&Q"(spill)
