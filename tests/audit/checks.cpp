@@ -475,13 +475,7 @@ void check_minimal_loop(const Function& pass, const RowExpectation& row, Finding
             return;
         }
     }
-    const Instruction& branch = *branches.front();
-    std::vector<const Instruction*> body;
-    for (const Instruction& instruction : pass.code) {
-        if (instruction.address >= branch.target && instruction.address <= branch.address) {
-            body.push_back(&instruction);
-        }
-    }
+    const std::vector<const Instruction*> body = loop_closed_by(pass, *branches.front());
     std::set<std::string> written;
     for (const Instruction* instruction : body) {
         if (instruction->mnemonic == "lea") {
@@ -628,10 +622,8 @@ bool operator==(const StepWork& x, const StepWork& y) {
 void check_scalar_loops(const Function& pass, const RowExpectation& row, Findings& findings) {
     for (const Instruction* branch : backward_branches(pass)) {
         StepWork found;
-        for (const Instruction& instruction : pass.code) {
-            if (instruction.address < branch->target || instruction.address > branch->address) {
-                continue;
-            }
+        for (const Instruction* in_loop : loop_closed_by(pass, *branch)) {
+            const Instruction& instruction = *in_loop;
             count_accesses(instruction, found);
             if (is_loop_control(instruction) || is_padding(instruction)) {
                 continue;

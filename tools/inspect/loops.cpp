@@ -13,12 +13,7 @@ Loop main_loop(const audit::Function& pass) {
         if (!audit::is_backward_branch(branch)) {
             continue;
         }
-        std::vector<const audit::Instruction*> code;
-        for (const audit::Instruction& instruction : pass.code) {
-            if (instruction.address >= branch.target && instruction.address <= branch.address) {
-                code.push_back(&instruction);
-            }
-        }
+        std::vector<const audit::Instruction*> code = audit::loop_closed_by(pass, branch);
         if (code.size() > best.code.size()) {
             best.code = code;
         }

@@ -61,6 +61,16 @@ bool is_backward_branch(const Instruction& instruction) {
     return is_jump(instruction) && instruction.has_target && instruction.target < instruction.address;
 }
 
+std::vector<const Instruction*> loop_closed_by(const Function& function, const Instruction& branch) {
+    std::vector<const Instruction*> loop;
+    for (const Instruction& instruction : function.code) {
+        if (instruction.address >= branch.target && instruction.address <= branch.address) {
+            loop.push_back(&instruction);
+        }
+    }
+    return loop;
+}
+
 std::vector<std::string> Instruction::operand_list() const {
     std::vector<std::string> list(1);
     int depth = 0;

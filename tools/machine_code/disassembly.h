@@ -63,6 +63,9 @@ bool is_jump(const Instruction& instruction);
 // A conditional or unconditional direct jump back to an earlier address of its
 // function: the closing branch of a loop.
 bool is_backward_branch(const Instruction& instruction);
+// The instructions of the loop that the backward branch closes: from its target
+// to the branch itself.
+std::vector<const Instruction*> loop_closed_by(const Function& function, const Instruction& branch);
 
 // Padding that the processor would run through: the nop forms, and xchg of a
 // register with itself.
