@@ -15,8 +15,12 @@
 
 namespace simdspeed::audit {
 
+// The machine-code reader's instructions, functions and findings.
+using namespace simdspeed::machine_code;
+
 // The checks, by name (those of finding a row's code in discovery.h).
 namespace check {
+using namespace simdspeed::machine_code::check;
 constexpr const char* row_instruction = "row instruction";
 constexpr const char* one_per_block_store = "one per block store";
 constexpr const char* aligned_moves = "aligned moves";

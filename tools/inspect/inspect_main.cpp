@@ -73,8 +73,8 @@ std::string fixed(double value, int digits = 2) {
 
 void print_loop(const char* kind, const char* unit, const LoopView& view, const RowView& row, bool packed) {
     std::cout << "  " << kind << " loop, in " << view.loop.function << ":\n";
-    for (const audit::Instruction* instruction : view.loop.code) {
-        std::cout << "      " << (audit::is_jump(*instruction) ? instruction->mnemonic : instruction->text()) << "\n";
+    for (const machine_code::Instruction* instruction : view.loop.code) {
+        std::cout << "      " << (machine_code::is_jump(*instruction) ? instruction->mnemonic : instruction->text()) << "\n";
     }
     std::cout << "    predicted: "
               << (view.predicted ? fixed(*view.predicted) + " cycles per " + unit : std::string("-")) << "\n";
@@ -93,8 +93,8 @@ void print_loop(const char* kind, const char* unit, const LoopView& view, const 
 
 nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed) {
     nlohmann::json loop = {{"function", view.loop.function}, {"code", nlohmann::json::array()}};
-    for (const audit::Instruction* instruction : view.loop.code) {
-        loop["code"].push_back(audit::is_jump(*instruction) ? instruction->mnemonic : instruction->text());
+    for (const machine_code::Instruction* instruction : view.loop.code) {
+        loop["code"].push_back(machine_code::is_jump(*instruction) ? instruction->mnemonic : instruction->text());
     }
     loop["predicted_cycles"] = view.predicted ? nlohmann::json(*view.predicted) : nlohmann::json(nullptr);
     if (row.measured != nullptr) {
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
             return bad_input(options.measured + ": " + what);
         }
     }
-    const audit::Disassembly program = audit::Disassembly::of_executable(SIMDSPEED_OBJDUMP, options.program);
+    const machine_code::Disassembly program = machine_code::Disassembly::of_executable(SIMDSPEED_OBJDUMP, options.program);
     if (program.functions().empty()) {
         return bad_input(options.program + ": not an executable that objdump can read");
     }

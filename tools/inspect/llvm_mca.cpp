@@ -12,8 +12,8 @@
 
 namespace simdspeed::inspect {
 
-using audit::output_of;
-using audit::shell_word;
+using machine_code::output_of;
+using machine_code::shell_word;
 
 namespace {
 

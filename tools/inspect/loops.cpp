@@ -6,14 +6,14 @@ namespace {
 
 // The pass's longest loop: its only one, or, where its last steps are bounded,
 // the loop of its whole steps.
-Loop main_loop(const audit::Function& pass) {
+Loop main_loop(const machine_code::Function& pass) {
     Loop best;
     best.function = pass.name;
-    for (const audit::Instruction& branch : pass.code) {
-        if (!audit::is_backward_branch(branch)) {
+    for (const machine_code::Instruction& branch : pass.code) {
+        if (!machine_code::is_backward_branch(branch)) {
             continue;
         }
-        std::vector<const audit::Instruction*> code = audit::loop_closed_by(pass, branch);
+        std::vector<const machine_code::Instruction*> code = machine_code::loop_closed_by(pass, branch);
         if (code.size() > best.code.size()) {
             best.code = code;
         }
@@ -23,10 +23,10 @@ Loop main_loop(const audit::Function& pass) {
 
 }  // namespace
 
-RowLoops loops_of(const audit::Disassembly& program, const std::string& kernel) {
+RowLoops loops_of(const machine_code::Disassembly& program, const std::string& kernel) {
     RowLoops loops;
-    audit::Findings findings;
-    const audit::RowCode code = audit::find_row_code(program, kernel, findings);
+    machine_code::Findings findings;
+    const machine_code::RowCode code = machine_code::find_row_code(program, kernel, findings);
     if (code.kernel == nullptr || code.packed_passes.size() != 1 || code.scalar_passes.size() != 1) {
         return loops;
     }
@@ -38,10 +38,10 @@ RowLoops loops_of(const audit::Disassembly& program, const std::string& kernel) 
 
 std::string assembly_of(const Loop& loop) {
     std::string text = ".Lloop:\n";
-    for (const audit::Instruction* instruction : loop.code) {
-        if (audit::is_jump(*instruction)) {
+    for (const machine_code::Instruction* instruction : loop.code) {
+        if (machine_code::is_jump(*instruction)) {
             text += "\t" + instruction->mnemonic + " .Lloop\n";
-        } else if (!audit::is_padding(*instruction)) {
+        } else if (!machine_code::is_padding(*instruction)) {
             text += "\t" + instruction->text() + "\n";
         }
     }

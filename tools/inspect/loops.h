@@ -13,7 +13,7 @@ namespace simdspeed::inspect {
 
 struct Loop {
     std::string function;  // the pass that holds it
-    std::vector<const audit::Instruction*> code;  // from its first instruction to its closing branch
+    std::vector<const machine_code::Instruction*> code;  // from its first instruction to its closing branch
 };
 
 struct RowLoops {
@@ -22,7 +22,7 @@ struct RowLoops {
     Loop scalar;
 };
 
-RowLoops loops_of(const audit::Disassembly& program, const std::string& kernel);
+RowLoops loops_of(const machine_code::Disassembly& program, const std::string& kernel);
 
 // The loop as assembly that llvm-mca reads: AT&T syntax, its closing branch
 // aimed at a label on its first instruction.

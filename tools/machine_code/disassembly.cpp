@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-namespace simdspeed::audit {
+namespace simdspeed::machine_code {
 
 namespace {
 
@@ -201,4 +201,4 @@ std::string listing(const Function& function) {
     return text.str();
 }
 
-}  // namespace simdspeed::audit
+}  // namespace simdspeed::machine_code

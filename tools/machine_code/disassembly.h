@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace simdspeed::audit {
+namespace simdspeed::machine_code {
 
 struct Instruction {
     std::uint64_t address = 0;
@@ -84,4 +84,4 @@ std::string hex(std::uint64_t value);
 // An instruction, its address and its function, for messages.
 std::string at(const Function& function, const Instruction& instruction);
 
-}  // namespace simdspeed::audit
+}  // namespace simdspeed::machine_code

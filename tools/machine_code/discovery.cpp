@@ -4,7 +4,7 @@
 #include <regex>
 #include <set>
 
-namespace simdspeed::audit {
+namespace simdspeed::machine_code {
 
 namespace {
 
@@ -274,4 +274,4 @@ RowCode find_row_code(const Disassembly& program, const std::string& kernel, Fin
     return code;
 }
 
-}  // namespace simdspeed::audit
+}  // namespace simdspeed::machine_code

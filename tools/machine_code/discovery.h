@@ -12,7 +12,7 @@
 
 #include "tools/machine_code/disassembly.h"
 
-namespace simdspeed::audit {
+namespace simdspeed::machine_code {
 
 struct Finding {
     std::string check;    // the name of the check that made it
@@ -45,4 +45,4 @@ bool is_own_code(const Function& function);
 
 RowCode find_row_code(const Disassembly& program, const std::string& kernel, Findings& findings);
 
-}  // namespace simdspeed::audit
+}  // namespace simdspeed::machine_code
