@@ -1,5 +1,7 @@
 #include "driver/cpu_features.h"
 
+#include <algorithm>
+
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
 #else
@@ -9,33 +11,101 @@
 namespace simdspeed {
 
 namespace {
-constexpr std::uint32_t EDX_SSE = 1u << 25;
-constexpr std::uint32_t EDX_SSE2 = 1u << 26;
-constexpr std::uint32_t ECX_SSE3 = 1u << 0;
+
+#define SIMDSPEED_FEATURE_POINTER(name, ...) &CpuFeatures::has_##name,
+constexpr bool CpuFeatures::*FEATURES[] = {SIMDSPEED_EXTENSIONS(SIMDSPEED_FEATURE_POINTER)};
+#undef SIMDSPEED_FEATURE_POINTER
+static_assert(sizeof(FEATURES) / sizeof(FEATURES[0]) == EXTENSION_COUNT, "one feature per extension");
+
+// CPUID leaf 1 ECX bit 27: the operating system has enabled XGETBV.
+constexpr std::uint32_t ECX_OSXSAVE = 1u << 27;
+
+CpuidLeaf cpuid(std::uint32_t leaf, std::uint32_t subleaf) {
+    CpuidLeaf result;
+    result.leaf = leaf;
+    result.subleaf = subleaf;
+#if defined(_MSC_VER) && !defined(__clang__)
+    int registers[4];  // EAX, EBX, ECX, EDX
+    __cpuidex(registers, static_cast<int>(leaf), static_cast<int>(subleaf));
+    result.eax = static_cast<std::uint32_t>(registers[0]);
+    result.ebx = static_cast<std::uint32_t>(registers[1]);
+    result.ecx = static_cast<std::uint32_t>(registers[2]);
+    result.edx = static_cast<std::uint32_t>(registers[3]);
+#else
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    __cpuid_count(leaf, subleaf, eax, ebx, ecx, edx);
+    result.eax = eax;
+    result.ebx = ebx;
+    result.ecx = ecx;
+    result.edx = edx;
+#endif
+    return result;
+}
+
+std::uint64_t xgetbv0() {
+#if defined(_MSC_VER) && !defined(__clang__)
+    return _xgetbv(0);
+#else
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+#endif
+}
+
 }  // namespace
 
-CpuFeatures decode_cpu_features(std::uint32_t ecx, std::uint32_t edx) {
+bool offers(const CpuFeatures& features, Extension extension) {
+    return features.*FEATURES[static_cast<std::size_t>(extension)];
+}
+
+CpuFeatures decode_cpu_features(const CpuidReadings& readings) {
+    const auto found = offered(EXTENSIONS, readings);
     CpuFeatures features;
-    features.has_sse = (edx & EDX_SSE) != 0;
-    features.has_sse2 = (edx & EDX_SSE2) != 0;
-    features.has_sse3 = (ecx & ECX_SSE3) != 0;
+    for (std::size_t i = 0; i < EXTENSION_COUNT; ++i) {
+        features.*FEATURES[i] = found[i];
+    }
     return features;
 }
 
+CpuFeatures decode_cpu_features(std::uint32_t ecx, std::uint32_t edx) {
+    CpuidReadings readings;
+    CpuidLeaf leaf1;
+    leaf1.leaf = 1;
+    leaf1.ecx = ecx;
+    leaf1.edx = edx;
+    readings.leaves.push_back(leaf1);
+    return decode_cpu_features(readings);
+}
+
 CpuFeatures detect_cpu_features() {
-#if defined(_MSC_VER) && !defined(__clang__)
-    int registers[4];  // EAX, EBX, ECX, EDX
-    __cpuidex(registers, 1, 0);
-    return decode_cpu_features(static_cast<std::uint32_t>(registers[2]),
-                               static_cast<std::uint32_t>(registers[3]));
-#else
-    unsigned int eax = 0;
-    unsigned int ebx = 0;
-    unsigned int ecx = 0;
-    unsigned int edx = 0;
-    __cpuid_count(1, 0, eax, ebx, ecx, edx);
-    return decode_cpu_features(ecx, edx);
-#endif
+    CpuidReadings readings;
+    bool needs_state = false;
+    std::uint32_t highest_leaf_needed = 0;
+    for (const ExtensionInfo& extension : EXTENSIONS) {
+        needs_state = needs_state || extension.xgetbv_mask != 0;
+        highest_leaf_needed = std::max(highest_leaf_needed, extension.leaf);
+    }
+    // Leaf 1 is there on every x86-64 processor; a later one only where leaf 0
+    // says so.
+    const std::uint32_t highest_leaf = highest_leaf_needed > 1 ? cpuid(0, 0).eax : 1;
+    for (const ExtensionInfo& extension : EXTENSIONS) {
+        const bool read = std::any_of(readings.leaves.begin(), readings.leaves.end(), [&](const CpuidLeaf& leaf) {
+            return leaf.leaf == extension.leaf && leaf.subleaf == extension.subleaf;
+        });
+        if (!read && extension.leaf <= highest_leaf) {
+            readings.leaves.push_back(cpuid(extension.leaf, extension.subleaf));
+        }
+    }
+    if (needs_state) {
+        const auto leaf1 = std::find_if(readings.leaves.begin(), readings.leaves.end(),
+                                        [](const CpuidLeaf& leaf) { return leaf.leaf == 1 && leaf.subleaf == 0; });
+        const CpuidLeaf osxsave = leaf1 != readings.leaves.end() ? *leaf1 : cpuid(1, 0);
+        if ((osxsave.ecx & ECX_OSXSAVE) != 0) {
+            readings.enabled_state = xgetbv0();
+        }
+    }
+    return decode_cpu_features(readings);
 }
 
 }  // namespace simdspeed

@@ -1,19 +1,68 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "harness/extensions.h"
 
 namespace simdspeed {
 
-// The three extension bits of CPUID leaf 1 that gate the groups of the report.
+// Which of the extensions of the table (harness/extensions.h) the processor and
+// the operating system offer: has_sse, has_sse2, has_sse3, ...
 struct CpuFeatures {
-    bool has_sse = false;   // EDX bit 25
-    bool has_sse2 = false;  // EDX bit 26
-    bool has_sse3 = false;  // ECX bit 0
+#define SIMDSPEED_FEATURE_MEMBER(name, ...) bool has_##name = false;
+    SIMDSPEED_EXTENSIONS(SIMDSPEED_FEATURE_MEMBER)
+#undef SIMDSPEED_FEATURE_MEMBER
 };
 
+// Whether the features include the extension.
+bool offers(const CpuFeatures& features, Extension extension);
+
+// What CPUID reported for one leaf and subleaf.
+struct CpuidLeaf {
+    std::uint32_t leaf = 0;
+    std::uint32_t subleaf = 0;
+    std::uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+
+// The readings the table's extensions are decided on: the CPUID leaves it
+// names, and the state that XGETBV 0 says the operating system enables (read
+// only where an extension needs it).
+struct CpuidReadings {
+    std::vector<CpuidLeaf> leaves;
+    std::uint64_t enabled_state = 0;
+};
+
+// An extension is offered where its bit is set in its leaf's register and the
+// state it needs is all enabled. A leaf missing from the readings offers nothing.
+template <std::size_t N>
+std::array<bool, N> offered(const ExtensionInfo (&table)[N], const CpuidReadings& readings) {
+    std::array<bool, N> result{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const ExtensionInfo& extension = table[i];
+        for (const CpuidLeaf& leaf : readings.leaves) {
+            if (leaf.leaf != extension.leaf || leaf.subleaf != extension.subleaf) {
+                continue;
+            }
+            const std::uint32_t words[] = {leaf.eax, leaf.ebx, leaf.ecx, leaf.edx};
+            const bool reported = (words[static_cast<int>(extension.reg)] >> extension.bit & 1u) != 0;
+            const bool enabled = (readings.enabled_state & extension.xgetbv_mask) == extension.xgetbv_mask;
+            result[i] = reported && enabled;
+        }
+    }
+    return result;
+}
+
+CpuFeatures decode_cpu_features(const CpuidReadings& readings);
+
+// The features from CPUID leaf 1's ECX and EDX alone.
 CpuFeatures decode_cpu_features(std::uint32_t ecx, std::uint32_t edx);
 
-// Executes CPUID once, with EAX = 1 and ECX = 0.
+// Executes CPUID once for each leaf the table names (for the report's
+// extensions, once, with EAX = 1 and ECX = 0), and XGETBV only where an
+// extension needs operating-system state and the processor reports OSXSAVE.
 CpuFeatures detect_cpu_features();
 
 }  // namespace simdspeed

@@ -10,15 +10,6 @@
 
 namespace simdspeed {
 
-void measure_row(const RowEntry& row, std::uint64_t element_count, int pass_count, double& simd_seconds,
-                 double& scalar_seconds) {
-    if (element_count == ELEMENT_COUNT && pass_count == PASS_COUNT) {
-        row.kernel(element_count, simd_seconds, scalar_seconds);  // exactly the report's call
-    } else {
-        row.measure(element_count, pass_count, simd_seconds, scalar_seconds);
-    }
-}
-
 CacheSizes reported_cache_sizes() {
     CacheSizes sizes;
     for (const auto& cache : benchmark::CPUInfo::Get().caches) {
@@ -41,6 +32,13 @@ double phase_bytes(const RowEntry& row, std::uint64_t element_count, int pass_co
 }
 
 namespace {
+
+Workload workload_of(const WorkingSet& set) {
+    Workload workload;
+    workload.element_count = set.element_count;
+    workload.pass_count = set.pass_count;
+    return workload;
+}
 
 double per_pass(std::uint64_t element_count, std::uint64_t elements_per_unit, int pass_count) {
     return static_cast<double>((element_count + elements_per_unit - 1) / elements_per_unit) * pass_count;
@@ -69,20 +67,18 @@ struct PhaseTimes {
 // where none is left (a shuffled order, a filter that leaves the row's own
 // benchmark out), a measurement of its own.
 double next_phase(std::deque<double>& kept, bool packed, const RowEntry& row, const WorkingSet& set,
-                  RowMeasurer measure) {
+                  RowMeasure* measure) {
     if (!kept.empty()) {
         const double seconds = kept.front();
         kept.pop_front();
         return seconds;
     }
-    double simd_seconds = 0.0;
-    double scalar_seconds = 0.0;
-    measure(row, set.element_count, set.pass_count, simd_seconds, scalar_seconds);
-    return packed ? simd_seconds : scalar_seconds;
+    const PhaseDurations durations = measure(row, workload_of(set));
+    return packed ? durations.simd_seconds : durations.scalar_seconds;
 }
 
 void register_phase_benchmarks(const std::string& name, const RowEntry* row, const WorkingSet& set,
-                               RowMeasurer measure, const std::shared_ptr<PhaseTimes>& kept) {
+                               RowMeasure* measure, const std::shared_ptr<PhaseTimes>& kept) {
     for (const bool packed : {true, false}) {
         const std::string phase = name + (packed ? "/phase:packed" : "/phase:scalar");
         benchmark::RegisterBenchmark(phase.c_str(), [row, set, measure, kept, packed](benchmark::State& state) {
@@ -96,9 +92,9 @@ void register_phase_benchmarks(const std::string& name, const RowEntry* row, con
 }  // namespace
 
 std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches, double core_hz,
-                                    RowMeasurer measure, bool phases) {
+                                    RowMeasure* measure, bool phases) {
     std::size_t registered = 0;
-    for_each_offered_group(features, [&](const Group& group) {
+    for_each_offered_group(companion_groups(), features, [&](const Group& group) {
         for (const RowEntry& entry : group) {
             const RowEntry* row = &entry;
             for (const WorkingSet& set : working_sets(entry, caches)) {
@@ -108,7 +104,9 @@ std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSize
                     double simd_seconds = 0.0;
                     double scalar_seconds = 0.0;
                     for (auto _ : state) {
-                        measure(*row, set.element_count, set.pass_count, simd_seconds, scalar_seconds);
+                        const PhaseDurations durations = measure(*row, workload_of(set));
+                        simd_seconds = durations.simd_seconds;
+                        scalar_seconds = durations.scalar_seconds;
                         state.SetIterationTime(simd_seconds + scalar_seconds);
                     }
                     if (kept) {

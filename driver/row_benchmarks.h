@@ -5,26 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "driver/companion_rows.h"
 #include "driver/cpu_features.h"
 #include "driver/report_sequence.h"
 #include "driver/working_sets.h"
 
 namespace simdspeed {
 
-// How a row is measured at a size; tests substitute fakes for the real kernels.
-// At the report's size it is the row's kernel, elsewhere the same skeleton
-// with that size and pass count.
-using RowMeasurer = void (*)(const RowEntry& row, std::uint64_t element_count, int pass_count,
-                             double& simd_seconds, double& scalar_seconds);
-void measure_row(const RowEntry& row, std::uint64_t element_count, int pass_count, double& simd_seconds,
-                 double& scalar_seconds);
-
 // The data cache sizes that Google Benchmark reports for this machine (zero
 // where it reports none).
 CacheSizes reported_cache_sizes();
 
-// Registers, for every row of every group that runs on this processor, in table
-// order, one benchmark per working-set size, named <MNEMONIC>/elements:<count>
+// Registers, for every row of every companion group that runs on this
+// processor, in table order, one benchmark per working-set size, named <MNEMONIC>/elements:<count>
 // (the library adds "/iterations:1/manual_time"). One iteration is one measurement of the
 // row: its manual time is the two phases' durations; its counters are the
 // report line's rates SSE and NON and their quotient speedup, each phase's
@@ -35,12 +28,15 @@ CacheSizes reported_cache_sizes();
 // core cycles per packed block (SSE_cycles_per_block) and per scalar step
 // (NON_cycles_per_step): a phase's seconds times the clock over its blocks or steps.
 //
+// Each row is measured by `measure` (measure_row: at the report's size the
+// row's kernel, elsewhere its skeleton); tests put fakes in its place.
+//
 // With phases, each such benchmark is followed by two that report its phases on
 // their own, <MNEMONIC>/elements:<count>/phase:packed and /phase:scalar, so that a
 // comparison of times (compare.py) shows which phase moved: their manual times
 // are the phases of the row's own measurements, one per repetition, in order.
 std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches, double core_hz = 0.0,
-                                    RowMeasurer measure = measure_row, bool phases = false);
+                                    RowMeasure* measure = measure_row, bool phases = false);
 
 // Packed blocks and scalar steps of a phase at a size.
 double phase_blocks(const RowEntry& row, std::uint64_t element_count, int pass_count);

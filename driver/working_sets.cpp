@@ -2,18 +2,24 @@
 
 #include <algorithm>
 
+#include "harness/vector_width.h"
+
 namespace simdspeed {
 
 namespace {
 
 constexpr std::uint64_t OPERATIONS = 100000000;  // OPERATIONS_PER_PHASE, as an integer
 static_assert(static_cast<double>(OPERATIONS) == OPERATIONS_PER_PHASE, "one figure of work per phase");
-constexpr std::uint64_t GRANULE = 16;           // elements: a multiple of every row's block and step
+// Elements: a multiple of every row's block and scalar step. No block holds
+// more elements than the widest width's block of bytes.
+constexpr std::uint64_t GRANULE = WidestWidth::bytes;
+static_assert(256 % GRANULE == 0, "a power of two that divides 10^8");
 
 // The element counts that divide the operations and are multiples of the granule.
 const std::vector<std::uint64_t>& counts() {
     static const std::vector<std::uint64_t> all = [] {
-        // 10^8 = 2^8 * 5^8: its divisors that are multiples of 16 are 2^a * 5^b, 4 <= a <= 8.
+        // 10^8 = 2^8 * 5^8: its divisors that are multiples of the granule 2^g are
+        // 2^a * 5^b, g <= a <= 8.
         std::vector<std::uint64_t> found;
         for (std::uint64_t two = GRANULE; two <= 256; two *= 2) {
             for (std::uint64_t n = two; n <= OPERATIONS && OPERATIONS % n == 0; n *= 5) {

@@ -1,16 +1,24 @@
 #pragma once
 
 // The one skeleton behind every kernel. A row declares only its shape (element
-// type, buffer count, scalar stride), its packed instruction and its scalar step:
+// type, buffer count, the extension it needs, and its width, the report's
+// 128 bits unless it says otherwise), its packed instruction, its scalar step
+// and what its scalar machine code must show:
 //
-//   struct Addps : RowShape<float, 2> {
+//   struct Addps : RowShape<float, 2, Extension::sse> {
 //       SIMDSPEED_PACKED_TWO_BUFFERS(addps, _mm_add_ps)     // kernels/packed_loop.h
 //       static void scalar_step(float* a, const float* b);  // one scalar step
+//       static constexpr ScalarCode scalar_code = ...;      // harness/scalar_code.h
 //   };
 //
 // which gives it packed_blocks(a, b, blocks), its pass over that many blocks.
 // One-buffer rows take only `a`. A row whose last scalar steps would reach past
 // the buffers sets bounded_scalar_steps and gives a bounded_scalar_step for them.
+//
+// A kernel call is made of steps: prepare (obtain and fill the buffers), the
+// timed packed phase, the refill, the timed scalar phase and release. The one
+// function that runs them, run_kernel, lets a caller run code of its own
+// before each timed phase (a PhaseGate), outside both timed intervals.
 //
 // Every function here is a template of the row, even where it needs nothing of
 // it: instantiated on a row of an unnamed namespace (as the SSE3 rows are), it
@@ -25,36 +33,27 @@
 #include "harness/aligned_buffer.h"
 #include "harness/benchmark_kernel.h"
 #include "harness/compiler_barrier.h"
+#include "harness/extensions.h"
 #include "harness/high_resolution_timer.h"
+#include "harness/scalar_code.h"
 #include "harness/test_data_generator.h"
+#include "harness/vector_width.h"
 
 namespace simdspeed {
-
-constexpr std::uint64_t BLOCK_BYTES = 16;
 
 // How the packed instruction takes its operands: A's block in a register and
 // B's block from memory; A's block from memory (an instruction of one operand);
 // or A's block in a register and an immediate.
 enum class PackedForm { two_buffers, from_memory, immediate };
 
-// The aligned 16-byte move of a block of elements of type T.
-template <class T>
-constexpr const char* block_move() {
-    if constexpr (std::is_same_v<T, float>) {
-        return "movaps";
-    } else if constexpr (std::is_same_v<T, double>) {
-        return "movapd";
-    } else {
-        return "movdqa";
-    }
-}
-
-template <class T, int Buffers>
+template <class T, int Buffers, Extension Needs, class W = Xmm>
 struct RowShape {
     static_assert(Buffers == 1 || Buffers == 2, "a row has one or two buffers");
     using Element = T;
+    using Width = W;
     static constexpr int buffer_count = Buffers;
-    static constexpr std::uint64_t elements_per_block = BLOCK_BYTES / sizeof(T);
+    static constexpr Extension extension = Needs;
+    static constexpr std::uint64_t elements_per_block = W::bytes / sizeof(T);
     // Elements the scalar phase advances per step.
     static constexpr std::uint64_t scalar_stride = 1;
     // Trailing steps of a scalar pass that run bounded_scalar_step instead.
@@ -166,42 +165,123 @@ std::size_t buffer_bytes(std::uint64_t element_count) {
     return static_cast<std::size_t>(element_count) * sizeof(Element);
 }
 
+// A kernel call's buffers: A, and B for two-buffer rows (null otherwise).
+template <class Row>
+struct KernelBuffers {
+    typename Row::Element* a = nullptr;
+    typename Row::Element* b = nullptr;
+};
+
+// Prepare: obtains the buffers, first to last, each at its place in its page,
+// and fills them. A buffer that cannot be obtained ends the process, once what
+// was obtained before it is released.
+template <class Row, class Allocator>
+inline KernelBuffers<Row> prepare_buffers(TestDataGenerator& generator, std::uint64_t element_count) {
+    using Element = typename Row::Element;
+    const std::size_t bytes = buffer_bytes<Row>(element_count);
+    KernelBuffers<Row> buffers;
+    buffers.a = static_cast<Element*>(Allocator::obtain(bytes, A_PAGE_OFFSET));
+    if (buffers.a == nullptr) {
+        std::abort();
+    }
+    if constexpr (Row::buffer_count == 2) {
+        buffers.b = static_cast<Element*>(Allocator::obtain(bytes, B_PAGE_OFFSET));
+        if (buffers.b == nullptr) {
+            Allocator::release(buffers.a);
+            std::abort();
+        }
+    }
+    fill_buffers<Row>(generator, buffers.a, buffers.b, element_count);
+    return buffers;
+}
+
+// The timed phases: pass_count passes of the phase's pass, and their seconds.
+template <class Row>
+inline double timed_packed_phase(const KernelBuffers<Row>& buffers, std::uint64_t element_count, int pass_count,
+                                 std::int64_t frequency) {
+    typename Row::Element* const a = buffers.a;
+    typename Row::Element* const b = buffers.b;
+    return timed_passes<Row>([=] { packed_pass<Row>(a, b, element_count); }, pass_count, a, b, frequency);
+}
+
+template <class Row>
+inline double timed_scalar_phase(const KernelBuffers<Row>& buffers, std::uint64_t element_count, int pass_count,
+                                 std::int64_t frequency) {
+    typename Row::Element* const a = buffers.a;
+    typename Row::Element* const b = buffers.b;
+    return timed_passes<Row>([=] { scalar_pass<Row>(a, b, element_count); }, pass_count, a, b, frequency);
+}
+
+// Release: last to first.
+template <class Row, class Allocator>
+inline void release_buffers(const KernelBuffers<Row>& buffers) {
+    if constexpr (Row::buffer_count == 2) {
+        Allocator::release(buffers.b);
+    }
+    Allocator::release(buffers.a);
+}
+
+// Code a caller runs before each timed phase, outside both timed intervals
+// (a barrier that starts the phases of several threads together); none in
+// the report.
+struct PhaseGate {
+    void (*before_phase)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
+inline void open_gate(const PhaseGate& gate) {
+    if (gate.before_phase != nullptr) {
+        gate.before_phase(gate.context);
+    }
+}
+
 // The kernel skeleton, with pass_count passes per phase (PASS_COUNT in the
 // report). Allocator is AlignedBuffer in the program; tests put a scripted one in
 // its place. One copy serves the row's kernel and simdspeed-stats alike.
 template <class Row, class Allocator = AlignedBuffer>
 SIMDSPEED_NOINLINE void run_kernel(std::uint64_t element_count, int pass_count, double& simd_seconds,
-                                   double& scalar_seconds) {
-    using Element = typename Row::Element;
+                                   double& scalar_seconds, PhaseGate gate = {}) {
     const std::int64_t frequency = HighResolutionTimer::frequency();
     TestDataGenerator generator(GENERATOR_SEED);
+    const KernelBuffers<Row> buffers = prepare_buffers<Row, Allocator>(generator, element_count);
 
-    const std::size_t bytes = buffer_bytes<Row>(element_count);
-    auto* const a = static_cast<Element*>(Allocator::obtain(bytes, A_PAGE_OFFSET));
-    if (a == nullptr) {
-        std::abort();
-    }
-    Element* b = nullptr;
-    if constexpr (Row::buffer_count == 2) {
-        b = static_cast<Element*>(Allocator::obtain(bytes, B_PAGE_OFFSET));
-        if (b == nullptr) {
-            Allocator::release(a);
-            std::abort();
-        }
-    }
+    open_gate(gate);
+    simd_seconds = timed_packed_phase<Row>(buffers, element_count, pass_count, frequency);
 
-    fill_buffers<Row>(generator, a, b, element_count);
-    simd_seconds =
-        timed_passes<Row>([=] { packed_pass<Row>(a, b, element_count); }, pass_count, a, b, frequency);
+    fill_buffers<Row>(generator, buffers.a, buffers.b, element_count);
+    open_gate(gate);
+    scalar_seconds = timed_scalar_phase<Row>(buffers, element_count, pass_count, frequency);
 
-    fill_buffers<Row>(generator, a, b, element_count);
-    scalar_seconds =
-        timed_passes<Row>([=] { scalar_pass<Row>(a, b, element_count); }, pass_count, a, b, frequency);
+    release_buffers<Row, Allocator>(buffers);
+}
 
-    if constexpr (Row::buffer_count == 2) {
-        Allocator::release(b);
-    }
-    Allocator::release(a);
+// A row's two durations, in seconds.
+struct PhaseDurations {
+    double simd_seconds = 0.0;
+    double scalar_seconds = 0.0;
+};
+
+// What a measurement of a row does: element_count elements per buffer,
+// pass_count passes per phase, and the caller's gate before each phase.
+struct Workload {
+    std::uint64_t element_count = ELEMENT_COUNT;
+    int pass_count = PASS_COUNT;
+    PhaseGate gate = {};
+};
+
+// The report's kernel call, exactly.
+inline bool is_report_workload(const Workload& workload) {
+    return workload.element_count == ELEMENT_COUNT && workload.pass_count == PASS_COUNT &&
+           workload.gate.before_phase == nullptr;
+}
+
+// The skeleton of the row, as one measurement.
+template <class Row>
+PhaseDurations measure_workload(const Workload& workload) {
+    PhaseDurations durations;
+    run_kernel<Row>(workload.element_count, workload.pass_count, durations.simd_seconds, durations.scalar_seconds,
+                    workload.gate);
+    return durations;
 }
 
 }  // namespace simdspeed

@@ -19,7 +19,9 @@
 //      add     $16,i                the index update, which sets the flags
 //      jne     1b
 //
-// starting on a 64-byte boundary. Left to itself a compiler picks a second
+// starting on a 64-byte boundary. The row's width (harness/vector_width.h)
+// gives the move of its element type, the register (the compiler picks which
+// one of its kind) and the block's bytes by which i steps. Left to itself a compiler picks a second
 // pointer, a lea or another order, and each row's loop, and each compiler's,
 // differs: how much that moves a figure depends on the processor. The assembly
 // statement reads and writes memory, as far as the compiler knows, so no pass
@@ -31,6 +33,9 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "harness/constexpr_text.h"
+#include "harness/vector_width.h"
+
 #if defined(__GNUC__)
 
 #if defined(SIMDSPEED_ALIGN_LOOPS)
@@ -39,56 +44,66 @@
 #define SIMDSPEED_LOOP_LINE ""
 #endif
 
-// The loop's bodies, with the move of the row's element type.
+// The loop's bodies, with the width's move of the row's element type; %[v] is
+// a register of the width (its Register type), %[step] its block's bytes.
 #define SIMDSPEED_TWO_BUFFERS_BODY(move, op) \
-    move " (%[a],%[i]), %%xmm0\n\t" op " (%[b],%[i]), %%xmm0\n\t" move " %%xmm0, (%[a],%[i])\n\t"
-#define SIMDSPEED_FROM_MEMORY_BODY(move, op) op " (%[a],%[i]), %%xmm0\n\t" move " %%xmm0, (%[a],%[i])\n\t"
+    move " (%[a],%[i]), %[v]\n\t" op " (%[b],%[i]), %[v]\n\t" move " %[v], (%[a],%[i])\n\t"
+#define SIMDSPEED_FROM_MEMORY_BODY(move, op) op " (%[a],%[i]), %[v]\n\t" move " %[v], (%[a],%[i])\n\t"
 #define SIMDSPEED_IMMEDIATE_BODY(move, op) \
-    move " (%[a],%[i]), %%xmm0\n\t" op " %[imm], %%xmm0\n\t" move " %%xmm0, (%[a],%[i])\n\t"
+    move " (%[a],%[i]), %[v]\n\t" op " %[imm], %[v]\n\t" move " %[v], (%[a],%[i])\n\t"
 
-#define SIMDSPEED_MINIMAL_LOOP(body, move, op, ...)                                                       \
-    asm volatile(SIMDSPEED_LOOP_LINE "1:\n\t" body(move, op) "add $16, %[i]\n\t"                          \
+#define SIMDSPEED_UNPARENTHESISED(...) __VA_ARGS__
+
+#define SIMDSPEED_MINIMAL_LOOP(body, move, op, operands)                                                  \
+    asm volatile(SIMDSPEED_LOOP_LINE "1:\n\t" body(move, op) "add %[step], %[i]\n\t"                    \
                                      "jnz 1b"                                                             \
-                 : [i] "+r"(index)                                                                        \
-                 : __VA_ARGS__                                                                            \
-                 : "xmm0", "cc", "memory")
+                 : [i] "+r"(index), [v] "=&x"(block)                                                      \
+                 : [step] "i"(Width::bytes), SIMDSPEED_UNPARENTHESISED operands                           \
+                 : "cc", "memory")
 
-// The loop for the row's element type: single precision, double precision or
-// integers (the moves of block_move).
-#define SIMDSPEED_PACKED_LOOP(body, op, ...)                                              \
-    std::intptr_t index = -static_cast<std::intptr_t>(blocks * 16);                      \
-    if constexpr (std::is_same_v<Element, float>) {                                      \
-        SIMDSPEED_MINIMAL_LOOP(body, "movaps", op, __VA_ARGS__);                         \
-    } else if constexpr (std::is_same_v<Element, double>) {                              \
-        SIMDSPEED_MINIMAL_LOOP(body, "movapd", op, __VA_ARGS__);                         \
-    } else {                                                                             \
-        SIMDSPEED_MINIMAL_LOOP(body, "movdqa", op, __VA_ARGS__);                         \
-    }
+// Every aligned move that a width names for a block, as the assembler spells
+// it: the assembly statement needs the mnemonic as text, so the loop is written
+// once per move and the width's move picks one.
+#define SIMDSPEED_BLOCK_MOVES(X, ...) X(movaps, __VA_ARGS__) X(movapd, __VA_ARGS__) X(movdqa, __VA_ARGS__)
+#define SIMDSPEED_IS_MOVE(move, name) || same_text(name, #move)
+#define SIMDSPEED_LOOP_IF_MOVE(move, body, op, operands)                          \
+    if constexpr (same_text(block_move<Width, Element>(), #move)) {               \
+        SIMDSPEED_MINIMAL_LOOP(body, #move, op, operands);                        \
+    } else
+
+// The loop for the row's width and element type.
+#define SIMDSPEED_PACKED_LOOP(body, op, operands)                                                     \
+    static_assert(false SIMDSPEED_BLOCK_MOVES(SIMDSPEED_IS_MOVE, (block_move<Width, Element>())),   \
+                  "the width's block move is not among SIMDSPEED_BLOCK_MOVES");                       \
+    std::intptr_t index = -static_cast<std::intptr_t>(blocks * Width::bytes);                         \
+    typename Width::Register block;                                                                   \
+    SIMDSPEED_BLOCK_MOVES(SIMDSPEED_LOOP_IF_MOVE, body, op, operands) {}                              \
+    static_cast<void>(block);
 
 // Pointers to the buffers' ends, for the index counting up to zero.
-#define SIMDSPEED_END_OF(buffer) (reinterpret_cast<const char*>(buffer) + blocks * 16)
+#define SIMDSPEED_END_OF(buffer) (reinterpret_cast<const char*>(buffer) + blocks * Width::bytes)
 
 #define SIMDSPEED_PACKED_TWO_BUFFERS(mnemonic, intrinsic)                                            \
     static constexpr const char* packed_instruction = #mnemonic;                                     \
-    static constexpr PackedForm packed_form = PackedForm::two_buffers;                       \
+    static constexpr PackedForm packed_form = PackedForm::two_buffers;                               \
     static void packed_blocks(Element* a, const Element* b, std::uint64_t blocks) {                  \
-        SIMDSPEED_PACKED_LOOP(SIMDSPEED_TWO_BUFFERS_BODY, #mnemonic, [a] "r"(SIMDSPEED_END_OF(a)), \
-                              [b] "r"(SIMDSPEED_END_OF(b)))                                          \
+        SIMDSPEED_PACKED_LOOP(SIMDSPEED_TWO_BUFFERS_BODY, #mnemonic,                                 \
+                              ([a] "r"(SIMDSPEED_END_OF(a)), [b] "r"(SIMDSPEED_END_OF(b))))          \
     }
 
 #define SIMDSPEED_PACKED_FROM_MEMORY(mnemonic, intrinsic)                                              \
     static constexpr const char* packed_instruction = #mnemonic;                                       \
-    static constexpr PackedForm packed_form = PackedForm::from_memory;                       \
+    static constexpr PackedForm packed_form = PackedForm::from_memory;                                 \
     static void packed_blocks(Element* a, std::uint64_t blocks) {                                      \
-        SIMDSPEED_PACKED_LOOP(SIMDSPEED_FROM_MEMORY_BODY, #mnemonic, [a] "r"(SIMDSPEED_END_OF(a))) \
+        SIMDSPEED_PACKED_LOOP(SIMDSPEED_FROM_MEMORY_BODY, #mnemonic, ([a] "r"(SIMDSPEED_END_OF(a))))   \
     }
 
-#define SIMDSPEED_PACKED_IMMEDIATE(mnemonic, intrinsic, count)                                    \
+#define SIMDSPEED_PACKED_IMMEDIATE(mnemonic, intrinsic, count)                                        \
     static constexpr const char* packed_instruction = #mnemonic;                                      \
-    static constexpr PackedForm packed_form = PackedForm::immediate;                       \
+    static constexpr PackedForm packed_form = PackedForm::immediate;                                  \
     static void packed_blocks(Element* a, std::uint64_t blocks) {                                     \
-        SIMDSPEED_PACKED_LOOP(SIMDSPEED_IMMEDIATE_BODY, #mnemonic, [a] "r"(SIMDSPEED_END_OF(a)),  \
-                              [imm] "i"(count))                                                   \
+        SIMDSPEED_PACKED_LOOP(SIMDSPEED_IMMEDIATE_BODY, #mnemonic,                                    \
+                              ([a] "r"(SIMDSPEED_END_OF(a)), [imm] "i"(count)))                       \
     }
 
 #else  // MSVC
@@ -116,10 +131,14 @@ inline void store_block(T* p, __m128i block) {
 }  // namespace
 }  // namespace simdspeed
 
+// The intrinsics are the report's width alone.
+#define SIMDSPEED_MSVC_WIDTH static_assert(std::is_same_v<Width, Xmm>, "MSVC builds the 128-bit rows only");
+
 #define SIMDSPEED_PACKED_TWO_BUFFERS(mnemonic, intrinsic)                                        \
     static constexpr const char* packed_instruction = #mnemonic;                                 \
     static constexpr PackedForm packed_form = PackedForm::two_buffers;                       \
     static void packed_blocks(Element* a, const Element* b, std::uint64_t blocks) {              \
+        SIMDSPEED_MSVC_WIDTH                                                                     \
         for (std::uint64_t k = 0; k < blocks * elements_per_block; k += elements_per_block) {    \
             store_block(a + k, intrinsic(load_block(a + k), load_block(b + k)));                 \
         }                                                                                        \
@@ -129,6 +148,7 @@ inline void store_block(T* p, __m128i block) {
     static constexpr const char* packed_instruction = #mnemonic;                              \
     static constexpr PackedForm packed_form = PackedForm::from_memory;                       \
     static void packed_blocks(Element* a, std::uint64_t blocks) {                             \
+        SIMDSPEED_MSVC_WIDTH                                                                  \
         for (std::uint64_t k = 0; k < blocks * elements_per_block; k += elements_per_block) { \
             store_block(a + k, intrinsic(load_block(a + k)));                                 \
         }                                                                                     \
@@ -138,6 +158,7 @@ inline void store_block(T* p, __m128i block) {
     static constexpr const char* packed_instruction = #mnemonic;                              \
     static constexpr PackedForm packed_form = PackedForm::immediate;                       \
     static void packed_blocks(Element* a, std::uint64_t blocks) {                             \
+        SIMDSPEED_MSVC_WIDTH                                                                  \
         for (std::uint64_t k = 0; k < blocks * elements_per_block; k += elements_per_block) { \
             store_block(a + k, intrinsic(load_block(a + k), count));                      \
         }                                                                                     \

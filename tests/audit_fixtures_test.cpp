@@ -180,6 +180,7 @@ RowExpectation clean_expectation() {
     row.scalar_shows = {"^addss "};
     row.scalar_work = {"addss"};
     row.scalar_step = {1, 2, 1};
+    row.pass_count = 1000;
     return row;
 }
 
@@ -220,8 +221,7 @@ Disassembly parse(const std::string& objdump_output) {
 Findings audit(const Fixture& fixture, const RowExpectation& row) {
     const Disassembly program = parse(objdump_text(fixture));
     Findings findings = audit_row(program, row);
-    const Findings sets = audit_instruction_sets(program, row.sse3 ? std::vector<std::string>{row.kernel} : std::vector<std::string>{},
-                                                 row.sse3 ? std::vector<std::string>{} : std::vector<std::string>{row.kernel});
+    const Findings sets = audit_instruction_sets(program, {{row.extension, {row.kernel}}});
     findings.insert(findings.end(), sets.begin(), sets.end());
     return findings;
 }
@@ -266,7 +266,7 @@ TEST(AuditFixture, RegistersAreMatchedByTheirWholeNames) {
     replace(fixture, "packed", STORE_A, {{4, "movaps %xmm1,(%rdi,%rax,1)"}});
     Findings findings = audit(fixture, clean_expectation());
     const auto minimal = std::remove_if(findings.begin(), findings.end(),
-                                        [](const Finding& f) { return f.check == check::minimal_loop; });
+                                        [](const Finding& f) { return f.check == check::minimal_loop.name; });
     EXPECT_NE(minimal, findings.end()) << "the copy is found as a departure from the minimal loop";
     findings.erase(minimal, findings.end());
     EXPECT_TRUE(findings.empty()) << described(findings);
@@ -305,7 +305,7 @@ TEST(AuditFixture, AWindowsProgramTakesItsBuffersInRcxAndRdx) {
 
 struct FaultCase {
     const char* name;
-    const char* check;  // the check that must report it
+    Check check;  // the check that must report it
     std::function<void(Fixture&, RowExpectation&)> inject;
     const char* says = "";  // what its message must say, where the check finds several faults
 };
@@ -321,10 +321,10 @@ TEST_P(AuditFault, IsReportedByTheCheckThatNamesIt) {
     const Findings findings = audit(fixture, row);
     EXPECT_TRUE(std::any_of(findings.begin(), findings.end(),
                             [&](const Finding& f) {
-                                return f.check == GetParam().check &&
+                                return f.check == GetParam().check.name &&
                                        f.message.find(GetParam().says) != std::string::npos;
                             }))
-        << "expected [" << GetParam().check << "] saying \"" << GetParam().says << "\", found:\n"
+        << "expected [" << GetParam().check.name << "] saying \"" << GetParam().says << "\", found:\n"
         << described(findings) << objdump_text(fixture);
 }
 
@@ -410,7 +410,7 @@ const FaultCase FAULTS[] = {
      "2 loops in the packed pass"},
     {"VexEncoded", check::legacy_encoding,
      [](Fixture& f, RowExpectation&) { replace(f, "packed", ADDPS, {{4, "vaddps (%rsi,%rax,1),%xmm0,%xmm0"}}); }},
-    {"LaterExtension", check::baseline_or_sse3,
+    {"LaterExtension", check::no_extension_outside_the_table,
      [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", ADDSS, {{5, "popcnt %rax,%rcx"}}); }},
     {"AesInARow", check::rows_instruction_set,
      [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", ADDSS, {{5, "aesenc %xmm1,%xmm0"}}); },
@@ -421,11 +421,11 @@ const FaultCase FAULTS[] = {
     {"Sse3InAnSse2Row", check::rows_instruction_set,
      [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", ADDSS, {{4, "haddps %xmm1,%xmm0"}}); },
      "not in the baseline: haddps"},
-    {"Sse3OutsideTheSse3Rows", check::sse3_in_sse3_rows,
+    {"Sse3OutsideTheSse3Rows", check::extension_in_its_rows,
      [](Fixture& f, RowExpectation&) { insert_after(f, "packed", ADDPS, {{4, "movsldup %xmm0,%xmm0"}}); }},
-    {"Sse3InCodeOfTheProgram", check::sse3_in_sse3_rows,
+    {"Sse3InCodeOfTheProgram", check::extension_in_its_rows,
      [](Fixture& f, RowExpectation& row) {
-         row.sse3 = true;  // allowed in the row's own code, not in main's
+         row.extension = Extension::sse3;  // allowed in the row's own code, not in main's
          code_of(f, "main").insert(code_of(f, "main").begin(), {4, "haddps %xmm1,%xmm0"});
      }},
     {"ScalarOperationMissing", check::scalar_operation,
@@ -494,10 +494,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, AuditFault, ::testing::ValuesIn(FAULTS),
 // Every check of the registry has a fault of its own above.
 TEST(AuditFixture, EveryRegisteredCheckIsShownFailing) {
     ASSERT_FALSE(registry().empty());
-    for (const CheckInfo& registered : registry()) {
+    for (const Check* registered : registry()) {
         EXPECT_TRUE(std::any_of(std::begin(FAULTS), std::end(FAULTS),
-                                [&](const FaultCase& c) { return std::string(c.check) == registered.name; }))
-            << "no fixture fault shows [" << registered.name << "] failing (" << registered.guards << ")";
+                                [&](const FaultCase& c) { return std::string(c.check.name) == registered->name; }))
+            << "no fixture fault shows [" << registered->name << "] failing (" << registered->guards << ")";
     }
 }
 

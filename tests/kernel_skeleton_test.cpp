@@ -43,7 +43,7 @@ std::size_t page_offset_of(const void* block) { return reinterpret_cast<std::uin
 
 // A row whose steps do nothing, so that its buffers keep what the refill wrote.
 template <int Buffers>
-struct IdleRow : RowShape<std::uint32_t, Buffers> {
+struct IdleRow : RowShape<std::uint32_t, Buffers, Extension::sse2> {
     static void packed_blocks(std::uint32_t*, const std::uint32_t*, std::uint64_t) {}
     static void packed_blocks(std::uint32_t*, std::uint64_t) {}
     static void scalar_step(std::uint32_t*, const std::uint32_t* = nullptr) {}
@@ -120,7 +120,7 @@ TEST_F(KernelSkeleton, OneBufferKernelsDrawOneBlockPerBlock) {
 }
 
 // A row that counts its steps.
-struct CountingRow : RowShape<std::uint32_t, 1> {
+struct CountingRow : RowShape<std::uint32_t, 1, Extension::sse2> {
     static inline int packed_steps = 0;
     static inline int scalar_steps = 0;
     static void packed_blocks(std::uint32_t*, std::uint64_t blocks) { packed_steps += static_cast<int>(blocks); }
@@ -240,13 +240,13 @@ template <int FailingObtain>
 void run_sse_group_failing_on_subps() {
     CpuFeatures sse_only;
     sse_only.has_sse = true;
-    run_report(sse_only, std::wcerr, [](const RowEntry& row, double& simd, double& scalar) {
+    run_report(sse_only, std::wcerr, [](const RowEntry& row, const Workload&) {
+        PhaseDurations durations{0.025, 0.1};
         if (std::wstring(row.label) == L"SUBPS: ") {
-            run_kernel<Subps, FailingAllocator<FailingObtain>>(ELEMENT_COUNT, PASS_COUNT, simd, scalar);
-        } else {
-            simd = 0.025;
-            scalar = 0.1;
+            run_kernel<Subps, FailingAllocator<FailingObtain>>(ELEMENT_COUNT, PASS_COUNT, durations.simd_seconds,
+                                                               durations.scalar_seconds);
         }
+        return durations;
     });
 }
 

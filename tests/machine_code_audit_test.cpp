@@ -1,8 +1,8 @@
-// Reads the machine code of the built program and checks that every row's timed
-// loops are what the report claims. Each row's code is found from its kernel,
+// Reads the machine code of the built programs and checks that every row's timed
+// loops are what the program claims. Each row's code is found from its kernel,
 // bench_<mnemonic>, by following the calls it makes; its two timed intervals
 // give its packed and its scalar pass. What each row must show comes from its
-// line in its group's table; tests/audit/checks.h lists the checks, and
+// entry in its group's table; tests/audit/checks.h lists the checks, and
 // audit_fixtures_test.cpp shows each of them failing on the fault it names.
 
 #include <gtest/gtest.h>
@@ -15,6 +15,9 @@
 
 #include "audit/checks.h"
 #include "driver/report_sequence.h"
+#ifdef SIMDSPEED_STATS_EXECUTABLE
+#include "driver/companion_rows.h"
+#endif
 
 namespace simdspeed {
 namespace audit {
@@ -25,19 +28,30 @@ namespace {
 
 using audit::Findings;
 
-// The programs under audit: simdspeed, and simdspeed-stats where it is built,
-// whose measurements run the same kernels.
+// The programs under audit, each with its own rows: simdspeed with the
+// report's, and simdspeed-stats where it is built, with the companions'.
 struct Program {
     const char* name;
     const char* executable;
+    GroupList (*groups)();
 };
 
 std::vector<Program> programs() {
-    std::vector<Program> list = {{"simdspeed", SIMDSPEED_EXECUTABLE}};
+    std::vector<Program> list = {{"simdspeed", SIMDSPEED_EXECUTABLE, report_groups}};
 #ifdef SIMDSPEED_STATS_EXECUTABLE
-    list.push_back({"simdspeed_stats", SIMDSPEED_STATS_EXECUTABLE});
+    list.push_back({"simdspeed_stats", SIMDSPEED_STATS_EXECUTABLE, companion_groups});
 #endif
     return list;
+}
+
+std::vector<audit::RowExpectation> expectations(const Program& program) {
+    std::vector<audit::RowExpectation> rows;
+    for (const Group* group : program.groups()) {
+        for (const RowEntry& entry : *group) {
+            rows.push_back(audit::expectation_of(entry));
+        }
+    }
+    return rows;
 }
 
 const audit::Disassembly& disassembly_of(const std::string& executable) {
@@ -47,40 +61,6 @@ const audit::Disassembly& disassembly_of(const std::string& executable) {
         found = read.emplace(executable, audit::Disassembly::of_executable(SIMDSPEED_OBJDUMP, executable)).first;
     }
     return found->second;
-}
-
-std::vector<audit::RowExpectation> expectations() {
-    std::vector<audit::RowExpectation> rows;
-    for (const Group* group : report_groups()) {
-        for (const RowEntry& entry : *group) {
-            audit::RowExpectation row;
-            row.kernel = kernel_name_of(entry);
-            row.packed_instruction = entry.machine_code.packed_instruction;
-            row.block_move = entry.machine_code.block_move;
-            row.packed_form = entry.machine_code.packed_form;
-            row.buffer_count = entry.buffer_count;
-            row.sse3 = group->extension == Extension::sse3;
-            for (const char* pattern : entry.machine_code.scalar.shows) {
-                if (pattern != nullptr) {
-                    row.scalar_shows.push_back(pattern);
-                }
-            }
-            std::istringstream work(entry.machine_code.scalar.work);
-            for (std::string mnemonic; work >> mnemonic;) {
-                row.scalar_work.insert(mnemonic);
-            }
-            row.scalar_step = entry.machine_code.scalar.step;
-            row.bounded_scalar_step = entry.machine_code.scalar.bounded_step;
-            row.pass_count = PASS_COUNT;
-            for (const char* pattern : entry.machine_code.scalar.never_shows) {
-                if (pattern != nullptr) {
-                    row.scalar_never_shows.push_back(pattern);
-                }
-            }
-            rows.push_back(row);
-        }
-    }
-    return rows;
 }
 
 std::string report(const Findings& findings, const audit::Disassembly& code, const audit::RowExpectation* row) {
@@ -129,7 +109,7 @@ TEST_P(RowMachineCode, TimesOnlyItsPassesWhichAreItsInstructionAndScalarCodeInLo
 std::vector<AuditedRow> audited_rows() {
     std::vector<AuditedRow> rows;
     for (const Program& program : programs()) {
-        for (const audit::RowExpectation& row : expectations()) {
+        for (const audit::RowExpectation& row : expectations(program)) {
             rows.push_back({program, row});
         }
     }
@@ -146,15 +126,14 @@ protected:
     void SetUp() override { skip_unless_optimised(); }
 };
 
-TEST_P(ProgramMachineCode, OwnCodeHasNoVexOrEvexNorLaterExtensionsAndSse3OnlyInTheSse3Rows) {
+TEST_P(ProgramMachineCode, OwnCodeUsesTheBaselineAndEachExtensionOnlyInItsRowsInItsEncoding) {
     const audit::Disassembly& code = disassembly_of(GetParam().executable);
     ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << GetParam().executable;
-    std::vector<std::string> sse3_kernels;
-    std::vector<std::string> other_kernels;
-    for (const audit::RowExpectation& row : expectations()) {
-        (row.sse3 ? sse3_kernels : other_kernels).push_back(row.kernel);
+    std::map<Extension, std::vector<std::string>> kernels;
+    for (const audit::RowExpectation& row : expectations(GetParam())) {
+        kernels[row.extension].push_back(row.kernel);
     }
-    const Findings findings = audit::audit_instruction_sets(code, sse3_kernels, other_kernels);
+    const Findings findings = audit::audit_instruction_sets(code, kernels);
     EXPECT_TRUE(findings.empty()) << report(findings, code, nullptr);
     const auto own = std::count_if(code.functions().begin(), code.functions().end(),
                                    [](const audit::Function& f) { return audit::is_own_code(f); });

@@ -38,11 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{0xFFFFFFFE, 0xF9FFFFFF, false, false, false},
                       DecodeCase{0xFFFFFFFF, 0xFFFFFFFF, true, true, true}));
 
-// Fake kernel: every row measures 0.025 s packed and 0.1 s scalar.
-void fake_kernel(const RowEntry&, double& simd_seconds, double& scalar_seconds) {
-    simd_seconds = 0.025;
-    scalar_seconds = 0.1;
-}
+// Fake measurement: every row measures 0.025 s packed and 0.1 s scalar.
+PhaseDurations fake_kernel(const RowEntry&, const Workload&) { return {0.025, 0.1}; }
 
 std::vector<std::wstring> lines_of(const std::wstring& text) {
     std::vector<std::wstring> lines;

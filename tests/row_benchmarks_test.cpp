@@ -30,10 +30,7 @@ public:
 };
 
 // Every phase of every row at every size: 0.025 s packed and 0.1 s scalar.
-void fake_measure(const RowEntry&, std::uint64_t, int, double& simd_seconds, double& scalar_seconds) {
-    simd_seconds = 0.025;
-    scalar_seconds = 0.1;
-}
+PhaseDurations fake_measure(const RowEntry&, const Workload&) { return {0.025, 0.1}; }
 
 std::string narrow(const std::wstring& text) {
     std::string result;
@@ -174,10 +171,9 @@ TEST(RowBenchmarks, BandwidthAndCyclesCountEveryBufferAccessBlockAndStepOfAPhase
 // Each call a new measurement: the n-th makes its packed phase n ms and its
 // scalar phase 10n ms.
 int measurements = 0;
-void numbered_measure(const RowEntry&, std::uint64_t, int, double& simd_seconds, double& scalar_seconds) {
+PhaseDurations numbered_measure(const RowEntry&, const Workload&) {
     ++measurements;
-    simd_seconds = 0.001 * measurements;
-    scalar_seconds = 0.010 * measurements;
+    return {0.001 * measurements, 0.010 * measurements};
 }
 
 std::vector<benchmark::BenchmarkReporter::Run> run_phases(const char* filter) {

@@ -74,9 +74,9 @@ To bits_as(From value) {
 // The generator's blocks as a stream of elements, for inputs of every pattern.
 template <class T>
 std::vector<T> random_elements(std::size_t count, std::uint32_t seed = GENERATOR_SEED) {
-    std::vector<T> values(count + BLOCK_BYTES / sizeof(T));
+    std::vector<T> values(count + Xmm::bytes / sizeof(T));
     TestDataGenerator generator(seed);
-    for (std::size_t i = 0; i < count; i += BLOCK_BYTES / sizeof(T)) {
+    for (std::size_t i = 0; i < count; i += Xmm::bytes / sizeof(T)) {
         generator.next_block(&values[i]);
     }
     values.resize(count);

@@ -14,7 +14,7 @@
 namespace simdspeed {
 namespace {
 
-struct BitwiseRow : RowShape<float, 2> {
+struct BitwiseRow : RowShape<float, 2, Extension::sse> {
     static constexpr std::uint64_t scalar_stride = 2;  // one 64-bit word
 
     static std::uint64_t load_word(const float* p) {
@@ -29,21 +29,29 @@ struct BitwiseRow : RowShape<float, 2> {
 struct Andnps : BitwiseRow {
     SIMDSPEED_PACKED_TWO_BUFFERS(andnps, _mm_andnot_ps)
     static void scalar_step(float* a, const float* b) { store_word(a, ~load_word(a) & load_word(b)); }
+    static constexpr ScalarCode scalar_code =
+        ScalarCode{}.shows("^not{work64}", "^and{work64}").work("not and").step(operations(2), reads(2), writes(1));
 };
 
 struct Andps : BitwiseRow {
     SIMDSPEED_PACKED_TWO_BUFFERS(andps, _mm_and_ps)
     static void scalar_step(float* a, const float* b) { store_word(a, load_word(a) & load_word(b)); }
+    static constexpr ScalarCode scalar_code =
+        ScalarCode{}.shows("^and{work64}").work("and").step(operations(1), reads(2), writes(1));
 };
 
 struct Orps : BitwiseRow {
     SIMDSPEED_PACKED_TWO_BUFFERS(orps, _mm_or_ps)
     static void scalar_step(float* a, const float* b) { store_word(a, load_word(a) | load_word(b)); }
+    static constexpr ScalarCode scalar_code =
+        ScalarCode{}.shows("^or{work64}").work("or").step(operations(1), reads(2), writes(1));
 };
 
 struct Xorps : BitwiseRow {
     SIMDSPEED_PACKED_TWO_BUFFERS(xorps, _mm_xor_ps)
     static void scalar_step(float* a, const float* b) { store_word(a, load_word(a) ^ load_word(b)); }
+    static constexpr ScalarCode scalar_code =
+        ScalarCode{}.shows("^xor{work64}").work("xor").step(operations(1), reads(2), writes(1));
 };
 
 }  // namespace

@@ -39,20 +39,32 @@ inline float fast_reciprocal_sqrt(float x) {
     return w * y1;
 }
 
-struct Rcpps : RowShape<float, 1> {
+struct Rcpps : RowShape<float, 1, Extension::sse> {
     SIMDSPEED_PACKED_FROM_MEMORY(rcpps, _mm_rcp_ps)
     // A true division, not a reciprocal approximation.
     static void scalar_step(float* a) { *a = 1.0f / *a; }
+    static constexpr ScalarCode scalar_code =
+        ScalarCode{}.shows("^divss ").never_shows("^rcp").work("divss").step(operations(1), reads(1), writes(1));
 };
 
-struct Rsqrtps : RowShape<float, 1> {
+struct Rsqrtps : RowShape<float, 1, Extension::sse> {
     SIMDSPEED_PACKED_FROM_MEMORY(rsqrtps, _mm_rsqrt_ps)
     static void scalar_step(float* a) { *a = fast_reciprocal_sqrt(*a); }
+    // Multiplications and subtractions only, no approximation of the processor's
+    // (the guess's integer subtraction and shift, and 3.0 - v as an addition of
+    // -v where the compiler prefers it).
+    static constexpr ScalarCode scalar_code = ScalarCode{}
+                                                  .shows("^mulss ", "^subss ")
+                                                  .never_shows("^rsqrt", "^sqrt")
+                                                  .work("mulss subss addss sub shr")
+                                                  .step(operations(13), reads(1), writes(1));
 };
 
-struct Sqrtps : RowShape<float, 1> {
+struct Sqrtps : RowShape<float, 1, Extension::sse> {
     SIMDSPEED_PACKED_FROM_MEMORY(sqrtps, _mm_sqrt_ps)
     static void scalar_step(float* a) { *a = std::sqrt(*a); }
+    static constexpr ScalarCode scalar_code =
+        ScalarCode{}.shows("^sqrtss ").work("sqrtss").step(operations(1), reads(1), writes(1));
 };
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace {
 // This is the 16-byte form of PSADBW, which SSE2 introduced. The SSE form works
 // on 64-bit MMX registers, which compilers for 64-bit Windows do not offer at all,
 // and every x86-64 processor, the only kind this program runs on, has SSE2.
-struct Psadbw : RowShape<std::uint8_t, 2> {
+struct Psadbw : RowShape<std::uint8_t, 2, Extension::sse> {
     static constexpr std::uint64_t scalar_stride = 8;
 
     SIMDSPEED_PACKED_TWO_BUFFERS(psadbw, _mm_sad_epu8)
@@ -35,6 +35,12 @@ struct Psadbw : RowShape<std::uint8_t, 2> {
         const std::uint64_t word = sum_of_absolute_differences(a, b, std::make_index_sequence<8>{});
         std::memcpy(a, &word, sizeof(word));
     }
+    // Each byte of A widened and its difference from B's formed, its absolute
+    // value chosen by a conditional move, the eight summed and stored as one word.
+    static constexpr ScalarCode scalar_code = ScalarCode{}
+                                                  .shows("^movzbl mem,", "^sub ", "^mov {gp64},mem$")
+                                                  .work("sub cmova cmovb cmovae cmovbe add")
+                                                  .step(operations(31), reads(16), writes(1));
 
     static std::uint32_t absolute_difference(std::uint32_t x, std::uint32_t y) { return x > y ? x - y : y - x; }
     template <std::size_t... I>

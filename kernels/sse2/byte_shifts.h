@@ -127,19 +127,31 @@ inline void shift_block_right(std::uint32_t* block) { shift_words_right_bytes(bl
 
 #endif
 
-// One block per step in both phases.
-struct ByteShiftRow : RowShape<std::uint32_t, 1> {
+// One block per step in both phases. The scalar routines shift 32-bit words
+// one at a time: no shift of a 64-bit register and no double-precision shift.
+struct ByteShiftRow : RowShape<std::uint32_t, 1, Extension::sse2> {
     static constexpr std::uint64_t scalar_stride = 4;
+    static constexpr ScalarCode shifts_words(const char* toward, const char* away, const char* work) {
+        return ScalarCode{}
+            .shows(toward, away, "^or{work32}")
+            .never_shows("^sh[lr]\\w* .*{gp64}", "^sh[lr]d")
+            .work(work)
+            .step(operations(10), reads(4), writes(4));
+    }
 };
 
 struct Pslldq : ByteShiftRow {
     SIMDSPEED_PACKED_IMMEDIATE(pslldq, _mm_slli_si128, SHIFT_BYTES)
     static void scalar_step(std::uint32_t* a) { shift_block_left(a); }
+    static constexpr ScalarCode scalar_code =
+        shifts_words("^shl \\$0x18,{gp32}$", "^shr \\$0x8,{gp32}$", "shl shr or");
 };
 
 struct Psrldq : ByteShiftRow {
     SIMDSPEED_PACKED_IMMEDIATE(psrldq, _mm_srli_si128, SHIFT_BYTES)
     static void scalar_step(std::uint32_t* a) { shift_block_right(a); }
+    static constexpr ScalarCode scalar_code =
+        shifts_words("^shr \\$0x18,{gp32}$", "^shl \\$0x8,{gp32}$", "shr shl or");
 };
 
 }  // namespace

@@ -14,21 +14,25 @@
 namespace simdspeed {
 namespace {
 
-struct Paddq : RowShape<std::uint64_t, 2> {
+struct Paddq : RowShape<std::uint64_t, 2, Extension::sse2> {
     SIMDSPEED_PACKED_TWO_BUFFERS(paddq, _mm_add_epi64)
     static void scalar_step(std::uint64_t* a, const std::uint64_t* b) { *a = *a + *b; }
+    static constexpr ScalarCode scalar_code =
+        ScalarCode{}.shows("^add{work64}").work("add").step(operations(1), reads(2), writes(1));
 };
 
-struct Psubq : RowShape<std::uint64_t, 2> {
+struct Psubq : RowShape<std::uint64_t, 2, Extension::sse2> {
     SIMDSPEED_PACKED_TWO_BUFFERS(psubq, _mm_sub_epi64)
     static void scalar_step(std::uint64_t* a, const std::uint64_t* b) { *a = *a - *b; }
+    static constexpr ScalarCode scalar_code =
+        ScalarCode{}.shows("^sub{work64}").work("sub").step(operations(1), reads(2), writes(1));
 };
 
 // Elements are unsigned 32-bit words. PMULUDQ multiplies elements k and k+2 of a
 // block into two 64-bit products that overwrite the whole block. The scalar step
 // at k multiplies elements k and k+2 too, keeping the low 32 bits of each product,
 // so from index 2 on every element is multiplied twice per pass.
-struct Pmuludq : RowShape<std::uint32_t, 2> {
+struct Pmuludq : RowShape<std::uint32_t, 2, Extension::sse2> {
     // The last two steps would reach elements element_count and element_count + 1,
     // which lie outside both buffers: there the second multiplication is left out.
     static constexpr std::uint64_t bounded_scalar_steps = 2;
@@ -54,6 +58,11 @@ struct Pmuludq : RowShape<std::uint32_t, 2> {
         a[2] = static_cast<std::uint32_t>(second);
     }
     static void bounded_scalar_step(std::uint32_t* a, const std::uint32_t* b) { multiply(a, b); }
+    static constexpr ScalarCode scalar_code = ScalarCode{}
+                                                  .shows("^imul{work64}")
+                                                  .work("imul")
+                                                  .step(operations(2), reads(4), writes(2))
+                                                  .bounded_step(operations(1), reads(2), writes(1));
 };
 
 }  // namespace

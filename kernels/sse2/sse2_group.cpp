@@ -1,10 +1,8 @@
 // The SSE2 group: its rows, in report order, each one line of the list below
 // (see harness/row_table.h), which defines its kernel and its table entry. A
-// row's declaration (element type, buffers, packed instruction and scalar step)
-// is in this directory; its line gives its mnemonic, its label and what its
-// scalar machine code must show.
-
-#include <iterator>
+// row's declaration (element type, buffers, the extension it needs, packed
+// instruction, scalar step and what its scalar machine code must show) is in
+// this directory.
 
 #include "kernels/groups.h"
 #include "kernels/sse2/byte_shifts.h"
@@ -13,20 +11,16 @@
 
 namespace simdspeed {
 
-// The byte shifts' scalar routines shift 32-bit words one at a time: no shift of
-// a 64-bit register and no double-precision shift.
 #define SSE2_ROW_LIST(ROW) \
-    ROW(Addpd, addpd, L"ADDPD: ", {{"^addsd "}, {}, "addsd", {1, 2, 1}}) \
-    ROW(Subpd, subpd, L"SUBPD: ", {{"^subsd "}, {}, "subsd", {1, 2, 1}}) \
-    ROW(Mulpd, mulpd, L"MULPD: ", {{"^mulsd "}, {}, "mulsd", {1, 2, 1}}) \
-    ROW(Divpd, divpd, L"DIVPD: ", {{"^divsd "}, {}, "divsd", {1, 2, 1}}) \
-    ROW(Paddq, paddq, L"PADDQ: ", {{"^add{work64}"}, {}, "add", {1, 2, 1}}) \
-    ROW(Psubq, psubq, L"PSUBQ: ", {{"^sub{work64}"}, {}, "sub", {1, 2, 1}}) \
-    ROW(Pmuludq, pmuludq, L"PMULUDQ: ", {{"^imul{work64}"}, {}, "imul", {2, 4, 2}, {1, 2, 1}}) \
-    ROW(Pslldq, pslldq, L"PSLLDQ: ",                                                                   \
-        {{"^shl \\$0x18,{gp32}$", "^shr \\$0x8,{gp32}$", "^or{work32}"}, {"^sh[lr]\\w* .*{gp64}", "^sh[lr]d"}, "shl shr or", {10, 4, 4}}) \
-    ROW(Psrldq, psrldq, L"PSRLDQ: ",                                                                   \
-        {{"^shr \\$0x18,{gp32}$", "^shl \\$0x8,{gp32}$", "^or{work32}"}, {"^sh[lr]\\w* .*{gp64}", "^sh[lr]d"}, "shr shl or", {10, 4, 4}})
+    ROW(Addpd, addpd) \
+    ROW(Subpd, subpd) \
+    ROW(Mulpd, mulpd) \
+    ROW(Divpd, divpd) \
+    ROW(Paddq, paddq) \
+    ROW(Psubq, psubq) \
+    ROW(Pmuludq, pmuludq) \
+    ROW(Pslldq, pslldq) \
+    ROW(Psrldq, psrldq)
 
 SSE2_ROW_LIST(SIMDSPEED_ROW_KERNEL)
 
@@ -34,8 +28,7 @@ namespace {
 
 constexpr RowEntry SSE2_ROWS[] = {SSE2_ROW_LIST(SIMDSPEED_ROW_ENTRY)};
 
-constexpr Group SSE2_GROUP = {Extension::sse2, L"<SSE2:basic double/word calculations>", SSE2_ROWS,
-                              std::size(SSE2_ROWS)};
+constexpr Group SSE2_GROUP = group_of(Extension::sse2, L"<SSE2:basic double/word calculations>", SSE2_ROWS);
 
 }  // namespace
 

@@ -46,15 +46,24 @@ inline void subtract_adjacent_pairs(float* first, float* second) {
 // consecutive steps overlap: the second pair of the step at k is the first pair
 // of the step at k+2. The last step of a pass, at element_count - 2, has no
 // second pair inside the buffers: it updates only its first pair in each.
-struct HorizontalSingleRow : RowShape<float, 2> {
+struct HorizontalSingleRow : RowShape<float, 2, Extension::sse3> {
     static constexpr std::uint64_t scalar_stride = 2;
     static constexpr std::uint64_t bounded_scalar_steps = 1;
     static constexpr bool scalar_writes_b = true;
+    // Four operations on two pairs of each buffer; the bounded step two.
+    static constexpr ScalarCode four_operations(const char* shown, const char* work) {
+        return ScalarCode{}
+            .shows(shown)
+            .work(work)
+            .step(operations(4), reads(8), writes(4))
+            .bounded_step(operations(2), reads(4), writes(2));
+    }
 };
 
 struct Haddps : HorizontalSingleRow {
     SIMDSPEED_PACKED_TWO_BUFFERS(haddps, _mm_hadd_ps)
     static void scalar_step(float* a, float* b) { add_adjacent_pairs(a, b); }
+    static constexpr ScalarCode scalar_code = four_operations("^addss ", "addss");
     static void bounded_scalar_step(float* a, float* b) {
         add_pair(a);
         add_pair(b);
@@ -64,6 +73,7 @@ struct Haddps : HorizontalSingleRow {
 struct Hsubps : HorizontalSingleRow {
     SIMDSPEED_PACKED_TWO_BUFFERS(hsubps, _mm_hsub_ps)
     static void scalar_step(float* a, float* b) { subtract_adjacent_pairs(a, b); }
+    static constexpr ScalarCode scalar_code = four_operations("^subss ", "subss");
     static void bounded_scalar_step(float* a, float* b) {
         subtract_pair(a);
         subtract_pair(b);
@@ -71,9 +81,13 @@ struct Hsubps : HorizontalSingleRow {
 };
 
 // Double precision: each scalar step works on elements k and k+1 only.
-struct HorizontalDoubleRow : RowShape<double, 2> {
+struct HorizontalDoubleRow : RowShape<double, 2, Extension::sse3> {
     static constexpr std::uint64_t scalar_stride = 2;
     static constexpr bool scalar_writes_b = true;
+    // One operation on the pair of each buffer.
+    static constexpr ScalarCode two_operations(const char* shown, const char* work) {
+        return ScalarCode{}.shows(shown).work(work).step(operations(2), reads(4), writes(2));
+    }
 };
 
 struct Haddpd : HorizontalDoubleRow {
@@ -82,6 +96,7 @@ struct Haddpd : HorizontalDoubleRow {
         add_pair(a);
         add_pair(b);
     }
+    static constexpr ScalarCode scalar_code = two_operations("^addsd ", "addsd");
 };
 
 struct Hsubpd : HorizontalDoubleRow {
@@ -90,6 +105,7 @@ struct Hsubpd : HorizontalDoubleRow {
         subtract_pair(a);
         subtract_pair(b);
     }
+    static constexpr ScalarCode scalar_code = two_operations("^subsd ", "subsd");
 };
 
 }  // namespace

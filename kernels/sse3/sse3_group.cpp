@@ -1,8 +1,8 @@
 // The SSE3 group: its rows, in report order, each one line of the list below
 // (see harness/row_table.h), which defines its kernel and its table entry. A
-// row's declaration (element type, buffers, packed instruction and scalar step)
-// is in this directory; its line gives its mnemonic, its label and what its
-// scalar machine code must show.
+// row's declaration (element type, buffers, the extension it needs, packed
+// instruction, scalar step and what its scalar machine code must show) is in
+// this directory.
 //
 // This is the only translation unit built with SSE3 enabled, and nothing it
 // compiles can serve code outside the SSE3 rows: apart from the four kernels
@@ -13,18 +13,16 @@
 // copy of any function from this unit to choose for a call from another one.
 // (The build checks it: see tests/CMakeLists.txt.)
 
-#include <iterator>
-
 #include "kernels/groups.h"
 #include "kernels/sse3/horizontal.h"
 
 namespace simdspeed {
 
 #define SSE3_ROW_LIST(ROW) \
-    ROW(Haddps, haddps, L"HADDPS: ", {{"^addss "}, {}, "addss", {4, 8, 4}, {2, 4, 2}}) \
-    ROW(Hsubps, hsubps, L"HSUBPS: ", {{"^subss "}, {}, "subss", {4, 8, 4}, {2, 4, 2}}) \
-    ROW(Haddpd, haddpd, L"HADDPD: ", {{"^addsd "}, {}, "addsd", {2, 4, 2}}) \
-    ROW(Hsubpd, hsubpd, L"HSUBPD: ", {{"^subsd "}, {}, "subsd", {2, 4, 2}})
+    ROW(Haddps, haddps) \
+    ROW(Hsubps, hsubps) \
+    ROW(Haddpd, haddpd) \
+    ROW(Hsubpd, hsubpd)
 
 SSE3_ROW_LIST(SIMDSPEED_ROW_KERNEL)
 
@@ -32,8 +30,8 @@ namespace {
 
 constexpr RowEntry SSE3_ROWS[] = {SSE3_ROW_LIST(SIMDSPEED_ROW_ENTRY)};
 
-constexpr Group SSE3_GROUP = {Extension::sse3, L"<SSE3: float/double horizonal calculations>", SSE3_ROWS,
-                              std::size(SSE3_ROWS)};
+constexpr Group SSE3_GROUP =
+    group_of(Extension::sse3, L"<SSE3: float/double horizonal calculations>", SSE3_ROWS);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -16,7 +17,7 @@ const std::set<std::string> SSE3_MNEMONICS = {"addsubpd", "addsubps", "haddpd", 
                                                "fisttp",   "fisttps",  "fisttpl",  "fisttpll"};
 
 // SSSE3, SSE4.1, SSE4.2 and the general-purpose extensions that came after the
-// baseline x86-64 instruction set.
+// baseline x86-64 instruction set: none of them in the table of extensions.
 const std::set<std::string> LATER_MNEMONICS = {
     "pabsb",    "pabsd",    "pabsw",     "palignr",   "phaddd",    "phaddsw",   "phaddw",
     "phsubd",   "phsubsw",  "phsubw",    "pmaddubsw", "pmulhrsw",  "pshufb",    "psignb",
@@ -97,11 +98,6 @@ bool is_block_load(const Instruction& instruction) {
            operands.size() == 2 && is_memory(operands[0]) && !is_memory(operands[1]);
 }
 
-bool uses_vector_register(const Instruction& instruction) {
-    static const std::regex vector_register(R"(%x?mm[0-9])");
-    return std::regex_search(instruction.operands, vector_register);
-}
-
 // Zeroing a register, or copying one register into another, touches no data in
 // memory and computes nothing: compilers use the packed forms for both.
 bool is_register_idiom(const Instruction& instruction) {
@@ -150,17 +146,9 @@ bool is_packed(const Instruction& instruction) {
     return float_packed || integer_packed || packed_move || SSE3_MNEMONICS.count(m) != 0;
 }
 
-void add(Findings& findings, const char* check, const std::string& message) {
-    const auto& checks = registry();
-    if (std::none_of(checks.begin(), checks.end(), [&](const CheckInfo& c) { return std::string(c.name) == check; })) {
-        throw std::logic_error(std::string("a finding of an unregistered check: ") + check);
-    }
-    findings.push_back({check, message});
-}
-
-// What the rows' code may use: the baseline x86-64 instruction set, that is the
-// general-purpose instructions compiled code uses, SSE and SSE2.
-bool is_baseline(const Instruction& instruction) {
+// The general-purpose instructions compiled code uses, which every x86-64
+// processor has.
+bool is_general_purpose(const Instruction& instruction) {
     static const std::set<std::string> general = {
         "mov",  "movabs", "movzbl", "movzbw", "movzbq", "movzwl", "movzwq", "movsbl", "movsbw", "movsbq",
         "movswl", "movswq", "movslq", "cltq", "cqto", "cltd", "cwtl", "cbtw", "lea", "add", "adc", "sub",
@@ -169,6 +157,14 @@ bool is_baseline(const Instruction& instruction) {
         "push", "pop", "leave", "xchg", "endbr64", "ud2", "int3", "movl", "movq", "movw", "movb", "addl",
         "addq", "subl", "subq", "cmpl", "cmpq", "cmpb", "testb", "testl", "andl", "andq", "orl", "orq",
         "xorl", "movsl", "movsq", "stos", "bswap"};
+    static const std::regex families(R"(^(j[a-z]+|set[a-z]+|cmov[a-z]+|nop[wl]?|cmp(eq|lt|le|unord|neq|nlt|nle|ord)(ps|ss|pd|sd))$)");
+    return general.count(instruction.mnemonic) != 0 || std::regex_match(instruction.mnemonic, families);
+}
+
+// The instructions of each extension of the table, as the disassembler spells
+// them. An extension added to the table without its instructions here is a
+// switch case missing (a warning, an error with warnings as errors).
+const std::set<std::string>& mnemonics_of(Extension extension) {
     static const std::set<std::string> sse = {
         "addps", "addss", "andnps", "andps", "comiss", "cvtsi2ss", "cvtsi2ssl", "cvtsi2ssq", "cvtss2si",
         "cvttss2si", "divps", "divss", "ldmxcsr", "maxps", "maxss", "minps", "minss", "movaps", "movhlps",
@@ -189,33 +185,67 @@ bool is_baseline(const Instruction& instruction) {
         "packssdw", "packuswb", "punpckhbw", "punpckhwd", "punpckhdq", "punpckhqdq", "punpcklbw",
         "punpcklwd", "punpckldq", "punpcklqdq", "pshufd", "pshufhw", "pshuflw", "pslldq", "psrldq", "psllw",
         "pslld", "psllq", "psrlw", "psrld", "psrlq", "psraw", "psrad", "pextrw", "pinsrw", "pmovmskb"};
-    static const std::regex families(R"(^(j[a-z]+|set[a-z]+|cmov[a-z]+|nop[wl]?|cmp(eq|lt|le|unord|neq|nlt|nle|ord)(ps|ss|pd|sd))$)");
-    const std::string& m = instruction.mnemonic;
-    return general.count(m) != 0 || sse.count(m) != 0 || sse2.count(m) != 0 || std::regex_match(m, families);
+    switch (extension) {
+    case Extension::sse:
+        return sse;
+    case Extension::sse2:
+        return sse2;
+    case Extension::sse3:
+        return SSE3_MNEMONICS;
+    }
+    throw std::logic_error("an extension without its instructions");
 }
 
-// The rows' code uses the baseline and, where only the SSE3 rows reach it, SSE3:
-// anything else (SSSE3, SSE4a, AES, PCLMUL, SHA, ...) is a finding.
-void check_rows_instruction_set(const Function& function, bool sse3_allowed, Findings& findings) {
+// The extension that code may use beyond the baseline: that of the rows that
+// reach it, where they all need the same one; none otherwise.
+using CodeExtension = std::optional<Extension>;
+
+bool may_use(const CodeExtension& code, Extension extension) {
+    return info_of(extension).baseline || (code.has_value() && includes(*code, extension));
+}
+
+bool is_allowed(const Instruction& instruction, const CodeExtension& code) {
+    if (is_general_purpose(instruction)) {
+        return true;
+    }
+    return std::any_of(std::begin(EXTENSIONS), std::end(EXTENSIONS), [&](const ExtensionInfo& extension) {
+        return may_use(code, extension.extension) && mnemonics_of(extension.extension).count(instruction.mnemonic) != 0;
+    });
+}
+
+std::string allowed_text(const CodeExtension& code) {
+    return "the baseline" + (code.has_value() && !info_of(*code).baseline ? std::string(" nor ") + info_of(*code).name
+                                                                         : std::string());
+}
+
+// The rows' code uses the baseline and the extension its rows need: anything
+// else (SSSE3, SSE4a, AES, PCLMUL, SHA, ...) is a finding.
+void check_rows_instruction_set(const Function& function, const CodeExtension& code, Findings& findings) {
     for (const Instruction& instruction : function.code) {
-        if (!is_baseline(instruction) && !(sse3_allowed && SSE3_MNEMONICS.count(instruction.mnemonic) != 0) &&
-            !is_vex_or_evex(instruction)) {
-            add(findings, check::rows_instruction_set,
-                "not in the baseline" + std::string(sse3_allowed ? " nor SSE3" : "") + ": " + at(function, instruction));
+        if (!is_allowed(instruction, code) && !is_vex_or_evex(instruction)) {
+            add(findings, check::rows_instruction_set, "not in " + allowed_text(code) + ": " + at(function, instruction));
         }
     }
 }
 
-void check_instruction_set(const Function& function, bool sse3_allowed, Findings& findings) {
+void check_instruction_set(const Function& function, const CodeExtension& code, Findings& findings) {
+    const Encoding encoding = code.has_value() ? info_of(*code).encoding : Encoding::legacy;
     for (const Instruction& instruction : function.code) {
-        if (is_vex_or_evex(instruction)) {
+        if (is_vex_or_evex(instruction) && encoding == Encoding::legacy) {
             add(findings, check::legacy_encoding, "VEX or EVEX: " + at(function, instruction));
         }
-        if (LATER_MNEMONICS.count(instruction.mnemonic) != 0) {
-            add(findings, check::baseline_or_sse3, "SSSE3 or later: " + at(function, instruction));
+        const bool in_table = std::any_of(std::begin(EXTENSIONS), std::end(EXTENSIONS), [&](const ExtensionInfo& e) {
+            return mnemonics_of(e.extension).count(instruction.mnemonic) != 0;
+        });
+        if (LATER_MNEMONICS.count(instruction.mnemonic) != 0 && !in_table) {
+            add(findings, check::no_extension_outside_the_table,
+                "an extension outside the table: " + at(function, instruction));
         }
-        if (!sse3_allowed && SSE3_MNEMONICS.count(instruction.mnemonic) != 0) {
-            add(findings, check::sse3_in_sse3_rows, "SSE3 outside the SSE3 rows: " + at(function, instruction));
+        for (const ExtensionInfo& extension : EXTENSIONS) {
+            if (!may_use(code, extension.extension) && mnemonics_of(extension.extension).count(instruction.mnemonic) != 0) {
+                add(findings, check::extension_in_its_rows,
+                    std::string(extension.name) + " outside its rows: " + at(function, instruction));
+            }
         }
     }
 }
@@ -686,47 +716,52 @@ void check_pass_count(const RowCode& code, const RowExpectation& row, bool windo
 
 }  // namespace
 
-const std::vector<CheckInfo>& registry() {
-    static const std::vector<CheckInfo> checks = {
-        {check::kernel_found, "the row's kernel, bench_<mnemonic>, is in the program"},
-        {check::two_timed_phases, "one function reads the counter, around one packed and one scalar phase"},
-        {check::only_passes_timed, "each timed interval calls its pass and runs only the loop that repeats it"},
-        {check::every_pass_timed, "no pass is called outside a timed interval"},
-        {check::one_skeleton_copy, "one copy of the skeleton serves every caller"},
-        {check::pass_count, "the kernel hands its skeleton the report's pass count"},
-        {check::row_instruction, "the packed pass holds the row's instruction"},
-        {check::one_per_block_store, "one instruction per aligned block store"},
-        {check::aligned_moves, "no unaligned move in the packed pass"},
-        {check::a_is_destination, "A's block is the destination, B's the source, the result stored over A's"},
-        {check::minimal_loop, "the packed pass is exactly the minimal loop"},
-        {check::scalar_operation, "the scalar pass shows the row's scalar operation and none it must not"},
-        {check::scalar_only, "no packed instruction in the scalar pass"},
-        {check::claimed_only, "a scalar loop holds only the row's operations, data moves and loop counting"},
-        {check::one_step_per_iteration, "a scalar loop is one step per iteration, whole or bounded"},
-        {check::no_call_in_pass, "neither pass calls anything"},
-        {check::loop_on_line, "every timed loop starts on a 64-byte boundary"},
-        {check::branch_in_half_line, "no closing branch crosses or ends on a 32-byte boundary"},
-        {check::no_padding_in_loop, "no padding inside a loop"},
-        {check::legacy_encoding, "no VEX or EVEX encoding in the program's own code"},
-        {check::baseline_or_sse3, "no extension after SSE3 in the program's own code"},
-        {check::sse3_in_sse3_rows, "SSE3 only in code that only the SSE3 rows reach"},
-        {check::rows_instruction_set, "the rows' code uses the baseline x86-64 set, and SSE3 in the SSE3 rows"},
-    };
+const std::vector<const Check*>& registry() {
+    static const std::vector<const Check*> checks = [] {
+        std::vector<const Check*> all(std::begin(DISCOVERY_CHECKS), std::end(DISCOVERY_CHECKS));
+        for (const Check* audit_check : {SIMDSPEED_AUDIT_CHECKS(SIMDSPEED_LIST_CHECK)}) {
+            all.push_back(audit_check);
+        }
+        return all;
+    }();
     return checks;
+}
+
+RowExpectation expectation_of(const RowEntry& entry) {
+    const MachineCodeExpectation& code = entry.machine_code;
+    RowExpectation row;
+    row.kernel = kernel_name_of(entry);
+    row.packed_instruction = code.packed_instruction;
+    row.block_move = code.block_move;
+    row.packed_form = code.packed_form;
+    row.block_bytes = entry.width.bytes;
+    row.buffer_count = entry.buffer_count;
+    row.extension = entry.extension;
+    row.scalar_shows.assign(code.scalar.shown.begin(), code.scalar.shown.end());
+    row.scalar_never_shows.assign(code.scalar.never_shown.begin(), code.scalar.never_shown.end());
+    std::istringstream work(code.scalar.operation_mnemonics);
+    for (std::string mnemonic; work >> mnemonic;) {
+        row.scalar_work.insert(mnemonic);
+    }
+    row.scalar_step = code.scalar.whole_step;
+    row.bounded_scalar_step = code.scalar.bounded;
+    row.pass_count = PASS_COUNT;
+    return row;
 }
 
 std::vector<std::string> minimal_loop(const RowExpectation& row) {
     const std::string& move = row.block_move;
     const std::string& op = row.packed_instruction;
+    const std::string step = "add $0x" + hex(row.block_bytes) + ",g2";
     switch (row.packed_form) {
     case PackedForm::two_buffers:
-        return {move + " (g1,g2,1),x1", op + " (g3,g2,1),x1", move + " x1,(g1,g2,1)", "add $0x10,g2", "jne"};
+        return {move + " (g1,g2,1),x1", op + " (g3,g2,1),x1", move + " x1,(g1,g2,1)", step, "jne"};
     case PackedForm::from_memory:
-        return {op + " (g1,g2,1),x1", move + " x1,(g1,g2,1)", "add $0x10,g2", "jne"};
+        return {op + " (g1,g2,1),x1", move + " x1,(g1,g2,1)", step, "jne"};
     case PackedForm::immediate:
         break;
     }
-    return {move + " (g1,g2,1),x1", op + " $imm,x1", move + " x1,(g1,g2,1)", "add $0x10,g2", "jne"};
+    return {move + " (g1,g2,1),x1", op + " $imm,x1", move + " x1,(g1,g2,1)", step, "jne"};
 }
 
 Findings audit_row(const Disassembly& program, const RowExpectation& row) {
@@ -744,7 +779,7 @@ Findings audit_row(const Disassembly& program, const RowExpectation& row) {
         for (const Function* pass : *passes) {
             check_no_call(*pass, findings);
             check_loop_placement(*pass, backward_branches(*pass), findings);
-            check_instruction_set(*pass, row.sse3, findings);
+            check_instruction_set(*pass, row.extension, findings);
         }
     }
     // The loops that repeat the passes, inside the timed intervals.
@@ -753,25 +788,30 @@ Findings audit_row(const Disassembly& program, const RowExpectation& row) {
     }
     return findings;
 }
-Findings audit_instruction_sets(const Disassembly& program, const std::vector<std::string>& sse3_kernels,
-                                const std::vector<std::string>& other_kernels) {
+
+Findings audit_instruction_sets(const Disassembly& program, const std::map<Extension, std::vector<std::string>>& kernels) {
     Findings findings;
-    std::set<const Function*> sse3_code;
-    std::set<const Function*> other_code;
-    for (const auto& [kernels, code] : {std::pair{&sse3_kernels, &sse3_code}, std::pair{&other_kernels, &other_code}}) {
-        for (const std::string& kernel : *kernels) {
+    // The extensions of the rows that reach each function.
+    std::map<const Function*, std::set<Extension>> reached_by;
+    for (const auto& [extension, names] : kernels) {
+        for (const std::string& kernel : names) {
             Findings ignored;
             const RowCode row = find_row_code(program, kernel, ignored);
-            code->insert(row.reached.begin(), row.reached.end());
+            for (const Function* function : row.reached) {
+                reached_by[function].insert(extension);
+            }
         }
     }
     for (const Function& function : program.functions()) {
-        const bool sse3_allowed = sse3_code.count(&function) != 0 && other_code.count(&function) == 0;
+        const auto rows = reached_by.find(&function);
+        const CodeExtension code = rows != reached_by.end() && rows->second.size() == 1
+                                       ? CodeExtension(*rows->second.begin())
+                                       : std::nullopt;
         if (is_own_code(function)) {
-            check_instruction_set(function, sse3_allowed, findings);
+            check_instruction_set(function, code, findings);
         }
-        if (sse3_code.count(&function) != 0 || other_code.count(&function) != 0) {
-            check_rows_instruction_set(function, sse3_allowed, findings);
+        if (rows != reached_by.end()) {
+            check_rows_instruction_set(function, code, findings);
         }
     }
     return findings;

@@ -3,85 +3,97 @@
 // The checks of the machine-code audit. Each returns what it found wrong, as
 // findings named by the check that made them; none means the code passed.
 
-#include <array>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tools/machine_code/discovery.h"
+#include "harness/extensions.h"
 #include "harness/kernel_skeleton.h"
 #include "harness/row_table.h"
+#include "tools/machine_code/discovery.h"
 
 namespace simdspeed::audit {
 
 // The machine-code reader's instructions, functions and findings.
 using namespace simdspeed::machine_code;
 
-// The checks, by name (those of finding a row's code in discovery.h).
+// The checks of a row's passes and of the program's instruction sets (those of
+// finding a row's code are in tools/machine_code/discovery.h).
+#define SIMDSPEED_AUDIT_CHECKS(X)                                                                             \
+    X(pass_count, "the pass count", "the kernel hands its skeleton the report's pass count")                  \
+    X(row_instruction, "row instruction", "the packed pass holds the row's instruction")                      \
+    X(one_per_block_store, "one per block store", "one instruction per aligned block store")                 \
+    X(aligned_moves, "aligned moves", "no unaligned move in the packed pass")                                \
+    X(a_is_destination, "A is the destination",                                                              \
+      "A's block is the destination, B's the source, the result stored over A's")                            \
+    X(minimal_loop, "the minimal packed loop", "the packed pass is exactly the minimal loop")                \
+    X(scalar_operation, "scalar operation", "the scalar pass shows the row's scalar operation and none it must not") \
+    X(scalar_only, "scalar only", "no packed instruction in the scalar pass")                                \
+    X(claimed_only, "only what the row claims",                                                              \
+      "a scalar loop holds only the row's operations, data moves and loop counting")                         \
+    X(one_step_per_iteration, "one step per iteration", "a scalar loop is one step per iteration, whole or bounded") \
+    X(no_call_in_pass, "no call in a pass", "neither pass calls anything")                                   \
+    X(loop_on_line, "loop on a 64-byte line", "every timed loop starts on a 64-byte boundary")               \
+    X(branch_in_half_line, "branch within 32 bytes", "no closing branch crosses or ends on a 32-byte boundary") \
+    X(no_padding_in_loop, "no padding in a loop", "no padding inside a loop")                                \
+    X(legacy_encoding, "legacy encoding",                                                                    \
+      "no VEX or EVEX encoding in the program's own code where its rows' extension is encoded in the legacy forms") \
+    X(no_extension_outside_the_table, "no extension outside the table",                                      \
+      "no instruction of an extension that no row needs (SSSE3, SSE4, BMI, ...) in the program's own code")  \
+    X(extension_in_its_rows, "an extension only in its rows",                                                \
+      "an extension beyond the baseline only in code that only its rows reach")                              \
+    X(rows_instruction_set, "the rows' instruction sets",                                                    \
+      "the rows' code uses the baseline x86-64 set and the extension its rows need, nothing else")
+
 namespace check {
 using namespace simdspeed::machine_code::check;
-constexpr const char* row_instruction = "row instruction";
-constexpr const char* one_per_block_store = "one per block store";
-constexpr const char* aligned_moves = "aligned moves";
-constexpr const char* a_is_destination = "A is the destination";
-constexpr const char* minimal_loop = "the minimal packed loop";
-constexpr const char* scalar_operation = "scalar operation";
-constexpr const char* scalar_only = "scalar only";
-constexpr const char* claimed_only = "only what the row claims";
-constexpr const char* one_step_per_iteration = "one step per iteration";
-constexpr const char* pass_count = "the pass count";
-constexpr const char* no_call_in_pass = "no call in a pass";
-constexpr const char* loop_on_line = "loop on a 64-byte line";
-constexpr const char* branch_in_half_line = "branch within 32 bytes";
-constexpr const char* no_padding_in_loop = "no padding in a loop";
-constexpr const char* legacy_encoding = "legacy encoding";
-constexpr const char* baseline_or_sse3 = "no extension after SSE3";
-constexpr const char* sse3_in_sse3_rows = "SSE3 only in the SSE3 rows";
-constexpr const char* rows_instruction_set = "the rows' instruction sets";
+SIMDSPEED_AUDIT_CHECKS(SIMDSPEED_DECLARE_CHECK)
 }  // namespace check
 
-// The registry of the checks: every check, with what it guards. A finding can
-// only be made under a registered name, and the fixture tests show every
-// registered check failing on a fault of its own, so a check cannot be added
-// without one.
-struct CheckInfo {
-    const char* name;
-    const char* guards;
-};
-const std::vector<CheckInfo>& registry();
+// Every check: those of finding a row's code and the audit's own. The fixture
+// tests show each of them failing on a fault of its own.
+const std::vector<const Check*>& registry();
 
-// What a row's code must be, from its line in its group's table.
+// What a row's code must be: its table entry, as the audit reads it.
 struct RowExpectation {
     std::string kernel;              // bench_addps
     std::string packed_instruction;  // addps
     std::string block_move = "movaps";
     PackedForm packed_form = PackedForm::two_buffers;
+    std::uint64_t block_bytes = 16;
     std::size_t buffer_count = 2;
-    bool sse3 = false;  // a row of the SSE3 group
+    Extension extension = Extension::sse;  // the one the row needs
     std::vector<std::string> scalar_shows;
     std::vector<std::string> scalar_never_shows;
-    // All that a scalar step is (row_table.h's ScalarCode): the mnemonics of
-    // its operations, and per step and per bounded step its operations, reads
-    // and writes.
+    // All that a scalar step is (harness/scalar_code.h): the mnemonics of its
+    // operations, and per step and per bounded step its operations, reads and
+    // writes.
     std::set<std::string> scalar_work;
     StepWork scalar_step;
     StepWork bounded_scalar_step;
-    int pass_count = 1000;  // what the kernel hands its skeleton
+    int pass_count = 0;  // what the kernel must hand its skeleton
 };
+
+// The expectation of a row's entry: its declaration's code, and the report's
+// PASS_COUNT.
+RowExpectation expectation_of(const RowEntry& entry);
 
 // The packed loop that every row's pass must be, its registers renamed in order
 // of appearance (general-purpose g1, g2, ..., vector x1, ...; an immediate $imm):
 // the aligned load of A's block at (A + i), the row's instruction, the store
-// over A's block, the index update and the branch.
+// over A's block, the index update by the block's bytes and the branch.
 std::vector<std::string> minimal_loop(const RowExpectation& row);
 
 // Every check of one row: its timed phases, its passes and their loops.
 Findings audit_row(const Disassembly& program, const RowExpectation& row);
 
-// No VEX or EVEX, nor any extension after SSE3, in the program's own code, and
-// SSE3 only in code that only the SSE3 rows' kernels reach.
-Findings audit_instruction_sets(const Disassembly& program, const std::vector<std::string>& sse3_kernels,
-                                const std::vector<std::string>& other_kernels);
+// The program's own code in its instruction sets: what only the rows of one
+// extension reach may use that extension (and what it builds on) besides the
+// baseline, in its encoding; all else the baseline alone, in the legacy
+// encoding; nothing of an extension outside the table anywhere. The rows are
+// given by their kernels.
+Findings audit_instruction_sets(const Disassembly& program, const std::map<Extension, std::vector<std::string>>& kernels);
 
 }  // namespace simdspeed::audit

@@ -41,6 +41,11 @@ void parse_text(const std::string& text, Instruction& instruction) {
 
 bool is_memory(const std::string& operand) { return operand.find('(') != std::string::npos; }
 
+bool uses_vector_register(const Instruction& instruction) {
+    static const std::regex vector_register(R"(%[xyz]?mm[0-9])");
+    return std::regex_search(instruction.operands, vector_register);
+}
+
 bool mentions(const std::string& operand, const std::string& reg) {
     for (std::size_t at = operand.find(reg); at != std::string::npos; at = operand.find(reg, at + 1)) {
         const std::size_t end = at + reg.size();

@@ -56,6 +56,9 @@ private:
 };
 
 bool is_memory(const std::string& operand);
+// Whether an operand of the instruction is a vector register of any width, or
+// an MMX register.
+bool uses_vector_register(const Instruction& instruction);
 // Whether an operand names the register, as a whole name (%xmm1 is not in %xmm10).
 bool mentions(const std::string& operand, const std::string& reg);
 bool is_call(const Instruction& instruction);

@@ -1,16 +1,15 @@
 #include "tools/machine_code/discovery.h"
 
 #include <algorithm>
-#include <regex>
 #include <set>
 
 namespace simdspeed::machine_code {
 
-namespace {
-
-void add(Findings& findings, const char* check, const std::string& message) {
-    findings.push_back({check, message});
+void add(Findings& findings, const Check& check, const std::string& message) {
+    findings.push_back({check.name, message});
 }
+
+namespace {
 
 // What may run in a timed interval besides the calls of its pass: the loop that
 // repeats them (arguments moved into registers, the pass counter, the branch),
@@ -21,8 +20,7 @@ bool is_pass_loop_code(const Instruction& instruction) {
     if (is_call(instruction) || is_jump(instruction) || is_padding(instruction)) {
         return true;
     }
-    static const std::regex vector_register(R"(%[xyz]?mm[0-9])");
-    if (allowed.count(instruction.mnemonic) == 0 || std::regex_search(instruction.operands, vector_register)) {
+    if (allowed.count(instruction.mnemonic) == 0 || uses_vector_register(instruction)) {
         return false;
     }
     // lea only computes an address.

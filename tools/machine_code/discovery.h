@@ -20,13 +20,34 @@ struct Finding {
 };
 using Findings = std::vector<Finding>;
 
+// A check: its name, which its findings carry, and what it guards.
+struct Check {
+    const char* name;
+    const char* guards;
+};
+
+// A list of checks, X(identifier, name, what it guards), declares each of them
+// as check::<identifier> and lists them all: a check cannot be declared
+// without being listed, and the audit's tests show every listed check failing.
+#define SIMDSPEED_DECLARE_CHECK(id, name, guards) inline constexpr Check id = {name, guards};
+#define SIMDSPEED_LIST_CHECK(id, name, guards) &check::id,
+
+#define SIMDSPEED_DISCOVERY_CHECKS(X)                                                                        \
+    X(kernel_found, "kernel found", "the row's kernel, bench_<mnemonic>, is in the program")                 \
+    X(two_timed_phases, "two timed phases", "one function reads the counter, around one packed and one scalar phase") \
+    X(only_passes_timed, "only passes timed",                                                               \
+      "each timed interval calls its pass and runs only the loop that repeats it")                          \
+    X(every_pass_timed, "every pass timed", "no pass is called outside a timed interval")                   \
+    X(one_skeleton_copy, "one copy of the skeleton", "one copy of the skeleton serves every caller")
+
 namespace check {
-constexpr const char* kernel_found = "kernel found";
-constexpr const char* two_timed_phases = "two timed phases";
-constexpr const char* only_passes_timed = "only passes timed";
-constexpr const char* every_pass_timed = "every pass timed";
-constexpr const char* one_skeleton_copy = "one copy of the skeleton";
+SIMDSPEED_DISCOVERY_CHECKS(SIMDSPEED_DECLARE_CHECK)
 }  // namespace check
+
+inline constexpr const Check* DISCOVERY_CHECKS[] = {SIMDSPEED_DISCOVERY_CHECKS(SIMDSPEED_LIST_CHECK)};
+
+// A finding of a check, the one way every check reports.
+void add(Findings& findings, const Check& check, const std::string& message);
 
 // The code a row's kernel reaches: the functions it calls, directly or through
 // others of the program's own, and the passes its two timed phases call.

@@ -1,0 +1,73 @@
+#pragma once
+
+// The instruction-set extensions that rows need, as one table: where the
+// processor reports each one, which state the operating system must enable for
+// it (XGETBV 0's bits; none for the extensions whose registers every x86-64
+// system saves), how its instructions are encoded, the extension it builds on,
+// whether every x86-64 processor has it (the baseline), and the compiler flags
+// that enable it in a translation unit of its own.
+//
+// The processor's features, the rows' gates, the build's per-extension
+// translation units and their linkage checks, and the machine-code audit's
+// allowlist are all made from this table (CMake reads it too, one line per
+// extension).
+
+#include <cstddef>
+#include <cstdint>
+
+// X(name, CPUID leaf, subleaf, register, bit, XGETBV 0 mask, encoding, builds on, baseline, GNU flags)
+#define SIMDSPEED_EXTENSIONS(X)                               \
+    X(sse, 1, 0, edx, 25, 0x0, legacy, sse, true, "")        \
+    X(sse2, 1, 0, edx, 26, 0x0, legacy, sse, true, "")       \
+    X(sse3, 1, 0, ecx, 0, 0x0, legacy, sse2, false, "-msse3")
+
+namespace simdspeed {
+
+#define SIMDSPEED_EXTENSION_ENUMERATOR(name, ...) name,
+enum class Extension { SIMDSPEED_EXTENSIONS(SIMDSPEED_EXTENSION_ENUMERATOR) };
+#undef SIMDSPEED_EXTENSION_ENUMERATOR
+
+// How an extension's instructions are encoded: the legacy SSE forms, VEX (AVX)
+// or EVEX (AVX-512).
+enum class Encoding { legacy, vex, evex };
+
+// A CPUID result register.
+enum class CpuidRegister { eax, ebx, ecx, edx };
+
+struct ExtensionInfo {
+    Extension extension;
+    const char* name;
+    std::uint32_t leaf;
+    std::uint32_t subleaf;
+    CpuidRegister reg;
+    unsigned bit;
+    std::uint64_t xgetbv_mask;  // the state bits XGETBV 0 must report set
+    Encoding encoding;
+    Extension builds_on;  // itself where it builds on nothing
+    bool baseline;
+    const char* gnu_flags;
+};
+
+#define SIMDSPEED_EXTENSION_INFO(name, leaf, subleaf, reg, bit, mask, encoding, builds_on, baseline, flags) \
+    {Extension::name, #name, leaf, subleaf, CpuidRegister::reg, bit, mask, Encoding::encoding, Extension::builds_on, \
+     baseline, flags},
+inline constexpr ExtensionInfo EXTENSIONS[] = {SIMDSPEED_EXTENSIONS(SIMDSPEED_EXTENSION_INFO)};
+#undef SIMDSPEED_EXTENSION_INFO
+
+inline constexpr std::size_t EXTENSION_COUNT = sizeof(EXTENSIONS) / sizeof(EXTENSIONS[0]);
+
+constexpr const ExtensionInfo& info_of(Extension extension) { return EXTENSIONS[static_cast<std::size_t>(extension)]; }
+
+// Whether code that may use `wider` may use `narrower`'s instructions too.
+constexpr bool includes(Extension wider, Extension narrower) {
+    for (Extension e = wider;; e = info_of(e).builds_on) {
+        if (e == narrower) {
+            return true;
+        }
+        if (info_of(e).builds_on == e) {
+            return false;
+        }
+    }
+}
+
+}  // namespace simdspeed
