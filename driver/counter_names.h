@@ -1,8 +1,10 @@
 #pragma once
 
 // The counters that simdspeed-stats reports for each row and size, by the names
-// its JSON and console table carry them; simdspeed-inspect reads them by these
-// names. Renaming one leaves the files of earlier runs without it.
+// its JSON and console table carry them. simdspeed-inspect reads them by these
+// names and tools/simdspeed-chart.py by its own copies of them, which
+// tests/chart_test.py checks against this file. Renaming one leaves the files of
+// earlier runs without it.
 
 namespace simdspeed::counter {
 
