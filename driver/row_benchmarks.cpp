@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "driver/counter_names.h"
 #include "driver/report.h"
 
 namespace simdspeed {
@@ -115,21 +116,21 @@ std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSize
                     }
                     // One iteration: its figures are the repetition's.
                     const RowRates rates = rates_of(simd_seconds, scalar_seconds);
-                    state.counters["SSE"] = rates.simd_rate;
-                    state.counters["NON"] = rates.scalar_rate;
-                    state.counters["speedup"] = rates.speedup;
-                    state.counters["SSE_bytes_per_second"] =
+                    state.counters[counter::packed_rate] = rates.simd_rate;
+                    state.counters[counter::scalar_rate] = rates.scalar_rate;
+                    state.counters[counter::speedup] = rates.speedup;
+                    state.counters[counter::packed_bytes_per_second] =
                         phase_bytes(*row, set.element_count, set.pass_count, 1) / simd_seconds;
-                    state.counters["NON_bytes_per_second"] =
+                    state.counters[counter::scalar_bytes_per_second] =
                         phase_bytes(*row, set.element_count, set.pass_count, row->scalar_buffers_written) /
                         scalar_seconds;
                     if (core_hz > 0.0) {
-                        state.counters["SSE_cycles_per_block"] =
+                        state.counters[counter::packed_cycles_per_block] =
                             simd_seconds * core_hz / phase_blocks(*row, set.element_count, set.pass_count);
-                        state.counters["NON_cycles_per_step"] =
+                        state.counters[counter::scalar_cycles_per_step] =
                             scalar_seconds * core_hz / phase_steps(*row, set.element_count, set.pass_count);
                     }
-                    state.counters["working_set"] =
+                    state.counters[counter::working_set] =
                         benchmark::Counter(static_cast<double>(working_set_bytes(*row, set.element_count)),
                                            benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
                 })->UseManualTime()->Iterations(1);

@@ -43,24 +43,24 @@ int main(int argc, char** argv) {
         std::fputs("simdspeed-stats: standard output is closed; nothing was measured\n", stderr);
         return 1;
     }
-    // Ten repetitions, in milliseconds, and a console table that shows their
-    // aggregates (a JSON or CSV display, and the output file, keep every
-    // repetition), unless the command line asks otherwise: a flag given later
-    // takes the place of these.
     // Our own flag, which the library must not see.
     const std::string phases_flag = "--simdspeed_phases=true";
-    std::vector<char*> own_arguments = {argv[0]};
+    std::vector<char*> library_arguments = {argv[0]};
     bool phases = false;
     for (int i = 1; i < argc; ++i) {
         if (argv[i] == phases_flag) {
             phases = true;
         } else {
-            own_arguments.push_back(argv[i]);
+            library_arguments.push_back(argv[i]);
         }
     }
-    argc = static_cast<int>(own_arguments.size());
-    argv = own_arguments.data();
+    argc = static_cast<int>(library_arguments.size());
+    argv = library_arguments.data();
     const std::vector<std::string> given(argv + 1, argv + argc);
+    // Ten repetitions, in milliseconds, and a console table that shows their
+    // aggregates (a JSON or CSV display, and the output file, keep every
+    // repetition), unless the command line asks otherwise: a flag given later
+    // takes the place of these.
     static char default_repetitions[] = "--benchmark_repetitions=10";
     static char default_time_unit[] = "--benchmark_time_unit=ms";
     static char default_display[] = "--benchmark_display_aggregates_only=true";

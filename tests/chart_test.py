@@ -4,13 +4,16 @@ cycles) and Google Benchmark's compare.py on the JSON of short real runs of
 simdspeed-stats, and on small files made from them.
 
     /usr/bin/python3 tests/chart_test.py --stats build/simdspeed-stats \
-        --chart tools/simdspeed-chart.py [--compare /usr/share/benchmark/compare.py] [unittest options]
+        --chart tools/simdspeed-chart.py --counter-names driver/counter_names.h \
+        [--compare /usr/share/benchmark/compare.py] [unittest options]
 """
 
 import argparse
 import collections
 import json
 import os
+import re
+import runpy
 import statistics
 import subprocess
 import sys
@@ -20,6 +23,7 @@ import xml.etree.ElementTree as ElementTree
 
 STATS = None
 CHART = None
+COUNTER_NAMES = None
 COMPARE = "/usr/share/benchmark/compare.py"
 
 # Two rows of different groups and element types, few repetitions: a short run.
@@ -325,6 +329,24 @@ class CyclesTest(unittest.TestCase):
         self.assertFalse(os.path.exists(in_workspace("no-cycles.svg")))
 
 
+class CounterNamesTest(unittest.TestCase):
+    def test_chart_reads_the_counters_simdspeed_stats_reports(self):
+        # The chart keeps its own copies of the C++ names: each COUNTER_X must be counter::x.
+        with open(COUNTER_NAMES, encoding="utf-8") as f:
+            header = f.read()
+        declared = dict(re.findall(r'constexpr const char\* (\w+) = "([^"]*)";', header))
+        self.assertEqual(len(declared), header.count("constexpr"), "a declaration the pattern does not read")
+        read = {name[len("COUNTER_"):].lower(): value for name, value in runpy.run_path(CHART).items()
+                if name.startswith("COUNTER_")}
+        self.assertTrue(read)
+        for name, value in read.items():
+            with self.subTest(counter=name):
+                self.assertEqual(declared.get(name), value)
+        # And simdspeed-stats reports every counter the header names.
+        reported = set().union(*(entry for entry in run_a["benchmarks"] if entry["run_type"] == "iteration"))
+        self.assertLessEqual(set(declared.values()), reported)
+
+
 class CompareTest(unittest.TestCase):
     def test_compare_has_a_line_for_every_run(self):
         compared = subprocess.run(
@@ -352,8 +374,9 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--stats", required=True, help="the simdspeed-stats program")
     parser.add_argument("--chart", required=True, help="tools/simdspeed-chart.py")
+    parser.add_argument("--counter-names", required=True, help="driver/counter_names.h")
     parser.add_argument("--compare", default=COMPARE, help="Google Benchmark's compare.py")
     options, rest = parser.parse_known_args()
-    STATS, CHART, COMPARE = (os.path.abspath(options.stats), os.path.abspath(options.chart),
-                             os.path.abspath(options.compare))
+    STATS, CHART, COUNTER_NAMES, COMPARE = (os.path.abspath(options.stats), os.path.abspath(options.chart),
+                                            os.path.abspath(options.counter_names), os.path.abspath(options.compare))
     unittest.main(argv=[sys.argv[0], *rest])

@@ -47,6 +47,14 @@ import statistics
 import sys
 
 PROGRAM = "simdspeed-chart"
+
+# The counters of simdspeed-stats read here, each a COUNTER_ constant named as
+# driver/counter_names.h names it (tests/chart_test.py checks that they agree).
+COUNTER_SPEEDUP = "speedup"
+COUNTER_WORKING_SET = "working_set"
+COUNTER_PACKED_CYCLES_PER_BLOCK = "SSE_cycles_per_block"
+COUNTER_SCALAR_CYCLES_PER_STEP = "NON_cycles_per_step"
+
 DEFAULT_OUTPUTS = ["simdspeed-chart.png", "simdspeed-chart.svg"]
 FORMATS = {".png": "png", ".svg": "svg"}
 
@@ -65,7 +73,7 @@ WIDE_RANGE = 20.0
 SINGLE_RUN_COLOURS = ("tab:orange", "tab:blue")
 RUN_COLOURS = ("tab:blue", "tab:orange", "tab:green", "tab:red", "tab:purple",
                "tab:brown", "tab:pink", "tab:olive", "tab:cyan")
-CYCLE_COUNTERS = ("SSE_cycles_per_block", "NON_cycles_per_step")
+CYCLE_COUNTERS = (COUNTER_PACKED_CYCLES_PER_BLOCK, COUNTER_SCALAR_CYCLES_PER_STEP)
 
 # One counter of each repetition, drawn as its own dots and median line.
 Series = collections.namedtuple("Series", "counter name legend filled line_style")
@@ -75,7 +83,7 @@ Metric = collections.namedtuple("Metric", "series axis_label title note parity a
 
 METRICS = {
     "speedup": Metric(
-        series=(Series("speedup", "speedup", "speedup", True, "-"),),
+        series=(Series(COUNTER_SPEEDUP, "speedup", "speedup", True, "-"),),
         axis_label="speedup (packed / scalar)",
         title="simdspeed: packed SSE speedup over scalar code by working set",
         note="dots: repetitions; line: median; dashed: equal speed",
@@ -133,7 +141,7 @@ def load_document(path):
 
 def counter_names(metric):
     """'speedup and working_set', or 'SSE_cycles_per_block, NON_cycles_per_step and working_set'."""
-    return ", ".join(series.counter for series in metric.series) + " and working_set"
+    return ", ".join(series.counter for series in metric.series) + " and " + COUNTER_WORKING_SET
 
 
 def core_hz(context):
@@ -171,7 +179,7 @@ def read_run(path, metric):
             continue
         counted = counted or any(counter in entry for counter in counters)
         values = [entry.get(counter) for counter in counters]
-        working_set = entry.get("working_set")
+        working_set = entry.get(COUNTER_WORKING_SET)
         if entry.get("error_occurred") or not all(is_number(value) for value in values) \
                 or not is_number(working_set) or working_set <= 0:
             unusable += 1

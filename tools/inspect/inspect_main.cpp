@@ -4,6 +4,7 @@
 //
 //   simdspeed-inspect PROGRAM [--mcpu NAME] [--measured FILE] [--json]
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -71,26 +72,7 @@ std::string fixed(double value, int digits = 2) {
     return text;
 }
 
-void print_loop(const char* kind, const char* unit, const LoopView& view, const RowView& row, bool packed) {
-    std::cout << "  " << kind << " loop, in " << view.loop.function << ":\n";
-    for (const machine_code::Instruction* instruction : view.loop.code) {
-        std::cout << "      " << (machine_code::is_jump(*instruction) ? instruction->mnemonic : instruction->text()) << "\n";
-    }
-    std::cout << "    predicted: "
-              << (view.predicted ? fixed(*view.predicted) + " cycles per " + unit : std::string("-")) << "\n";
-    if (row.measured != nullptr) {
-        std::cout << "    measured:";
-        for (const MeasuredCycles& size : *row.measured) {
-            const double cycles = packed ? size.per_block : size.per_step;
-            std::cout << "  " << size.elements << " elements " << fixed(cycles);
-            if (view.predicted && *view.predicted > 0.0) {
-                std::cout << " (" << fixed(cycles / *view.predicted) << "x)";
-            }
-        }
-        std::cout << "\n";
-    }
-}
-
+// One loop as both outputs show it: --json writes it as it is, the text is read from it.
 nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed) {
     nlohmann::json loop = {{"function", view.loop.function}, {"code", nlohmann::json::array()}};
     for (const machine_code::Instruction* instruction : view.loop.code) {
@@ -109,6 +91,75 @@ nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed) 
         }
     }
     return loop;
+}
+
+// Everything shown: the program, the model, the measurement and each row's two loops.
+nlohmann::json inspection(const Options& options, const Model& model, const Measurement& measurement,
+                          const std::vector<RowView>& rows) {
+    nlohmann::json out = {{"program", options.program}};
+    out["model"] = model.program.empty() ? nlohmann::json(nullptr)
+                                         : nlohmann::json{{"llvm_mca", model.program},
+                                                          {"processor", model.cpu},
+                                                          {"known", model.known}};
+    if (!options.measured.empty()) {
+        out["measured"] = {{"file", options.measured}, {"core_hz", measurement.core_hz}};
+    }
+    out["rows"] = nlohmann::json::array();
+    for (const RowView& row : rows) {
+        out["rows"].push_back(
+            {{"row", row.mnemonic}, {"packed", loop_json(row.packed, row, true)}, {"scalar", loop_json(row.scalar, row, false)}});
+    }
+    return out;
+}
+
+void print_loop(const char* kind, const char* unit, const nlohmann::json& loop) {
+    std::cout << "  " << kind << " loop, in " << loop.at("function").get<std::string>() << ":\n";
+    for (const nlohmann::json& instruction : loop.at("code")) {
+        std::cout << "      " << instruction.get<std::string>() << "\n";
+    }
+    const nlohmann::json& predicted = loop.at("predicted_cycles");
+    std::cout << "    predicted: "
+              << (predicted.is_null() ? std::string("-") : fixed(predicted.get<double>()) + " cycles per " + unit)
+              << "\n";
+    if (loop.contains("measured_cycles")) {
+        std::cout << "    measured:";
+        for (const nlohmann::json& size : loop.at("measured_cycles")) {
+            std::cout << "  " << size.at("elements").get<std::uint64_t>() << " elements "
+                      << fixed(size.at("cycles").get<double>());
+            if (size.contains("measured_over_predicted")) {
+                std::cout << " (" << fixed(size.at("measured_over_predicted").get<double>()) << "x)";
+            }
+        }
+        std::cout << "\n";
+    }
+}
+
+// The text output, read from the document that --json writes, so that the two
+// always show the same loops, predictions and measurements.
+void print_text(const nlohmann::json& inspected) {
+    std::cout << "program: " << inspected.at("program").get<std::string>() << "\n";
+    const nlohmann::json& model = inspected.at("model");
+    if (model.is_null()) {
+        std::cout << "llvm-mca is not installed: no predictions (Debian: the llvm-19 package)\n";
+    } else {
+        const std::string program = model.at("llvm_mca").get<std::string>();
+        const std::string cpu = model.at("processor").get<std::string>();
+        std::cout << "model: " << program << ", processor " << cpu << "\n";
+        if (!model.at("known").get<bool>()) {
+            std::cout << "  " << cpu << " is not known to " << program
+                      << ": it predicts for a generic x86-64, not this processor (use a newer llvm-mca, or --mcpu)\n";
+        }
+    }
+    if (inspected.contains("measured")) {
+        const nlohmann::json& measured = inspected.at("measured");
+        std::cout << "measured: " << measured.at("file").get<std::string>() << ", core clock "
+                  << fixed(measured.at("core_hz").get<double>() / 1e9) << " GHz\n";
+    }
+    for (const nlohmann::json& row : inspected.at("rows")) {
+        std::cout << "\n" << row.at("row").get<std::string>() << "\n";
+        print_loop("packed", "block", row.at("packed"));
+        print_loop("scalar", "step", row.at("scalar"));
+    }
 }
 
 }  // namespace
@@ -161,40 +212,11 @@ int main(int argc, char** argv) {
         row.scalar.predicted = predict(model, assembly_of(row.scalar.loop));
     }
 
+    const nlohmann::json inspected = inspection(options, model, measurement, rows);
     if (options.json) {
-        nlohmann::json out = {{"program", options.program}};
-        out["model"] = model.program.empty() ? nlohmann::json(nullptr)
-                                             : nlohmann::json{{"llvm_mca", model.program},
-                                                              {"processor", model.cpu},
-                                                              {"known", model.known}};
-        if (!options.measured.empty()) {
-            out["measured"] = {{"file", options.measured}, {"core_hz", measurement.core_hz}};
-        }
-        out["rows"] = nlohmann::json::array();
-        for (const RowView& row : rows) {
-            out["rows"].push_back(
-                {{"row", row.mnemonic}, {"packed", loop_json(row.packed, row, true)}, {"scalar", loop_json(row.scalar, row, false)}});
-        }
-        std::cout << out.dump(2) << "\n";
+        std::cout << inspected.dump(2) << "\n";
     } else {
-        std::cout << "program: " << options.program << "\n";
-        if (model.program.empty()) {
-            std::cout << "llvm-mca is not installed: no predictions (Debian: the llvm-19 package)\n";
-        } else {
-            std::cout << "model: " << model.program << ", processor " << model.cpu << "\n";
-            if (!model.known) {
-                std::cout << "  " << model.cpu << " is not known to " << model.program
-                          << ": it predicts for a generic x86-64, not this processor (use a newer llvm-mca, or --mcpu)\n";
-            }
-        }
-        if (!options.measured.empty()) {
-            std::cout << "measured: " << options.measured << ", core clock " << fixed(measurement.core_hz / 1e9) << " GHz\n";
-        }
-        for (const RowView& row : rows) {
-            std::cout << "\n" << row.mnemonic << "\n";
-            print_loop("packed", "block", row.packed, row, true);
-            print_loop("scalar", "step", row.scalar, row, false);
-        }
+        print_text(inspected);
     }
     std::cout.flush();
     if (!std::cout) {

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/counter_names.h"
+
 namespace simdspeed::inspect {
 
 namespace {
@@ -44,9 +46,9 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
     static const std::regex name(R"(^([A-Z][A-Z0-9]*)/elements:([0-9]+)(/|$))");
     std::map<std::string, std::map<std::uint64_t, std::pair<std::vector<double>, std::vector<double>>>> samples;
     for (const nlohmann::json& entry : *benchmarks) {
-        if (!entry.is_object() || entry.value("run_type", "") != "iteration" || !entry.contains("SSE_cycles_per_block") ||
-            !entry.contains("NON_cycles_per_step") || !entry["SSE_cycles_per_block"].is_number() ||
-            !entry["NON_cycles_per_step"].is_number()) {
+        if (!entry.is_object() || entry.value("run_type", "") != "iteration" ||
+            !entry.contains(counter::packed_cycles_per_block) || !entry.contains(counter::scalar_cycles_per_step) ||
+            !entry[counter::packed_cycles_per_block].is_number() || !entry[counter::scalar_cycles_per_step].is_number()) {
             continue;
         }
         std::smatch match;
@@ -55,11 +57,12 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
             continue;
         }
         auto& sample = samples[match[1]][std::stoull(match[2])];
-        sample.first.push_back(entry["SSE_cycles_per_block"].get<double>());
-        sample.second.push_back(entry["NON_cycles_per_step"].get<double>());
+        sample.first.push_back(entry[counter::packed_cycles_per_block].get<double>());
+        sample.second.push_back(entry[counter::scalar_cycles_per_step].get<double>());
     }
     if (samples.empty()) {
-        error = "holds no repetitions with cycle counters (SSE_cycles_per_block, NON_cycles_per_step)";
+        error = std::string("holds no repetitions with cycle counters (") + counter::packed_cycles_per_block + ", " +
+                counter::scalar_cycles_per_step + ")";
         return false;
     }
     for (const auto& [row, sizes] : samples) {
