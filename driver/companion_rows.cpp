@@ -1,16 +1,17 @@
 #include "driver/companion_rows.h"
 
-#include <iterator>
-
-#include "kernels/groups.h"
+#include <vector>
 
 namespace simdspeed {
 
 // The report's groups first, so that the companions' benchmarks keep its order;
 // a group of the companions' own goes after them.
 GroupList companion_groups() {
-    static const Group* const groups[] = {&sse_group(), &sse2_group(), &sse3_group()};
-    return {groups, std::size(groups)};
+    static const std::vector<const Group*> groups = [] {
+        const GroupList report = report_groups();
+        return std::vector<const Group*>(report.begin(), report.end());
+    }();
+    return {groups.data(), groups.size()};
 }
 
 }  // namespace simdspeed

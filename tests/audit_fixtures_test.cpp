@@ -402,6 +402,9 @@ const FaultCase FAULTS[] = {
     {"InstructionBeyondTheMinimalLoop", check::minimal_loop,
      [](Fixture& f, RowExpectation&) { insert_after(f, "packed", ADDPS, {{3, "mulps %xmm1,%xmm0"}}); },
      "is not the minimal loop"},
+    {"StepOfAnotherWidth", check::minimal_loop,
+     [](Fixture&, RowExpectation& row) { row.block_bytes = 32; },  // the loop steps by 16
+     "is not the minimal loop"},
     {"CompareAndBranchInsteadOfTheFlags", check::minimal_loop,
      [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "add $0x10,%rax", {{3, "cmp %rdx,%rax"}}); },
      "is not the minimal loop"},

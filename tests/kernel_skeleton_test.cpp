@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -128,12 +129,40 @@ struct CountingRow : RowShape<std::uint32_t, 1, Extension::sse2> {
 };
 
 TEST_F(KernelSkeleton, EachPhaseMakesItsPassCountOfPassesOverEveryBlockOrElement) {
+    CountingRow::packed_steps = 0;
+    CountingRow::scalar_steps = 0;
     double simd_seconds = -1.0;
     double scalar_seconds = -1.0;
     run_kernel<CountingRow, RecordingAllocator>(8, 3, simd_seconds, scalar_seconds);
     EXPECT_EQ(CountingRow::packed_steps, 3 * 2) << "3 passes of 2 blocks";
     EXPECT_EQ(CountingRow::scalar_steps, 3 * 8) << "3 passes of 8 elements";
     EXPECT_EQ(RecordingAllocator::released.size(), 1u);
+}
+
+// The caller's gate runs before each timed phase, once the phase's buffers are
+// filled and before its first step: outside both timed intervals.
+struct GateRecord {
+    std::vector<std::pair<int, int>> steps_at_gate;  // packed and scalar steps made by then
+    std::vector<std::size_t> buffers_at_gate;
+};
+
+TEST_F(KernelSkeleton, TheGateRunsBeforeEachTimedPhaseWithItsBuffersFilled) {
+    CountingRow::packed_steps = 0;
+    CountingRow::scalar_steps = 0;
+    GateRecord record;
+    PhaseGate gate;
+    gate.context = &record;
+    gate.before_phase = [](void* context) {
+        auto& seen = *static_cast<GateRecord*>(context);
+        seen.steps_at_gate.emplace_back(CountingRow::packed_steps, CountingRow::scalar_steps);
+        seen.buffers_at_gate.push_back(RecordingAllocator::obtained.size() - RecordingAllocator::released.size());
+    };
+    double simd_seconds = -1.0;
+    double scalar_seconds = -1.0;
+    run_kernel<CountingRow, RecordingAllocator>(8, 3, simd_seconds, scalar_seconds, gate);
+    EXPECT_EQ(record.steps_at_gate, (std::vector<std::pair<int, int>>{{0, 0}, {3 * 2, 0}}));
+    EXPECT_EQ(record.buffers_at_gate, (std::vector<std::size_t>{1, 1})) << "the buffer is held at both";
+    EXPECT_EQ(CountingRow::scalar_steps, 3 * 8);
 }
 
 TEST(FillBuffers, PutsTheFirstBlockIntoAThenTheSecondIntoB) {

@@ -38,6 +38,57 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{0xFFFFFFFE, 0xF9FFFFFF, false, false, false},
                       DecodeCase{0xFFFFFFFF, 0xFFFFFFFF, true, true, true}));
 
+// The table's rule on any extension: its bit in its own leaf and register, and
+// every state bit it needs enabled. A table of two extensions of the kind that
+// wider rows need: one of leaf 1 that needs the YMM state (AVX's place), one of
+// leaf 7 that needs the opmask and ZMM state besides (AVX-512F's place).
+struct OfferedCase {
+    const char* name;
+    std::uint32_t leaf1_ecx;
+    std::uint32_t leaf7_ebx;
+    std::uint64_t enabled_state;
+    bool with_leaf7;
+    bool first;
+    bool second;
+};
+
+void PrintTo(const OfferedCase& c, std::ostream* out) { *out << c.name; }
+
+class ExtensionsOffered : public ::testing::TestWithParam<OfferedCase> {};
+
+TEST_P(ExtensionsOffered, TakeTheirBitInTheirLeafAndTheStateTheyNeed) {
+    constexpr ExtensionInfo table[] = {
+        {Extension::sse, "wide", 1, 0, CpuidRegister::ecx, 28, 0x6, Encoding::vex, Extension::sse, false, ""},
+        {Extension::sse2, "wider", 7, 0, CpuidRegister::ebx, 16, 0xE6, Encoding::evex, Extension::sse, false, ""},
+    };
+    const OfferedCase& c = GetParam();
+    CpuidReadings readings;
+    CpuidLeaf leaf1;
+    leaf1.leaf = 1;
+    leaf1.ecx = c.leaf1_ecx;
+    readings.leaves.push_back(leaf1);
+    if (c.with_leaf7) {
+        CpuidLeaf leaf7;
+        leaf7.leaf = 7;
+        leaf7.ebx = c.leaf7_ebx;
+        readings.leaves.push_back(leaf7);
+    }
+    readings.enabled_state = c.enabled_state;
+    const auto found = offered(table, readings);
+    EXPECT_EQ(found[0], c.first);
+    EXPECT_EQ(found[1], c.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, ExtensionsOffered,
+    ::testing::Values(OfferedCase{"BothWithAllState", 1u << 28, 1u << 16, 0xE7, true, true, true},
+                      OfferedCase{"StateOfTheNarrowerOnly", 1u << 28, 1u << 16, 0x7, true, true, false},
+                      OfferedCase{"NoStateEnabled", 1u << 28, 1u << 16, 0x0, true, false, false},
+                      OfferedCase{"BitsClear", 0, 0, 0xE7, true, false, false},
+                      OfferedCase{"OtherBitsOfTheRegisters", ~(1u << 28), ~(1u << 16), 0xE7, true, false, false},
+                      OfferedCase{"LeafNotRead", 1u << 28, 1u << 16, 0xE7, false, true, false}),
+    [](const ::testing::TestParamInfo<OfferedCase>& info) { return std::string(info.param.name); });
+
 // Fake measurement: every row measures 0.025 s packed and 0.1 s scalar.
 PhaseDurations fake_kernel(const RowEntry&, const Workload&) { return {0.025, 0.1}; }
 

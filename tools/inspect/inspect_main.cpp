@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driver/report_sequence.h"
+#include "driver/companion_rows.h"
 #include "tools/inspect/llvm_mca.h"
 #include "tools/inspect/loops.h"
 #include "tools/inspect/measured.h"
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<RowView> rows;
-    for (const Group* group : report_groups()) {
+    for (const Group* group : companion_groups()) {
         for (const RowEntry& entry : *group) {
             const RowLoops loops = loops_of(program, kernel_name_of(entry));
             if (!loops.found) {
