@@ -195,21 +195,23 @@ inline KernelBuffers<Row> prepare_buffers(TestDataGenerator& generator, std::uin
     return buffers;
 }
 
-// The timed phases: pass_count passes of the phase's pass, and their seconds.
-template <class Row>
-inline double timed_packed_phase(const KernelBuffers<Row>& buffers, std::uint64_t element_count, int pass_count,
-                                 std::int64_t frequency) {
-    typename Row::Element* const a = buffers.a;
-    typename Row::Element* const b = buffers.b;
-    return timed_passes<Row>([=] { packed_pass<Row>(a, b, element_count); }, pass_count, a, b, frequency);
-}
+// A timed phase: pass_count passes of the phase's pass, and their seconds.
+enum class Phase { packed, scalar };
 
-template <class Row>
-inline double timed_scalar_phase(const KernelBuffers<Row>& buffers, std::uint64_t element_count, int pass_count,
-                                 std::int64_t frequency) {
+template <class Row, Phase P>
+inline double timed_phase(const KernelBuffers<Row>& buffers, std::uint64_t element_count, int pass_count,
+                          std::int64_t frequency) {
     typename Row::Element* const a = buffers.a;
     typename Row::Element* const b = buffers.b;
-    return timed_passes<Row>([=] { scalar_pass<Row>(a, b, element_count); }, pass_count, a, b, frequency);
+    return timed_passes<Row>(
+        [=] {
+            if constexpr (P == Phase::packed) {
+                packed_pass<Row>(a, b, element_count);
+            } else {
+                scalar_pass<Row>(a, b, element_count);
+            }
+        },
+        pass_count, a, b, frequency);
 }
 
 // Release: last to first.
@@ -246,11 +248,11 @@ SIMDSPEED_NOINLINE void run_kernel(std::uint64_t element_count, int pass_count, 
     const KernelBuffers<Row> buffers = prepare_buffers<Row, Allocator>(generator, element_count);
 
     open_gate(gate);
-    simd_seconds = timed_packed_phase<Row>(buffers, element_count, pass_count, frequency);
+    simd_seconds = timed_phase<Row, Phase::packed>(buffers, element_count, pass_count, frequency);
 
     fill_buffers<Row>(generator, buffers.a, buffers.b, element_count);
     open_gate(gate);
-    scalar_seconds = timed_scalar_phase<Row>(buffers, element_count, pass_count, frequency);
+    scalar_seconds = timed_phase<Row, Phase::scalar>(buffers, element_count, pass_count, frequency);
 
     release_buffers<Row, Allocator>(buffers);
 }

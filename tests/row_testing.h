@@ -39,7 +39,8 @@ private:
     std::unique_ptr<T, Release> data_;
 };
 
-enum class Phase { packed, scalar };
+// The phases, as the skeleton names them.
+using Phase = simdspeed::Phase;
 
 template <class T>
 struct PassResult {
