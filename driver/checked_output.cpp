@@ -12,14 +12,32 @@ namespace simdspeed {
 
 namespace {
 
-// A reporter of the library's that flushes its stream after the last result and
-// keeps what the stream said.
+// A reporter of the library's that flushes its stream after the last result,
+// keeps what the stream said and what it was given, and, for CSV, writes the
+// context to the error stream rather than into the file.
 template <class Base>
 class Checked : public Base {
 public:
     template <class... Options>
-    explicit Checked(CheckedFileReporter::StreamState& state, Options... options)
-        : Base(options...), state_(state) {}
+    explicit Checked(CheckedFileReporter::StreamState& state, bool context_aside, Options... options)
+        : Base(options...), state_(state), context_aside_(context_aside) {}
+
+    bool ReportContext(const benchmark::BenchmarkReporter::Context& context) override {
+        state_.context = &context;
+        if (!context_aside_) {
+            return Base::ReportContext(context);
+        }
+        std::ostream& file = this->GetErrorStream();
+        this->SetErrorStream(&std::cerr);
+        const bool reported = Base::ReportContext(context);
+        this->SetErrorStream(&file);
+        return reported;
+    }
+
+    void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run>& runs) override {
+        state_.runs.insert(state_.runs.end(), runs.begin(), runs.end());
+        Base::ReportRuns(runs);
+    }
 
     void Finalize() override {
         Base::Finalize();
@@ -31,45 +49,62 @@ public:
 
 private:
     CheckedFileReporter::StreamState& state_;
+    bool context_aside_;
 };
 
-// The value of the last --flag=value on the command line, or the default.
-std::string flag_value(const std::vector<std::string>& arguments, const std::string& flag, std::string value) {
-    const std::string prefix = flag + "=";
-    for (const std::string& argument : arguments) {
-        if (argument.rfind(prefix, 0) == 0) {
-            value = argument.substr(prefix.size());
-        }
-    }
-    return value;
-}
-
-}  // namespace
-
-OutputFile output_file_of(const std::vector<std::string>& arguments) {
-    return {flag_value(arguments, "--benchmark_out", ""), flag_value(arguments, "--benchmark_out_format", "json")};
-}
-
-std::string display_format_of(const std::vector<std::string>& arguments) {
-    return flag_value(arguments, "--benchmark_format", "console");
-}
-
-CheckedFileReporter::CheckedFileReporter(const std::string& format) {
+std::unique_ptr<benchmark::BenchmarkReporter> reporter_for(const std::string& format,
+                                                           CheckedFileReporter::StreamState& state) {
     if (format == "json") {
-        reporter_ = std::make_unique<Checked<benchmark::JSONReporter>>(state_);
-    } else if (format == "console") {
-        reporter_ = std::make_unique<Checked<benchmark::ConsoleReporter>>(state_, benchmark::ConsoleReporter::OO_None);
-    } else if (format == "csv") {
+        return std::make_unique<Checked<benchmark::JSONReporter>>(state, false);
+    }
+    if (format == "console") {
+        return std::make_unique<Checked<benchmark::ConsoleReporter>>(state, false, benchmark::ConsoleReporter::OO_None);
+    }
+    if (format == "csv") {
         // The library still writes csv when asked, deprecated as its reporter is.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #endif
-        reporter_ = std::make_unique<Checked<benchmark::CSVReporter>>(state_);
+        return std::make_unique<Checked<benchmark::CSVReporter>>(state, true);
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
     }
+    return nullptr;
+}
+
+}  // namespace
+
+CheckedFileReporter::CheckedFileReporter(const std::string& format)
+    : format_(format), reporter_(reporter_for(format, state_)) {}
+
+std::vector<std::string> CheckedFileReporter::benchmarks_done() const {
+    std::vector<std::string> names;
+    for (const benchmark::BenchmarkReporter::Run& run : state_.runs) {
+        const std::string name = run.benchmark_name();
+        if (run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration &&
+            (names.empty() || names.back() != name)) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+bool CheckedFileReporter::write_so_far(std::ostream& out) const {
+    StreamState ignored;
+    const std::unique_ptr<benchmark::BenchmarkReporter> again = reporter_for(format_, ignored);
+    if (again == nullptr || state_.context == nullptr) {
+        return false;
+    }
+    again->SetOutputStream(&out);
+    again->SetErrorStream(&out);
+    again->ReportContext(*state_.context);
+    if (!state_.runs.empty()) {
+        again->ReportRuns(state_.runs);
+    }
+    again->Finalize();
+    return ignored.finalized && !ignored.failed;
 }
 
 bool standard_output_written() {

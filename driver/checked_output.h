@@ -5,6 +5,7 @@
 // a full device or a closed descriptor would lose the results behind a success.
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,21 +13,12 @@
 
 namespace simdspeed {
 
-// The file that --benchmark_out names, in the format --benchmark_out_format
-// names (the last of each on the command line, as the library reads them).
-struct OutputFile {
-    std::string path;            // empty: none
-    std::string format = "json";
-};
-OutputFile output_file_of(const std::vector<std::string>& arguments);
-
-// The format of the display, as --benchmark_format names it ("console" unless
-// the command line names another).
-std::string display_format_of(const std::vector<std::string>& arguments);
-
 // A reporter for the output file that remembers whether the file took
-// everything written to it; no reporter for a format the library does not know,
-// which the library reports itself.
+// everything written to it, and keeps what it was given, so that the results
+// so far can be written again elsewhere (an interrupted run's partial file). A
+// CSV file holds the CSV alone: the context, which the library writes before
+// its header, goes to the error stream, as the console shows it. No reporter
+// for a format the library does not know.
 class CheckedFileReporter {
 public:
     explicit CheckedFileReporter(const std::string& format);
@@ -38,12 +30,21 @@ public:
     // stream reported no failure when flushed after the last result.
     bool written() const { return state_.finalized && !state_.failed; }
 
+    // The benchmarks reported so far, by name, in order.
+    std::vector<std::string> benchmarks_done() const;
+    // Writes the context and the runs reported so far to `out`, in the same
+    // format, as a complete file; whether the stream took it all.
+    bool write_so_far(std::ostream& out) const;
+
     struct StreamState {
         bool finalized = false;
         bool failed = false;
+        const benchmark::BenchmarkReporter::Context* context = nullptr;  // lives through the run
+        std::vector<benchmark::BenchmarkReporter::Run> runs;
     };
 
 private:
+    std::string format_;
     StreamState state_;
     std::unique_ptr<benchmark::BenchmarkReporter> reporter_;
 };

@@ -78,38 +78,61 @@ double next_phase(std::deque<double>& kept, bool packed, const RowEntry& row, co
     return packed ? durations.simd_seconds : durations.scalar_seconds;
 }
 
+// Runs a hook, where there is one.
+template <class Hook, class... Arguments>
+void run_hook(Hook hook, const Arguments&... arguments) {
+    if (hook != nullptr) {
+        hook(arguments...);
+    }
+}
+
 void register_phase_benchmarks(const std::string& name, const RowEntry* row, const WorkingSet& set,
-                               RowMeasure* measure, const std::shared_ptr<PhaseTimes>& kept) {
+                               const RowBenchmarkOptions& options, const std::shared_ptr<PhaseTimes>& kept,
+                               std::vector<std::string>& registered) {
     for (const bool packed : {true, false}) {
         const std::string phase = name + (packed ? "/phase:packed" : "/phase:scalar");
-        benchmark::RegisterBenchmark(phase.c_str(), [row, set, measure, kept, packed](benchmark::State& state) {
+        registered.push_back(library_name_of(phase));
+        benchmark::RegisterBenchmark(phase.c_str(), [row, set, options, kept, packed,
+                                                     full_name = registered.back()](benchmark::State& state) {
+            run_hook(options.hooks.before, full_name);
             for (auto _ : state) {
-                state.SetIterationTime(next_phase(packed ? kept->packed : kept->scalar, packed, *row, set, measure));
+                state.SetIterationTime(
+                    next_phase(packed ? kept->packed : kept->scalar, packed, *row, set, options.measure));
             }
+            run_hook(options.hooks.after);
         })->UseManualTime()->Iterations(1);
     }
 }
 
 }  // namespace
 
-std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches, double core_hz,
-                                    RowMeasure* measure, bool phases) {
-    std::size_t registered = 0;
+std::string library_name_of(const std::string& name) { return name + "/iterations:1/manual_time"; }
+
+std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches,
+                                                 const RowBenchmarkOptions& options) {
+    std::vector<std::string> registered;
+    const double core_hz = options.core_hz;
+    RowMeasure* const measure = options.measure;
     for_each_offered_group(companion_groups(), features, [&](const Group& group) {
         for (const RowEntry& entry : group) {
             const RowEntry* row = &entry;
             for (const WorkingSet& set : working_sets(entry, caches)) {
                 const std::string name = mnemonic_of(*row) + "/elements:" + std::to_string(set.element_count);
-                const std::shared_ptr<PhaseTimes> kept = phases ? std::make_shared<PhaseTimes>() : nullptr;
-                benchmark::RegisterBenchmark(name.c_str(), [row, set, measure, core_hz, kept](benchmark::State& state) {
+                const std::shared_ptr<PhaseTimes> kept = options.phases ? std::make_shared<PhaseTimes>() : nullptr;
+                registered.push_back(library_name_of(name));
+                const RepetitionHooks hooks = options.hooks;
+                benchmark::RegisterBenchmark(name.c_str(), [row, set, measure, core_hz, kept, hooks,
+                                                            full_name = registered.back()](benchmark::State& state) {
                     double simd_seconds = 0.0;
                     double scalar_seconds = 0.0;
+                    run_hook(hooks.before, full_name);
                     for (auto _ : state) {
                         const PhaseDurations durations = measure(*row, workload_of(set));
                         simd_seconds = durations.simd_seconds;
                         scalar_seconds = durations.scalar_seconds;
                         state.SetIterationTime(simd_seconds + scalar_seconds);
                     }
+                    run_hook(hooks.after);
                     if (kept) {
                         kept->packed.push_back(simd_seconds);
                         kept->scalar.push_back(scalar_seconds);
@@ -134,10 +157,8 @@ std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSize
                         benchmark::Counter(static_cast<double>(working_set_bytes(*row, set.element_count)),
                                            benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
                 })->UseManualTime()->Iterations(1);
-                ++registered;
-                if (phases) {
-                    register_phase_benchmarks(name, row, set, measure, kept);
-                    registered += 2;
+                if (options.phases) {
+                    register_phase_benchmarks(name, row, set, options, kept, registered);
                 }
             }
         }

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "driver/companion_rows.h"
 #include "driver/cpu_features.h"
@@ -22,21 +24,39 @@ CacheSizes reported_cache_sizes();
 // row: its manual time is the two phases' durations; its counters are the
 // report line's rates SSE and NON and their quotient speedup, each phase's
 // bandwidth in its buffers (SSE_bytes_per_second, NON_bytes_per_second) and
-// the buffers' total size (working_set). Returns how many were registered.
+// the buffers' total size (working_set). Returns the names the library gives
+// them, in the order they run.
 //
 // With the core's clock (core_hz, cycles per second; 0: unknown) it also counts
 // core cycles per packed block (SSE_cycles_per_block) and per scalar step
 // (NON_cycles_per_step): a phase's seconds times the clock over its blocks or steps.
 //
-// Each row is measured by `measure` (measure_row: at the report's size the
-// row's kernel, elsewhere its skeleton); tests put fakes in its place.
+// Each row is measured by the options' `measure` (measure_row: at the report's
+// size the row's kernel, elsewhere its skeleton); tests put fakes in its place.
+// The hooks run around each repetition's measurement, outside it.
 //
 // With phases, each such benchmark is followed by two that report its phases on
 // their own, <MNEMONIC>/elements:<count>/phase:packed and /phase:scalar, so that a
 // comparison of times (compare.py) shows which phase moved: their manual times
 // are the phases of the row's own measurements, one per repetition, in order.
-std::size_t register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches, double core_hz = 0.0,
-                                    RowMeasure* measure = measure_row, bool phases = false);
+struct RepetitionHooks {
+    void (*before)(const std::string& benchmark) = nullptr;  // the library's name of the benchmark
+    void (*after)() = nullptr;
+};
+
+struct RowBenchmarkOptions {
+    double core_hz = 0.0;
+    RowMeasure* measure = measure_row;
+    bool phases = false;
+    RepetitionHooks hooks;
+};
+
+std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches,
+                                                 const RowBenchmarkOptions& options = {});
+
+// The name the library gives a benchmark registered under `name`: each runs
+// one iteration of manual time.
+std::string library_name_of(const std::string& name);
 
 // Packed blocks and scalar steps of a phase at a size.
 double phase_blocks(const RowEntry& row, std::uint64_t element_count, int pass_count);

@@ -3,6 +3,9 @@
 // Benchmark's statistics and output formats.
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,8 +14,12 @@
 #include "driver/checked_output.h"
 #include "driver/core_clock.h"
 #include "driver/cpu_features.h"
+#include "driver/interruption.h"
 #include "driver/machine.h"
+#include "driver/progress.h"
+#include "driver/replaced_file.h"
 #include "driver/row_benchmarks.h"
+#include "driver/stats_options.h"
 
 namespace {
 
@@ -35,6 +42,75 @@ void add_context(const simdspeed::CacheSizes& caches, double core_hz) {
     benchmark::AddCustomContext("simdspeed_core_hz", hz);
 }
 
+
+// A request that cannot be run: one line, and status 2, before anything is measured.
+int bad_request(const std::string& reason) {
+    std::fprintf(stderr, "simdspeed-stats: %s\n", reason.c_str());
+    return 2;
+}
+
+// What the hooks around each repetition work on: the run's progress line, and
+// what an interrupted run keeps.
+struct Run {
+    std::unique_ptr<simdspeed::ProgressLine> progress;
+    const simdspeed::StatsRequest* request = nullptr;
+    simdspeed::ReplacedFile* out = nullptr;
+    const simdspeed::CheckedFileReporter* file = nullptr;
+};
+Run run;
+
+// On SIGINT or SIGTERM, before the next repetition: the benchmarks done so far
+// go, as a complete file, beside the output file under a name of their own
+// (F.partial), the output file is left as it was, and the process ends with the
+// signal's conventional status.
+void stop_if_interrupted() {
+    const int signal_number = simdspeed::noted_interruption();
+    if (signal_number == 0) {
+        return;
+    }
+    run.progress->clear();
+    std::fflush(stdout);
+    const std::string done = std::to_string(run.progress->benchmarks_done()) + " of " +
+                             std::to_string(run.progress->benchmarks()) + " benchmarks";
+    const std::string& target = run.request->out_path;
+    if (target.empty()) {
+        std::fprintf(stderr, "simdspeed-stats: interrupted by %s after %s; no output file was asked for\n",
+                     simdspeed::signal_name(signal_number), done.c_str());
+    } else {
+        run.out->discard();
+        benchmark::AddCustomContext("simdspeed_partial", std::string("interrupted by ") +
+                                                             simdspeed::signal_name(signal_number) + " after " + done);
+        const std::string partial = target + ".partial";
+        simdspeed::ReplacedFile kept;
+        std::string reason = "the results could not be written";
+        bool written = kept.open(partial, reason);
+        if (written) {
+            std::ofstream stream(kept.path(), std::ios::binary);
+            written = run.file->write_so_far(stream);
+            stream.close();
+            written = written && !stream.fail() && kept.commit(reason);
+        }
+        if (written) {
+            std::fprintf(stderr, "simdspeed-stats: interrupted by %s after %s: kept them in %s; %s is as it was\n",
+                         simdspeed::signal_name(signal_number), done.c_str(), partial.c_str(), target.c_str());
+        } else {
+            std::fprintf(stderr, "simdspeed-stats: interrupted by %s after %s; %s could not be written (%s); %s is as it was\n",
+                         simdspeed::signal_name(signal_number), done.c_str(), partial.c_str(), reason.c_str(),
+                         target.c_str());
+        }
+    }
+    std::_Exit(simdspeed::interrupted_status(signal_number));
+}
+
+void before_repetition(const std::string& benchmark) {
+    stop_if_interrupted();
+    // The name as registered, without what the library adds to every one.
+    const std::string added = simdspeed::library_name_of("");
+    run.progress->begin(benchmark.substr(0, benchmark.size() - added.size()));
+}
+
+void after_repetition() { run.progress->end(); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,63 +119,99 @@ int main(int argc, char** argv) {
         std::fputs("simdspeed-stats: standard output is closed; nothing was measured\n", stderr);
         return 1;
     }
-    // Our own flag, which the library must not see.
-    const std::string phases_flag = "--simdspeed_phases=true";
-    std::vector<char*> library_arguments = {argv[0]};
-    bool phases = false;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] == phases_flag) {
-            phases = true;
-        } else {
-            library_arguments.push_back(argv[i]);
+    const simdspeed::StatsRequest request = simdspeed::parse_stats_request({argv + 1, argv + argc});
+    if (request.help) {
+        std::fputs(simdspeed::stats_help().c_str(), stdout);
+        return simdspeed::standard_output_written() ? 0 : 1;
+    }
+    if (request.version) {
+        std::fputs(simdspeed::stats_version().c_str(), stdout);
+        return simdspeed::standard_output_written() ? 0 : 1;
+    }
+    if (!request.error.empty()) {
+        return bad_request(request.error);
+    }
+
+    // The output file is written under a name of its own beside its target, and
+    // takes the target's place only once it is complete.
+    simdspeed::ReplacedFile out;
+    std::vector<std::string> library_arguments = request.library_arguments;
+    if (!request.out_path.empty()) {
+        std::string reason;
+        if (!out.open(request.out_path, reason)) {
+            return bad_request("cannot write " + request.out_path + ": " + reason);
+        }
+        for (std::string& argument : library_arguments) {
+            if (argument.rfind("--benchmark_out=", 0) == 0) {
+                argument = "--benchmark_out=" + out.path();
+            }
         }
     }
-    argc = static_cast<int>(library_arguments.size());
-    argv = library_arguments.data();
-    const std::vector<std::string> given(argv + 1, argv + argc);
+
     // Ten repetitions, in milliseconds, and a console table that shows their
     // aggregates (a JSON or CSV display, and the output file, keep every
     // repetition), unless the command line asks otherwise: a flag given later
     // takes the place of these.
-    static char default_repetitions[] = "--benchmark_repetitions=10";
-    static char default_time_unit[] = "--benchmark_time_unit=ms";
-    static char default_display[] = "--benchmark_display_aggregates_only=true";
-    std::vector<char*> arguments = {argv[0], default_repetitions, default_time_unit};
-    if (simdspeed::display_format_of(given) == "console") {
-        arguments.push_back(default_display);
+    std::vector<std::string> given = {argv[0], "--benchmark_repetitions=10", "--benchmark_time_unit=ms"};
+    if (request.display_format == "console") {
+        given.push_back("--benchmark_display_aggregates_only=true");
     }
-    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    given.insert(given.end(), library_arguments.begin(), library_arguments.end());
+    std::vector<char*> arguments;
+    for (std::string& argument : given) {
+        arguments.push_back(&argument[0]);
+    }
     int count = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
-
     benchmark::Initialize(&count, arguments.data());
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
-        return 1;
+        return 2;  // the library has named the argument
     }
+
     const simdspeed::CacheSizes caches = simdspeed::reported_cache_sizes();
     // The clock before anything is measured.
     const double core_hz = simdspeed::estimate_core_hz();
     add_context(caches, core_hz);
-    simdspeed::register_row_benchmarks(simdspeed::detect_cpu_features(), caches, core_hz, simdspeed::measure_row,
-                                       phases);
-
-    const simdspeed::OutputFile out = simdspeed::output_file_of(given);
-    const simdspeed::CheckedFileReporter file(out.format);
-    if (!out.path.empty() && file.reporter() != nullptr) {
-        benchmark::RunSpecifiedBenchmarks(nullptr, file.reporter());
-    } else {
-        benchmark::RunSpecifiedBenchmarks();
+    simdspeed::RowBenchmarkOptions options;
+    options.core_hz = core_hz;
+    options.phases = request.phases;
+    options.hooks = {before_repetition, after_repetition};
+    std::size_t selected = 0;
+    for (const std::string& name : simdspeed::register_row_benchmarks(simdspeed::detect_cpu_features(), caches, options)) {
+        selected += simdspeed::filter_selects(request.filter, name) ? 1 : 0;
     }
+    if (selected == 0) {
+        return bad_request("no benchmark matches --benchmark_filter=" + request.filter);
+    }
+
+    const simdspeed::CheckedFileReporter file(request.out_format);
+    run.progress = std::make_unique<simdspeed::ProgressLine>(stderr, simdspeed::is_terminal(stderr), selected,
+                                                             request.repetitions);
+    run.request = &request;
+    run.out = &out;
+    run.file = &file;
+    simdspeed::note_interruptions();
+    const std::size_t ran = request.out_path.empty() ? benchmark::RunSpecifiedBenchmarks()
+                                                     : benchmark::RunSpecifiedBenchmarks(nullptr, file.reporter());
+    run.progress->clear();
+    stop_if_interrupted();  // a signal during the last repetition
     benchmark::Shutdown();
+    if (ran == 0) {
+        return bad_request("no benchmark matches --benchmark_filter=" + request.filter);
+    }
 
     bool written = true;
     if (!simdspeed::standard_output_written()) {
         std::fputs("simdspeed-stats: the results could not be written to standard output\n", stderr);
         written = false;
     }
-    if (!out.path.empty() && file.reporter() != nullptr && !file.written()) {
-        std::fprintf(stderr, "simdspeed-stats: the results could not be written to %s\n", out.path.c_str());
-        written = false;
+    if (!request.out_path.empty() && !request.list_tests) {
+        std::string reason = "the file did not take them all";
+        if (!file.written() || !out.commit(reason)) {
+            std::fprintf(stderr, "simdspeed-stats: the results could not be written to %s (%s)\n",
+                         request.out_path.c_str(), file.written() ? reason.c_str() : "the file did not take them all");
+            written = false;
+        }
     }
     return written ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/progress.h"
 #include "expected_report.h"
 #include "run_command.h"
 
@@ -51,7 +52,10 @@ std::vector<benchmark::BenchmarkReporter::Run> run_registered(const CpuFeatures&
     int count = 2;
     benchmark::Initialize(&count, arguments);
     benchmark::ClearRegisteredBenchmarks();
-    register_row_benchmarks(features, THIS_MACHINE, FAKE_CORE_HZ, fake_measure);
+    RowBenchmarkOptions options;
+    options.core_hz = FAKE_CORE_HZ;
+    options.measure = fake_measure;
+    register_row_benchmarks(features, THIS_MACHINE, options);
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();
@@ -186,7 +190,11 @@ std::vector<benchmark::BenchmarkReporter::Run> run_phases(const char* filter) {
     benchmark::Initialize(&count, arguments);
     benchmark::ClearRegisteredBenchmarks();
     measurements = 0;
-    register_row_benchmarks({true, true, true}, THIS_MACHINE, FAKE_CORE_HZ, numbered_measure, true);
+    RowBenchmarkOptions options;
+    options.core_hz = FAKE_CORE_HZ;
+    options.measure = numbered_measure;
+    options.phases = true;
+    register_row_benchmarks({true, true, true}, THIS_MACHINE, options);
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();
@@ -404,6 +412,128 @@ TEST(SimdspeedStats, ResultsThatCannotBeWrittenEndWithAFailureThatSaysWhere) {
         EXPECT_NE(run.exit_status, 0);
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
     }
+}
+
+// A request that cannot be run is refused before anything is measured: one line
+// naming what is wrong, status 2, and an earlier output file left as it was,
+// with nothing written beside it.
+struct BadRequestCase {
+    const char* name;
+    std::string arguments;
+    std::string says;
+};
+
+std::string files_in(const std::string& directory) {
+    return test::run_command("ls -A " + test::shell_quoted(directory)).output;
+}
+
+TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeavesTheFileAsItWas) {
+    const std::string directory = ::testing::TempDir() + "simdspeed_bad_requests";
+    test::run_command("rm -rf " + test::shell_quoted(directory) + " && mkdir " + test::shell_quoted(directory) +
+                      " && echo earlier > " + test::shell_quoted(directory + "/rows.json"));
+    const std::string out = " --benchmark_out=" + directory + "/rows.json";
+    const BadRequestCase cases[] = {
+        {"FilterNotARegularExpression", "--benchmark_filter='('" + out, "--benchmark_filter=(: not a regular expression"},
+        {"FilterMatchingNothing", "--benchmark_filter=NOSUCHROW" + out, "no benchmark matches --benchmark_filter=NOSUCHROW"},
+        {"UnknownFormat", "--benchmark_format=xml" + out, "--benchmark_format=xml: not a format"},
+        {"UnknownFileFormat", "--benchmark_out_format=xml" + out, "--benchmark_out_format=xml: not a format"},
+        {"UnknownTimeUnit", "--benchmark_time_unit=h" + out, "--benchmark_time_unit=h: not a time unit"},
+        {"ZeroRepetitions", "--benchmark_repetitions=0" + out, "at least one repetition"},
+        {"RepetitionsNotANumber", "--benchmark_repetitions=ten" + out, "at least one repetition"},
+        {"UnknownLibraryFlag", "--benchmark_colour=yes" + out, "--benchmark_colour=yes"},
+        {"UnknownOwnFlag", "--simdspeed_colour=yes" + out, "unknown option --simdspeed_colour=yes"},
+        {"FileInNoDirectory", "--benchmark_out=" + directory + "/none/rows.json", "no such directory"},
+        {"FileThatIsADirectory", "--benchmark_out=" + directory, "is a directory"},
+    };
+    for (const BadRequestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::CommandResult run = test::run_command(stats_command(c.arguments) + " 2>&1 >/dev/null");
+        EXPECT_EQ(run.exit_status, 2);
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_EQ(files_in(directory), "rows.json\n");
+        EXPECT_EQ(test::run_command("cat " + test::shell_quoted(directory + "/rows.json")).output, "earlier\n");
+    }
+    test::run_command("rm -rf " + test::shell_quoted(directory));
+}
+
+TEST(SimdspeedStats, HelpSaysWhatItDoesAndItsOwnFlagsAndVersionNamesBothVersions) {
+    const test::CommandResult help = test::run_command(stats_command("--help"));
+    EXPECT_EQ(help.exit_status, 0);
+    for (const char* says : {"Measures every row", "--simdspeed_phases=true", "--version", "Google Benchmark's flags"}) {
+        EXPECT_NE(help.output.find(says), std::string::npos) << says << " in\n" << help.output;
+    }
+    const test::CommandResult version = test::run_command(stats_command("--version"));
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_TRUE(std::regex_match(version.output,
+                                 std::regex(R"(simdspeed-stats [0-9]+\.[0-9]+\.[0-9]+ \(Google Benchmark [0-9.]+\)\n)")))
+        << version.output;
+}
+
+// The CSV file holds the CSV alone, which a CSV reader loads: its header
+// first, then one record per repetition and aggregate.
+TEST(SimdspeedStats, CsvFileStartsWithItsHeaderAndLoadsInACsvReader) {
+    const std::string path = ::testing::TempDir() + "simdspeed_stats_rows.csv";
+    ASSERT_EQ(test::run_command(stats_command(ONE_SHORT_ROW + " --benchmark_out=" + path +
+                                              " --benchmark_out_format=csv") +
+                                " >/dev/null 2>&1")
+                  .exit_status,
+              0);
+    EXPECT_EQ(test::run_command("head -c 5 " + test::shell_quoted(path)).output, "name,");
+    const test::CommandResult loaded = test::run_command(
+        "python3 -c 'import csv, sys; rows = list(csv.DictReader(open(sys.argv[1]))); "
+        "print(len(rows), rows[0][\"name\"], rows[0][\"speedup\"] != \"\")' " + test::shell_quoted(path));
+    EXPECT_EQ(loaded.output, "6 PSADBW/elements:100000/iterations:1/manual_time True\n");
+    std::remove(path.c_str());
+}
+
+// Progress shows on a terminal, and nowhere else.
+TEST(SimdspeedStats, ProgressShowsOnATerminalAndNotInAPipe) {
+    if (test::run_command("command -v script").exit_status != 0) {
+        GTEST_SKIP() << "no script(1) to run it under a pseudo-terminal (Debian: bsdutils)";
+    }
+    const std::string command = stats_command(ONE_SHORT_ROW);
+    const test::CommandResult terminal =
+        test::run_command("script -qec " + test::shell_quoted(command) + " /dev/null");
+    EXPECT_NE(terminal.output.find("[1/1] PSADBW/elements:100000, repetition 2 of 2"), std::string::npos)
+        << terminal.output;
+    const test::CommandResult pipe = test::run_command(command + " 2>&1");
+    EXPECT_EQ(pipe.output.find("repetition"), std::string::npos) << pipe.output;
+}
+
+TEST(ProgressLine, EstimatesTheTimeLeftFromTheRepetitionsMade) {
+    EXPECT_EQ(ProgressLine::time_left(10.0, 1, 3), "about 20 s left");
+    EXPECT_EQ(ProgressLine::time_left(30.0, 1, 4), "about 1 min 30 s left");
+    EXPECT_EQ(ProgressLine::time_left(10.0, 0, 4), "") << "nothing to go on yet";
+    EXPECT_EQ(ProgressLine::time_left(10.0, 4, 4), "") << "nothing left";
+}
+
+// Interrupted by a real signal, a run keeps what it has measured as a complete
+// file of its own and leaves the earlier output file as it was.
+TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStaysAsItWas) {
+    const std::string directory = ::testing::TempDir() + "simdspeed_interrupted";
+    for (const auto& [signal, status] : {std::pair{"INT", 130}, std::pair{"TERM", 143}}) {
+        SCOPED_TRACE(signal);
+        test::run_command("rm -rf " + test::shell_quoted(directory) + " && mkdir " + test::shell_quoted(directory) +
+                          " && echo earlier > " + test::shell_quoted(directory + "/rows.json"));
+        const std::string target = directory + "/rows.json";
+        const test::CommandResult run = test::run_command(
+            "{ " + stats_command("--benchmark_filter=^PSADBW/ --benchmark_repetitions=40 --benchmark_out=" + target) +
+            " >/dev/null & pid=$!; sleep 2; kill -" + signal + " $pid; wait $pid; echo status $?; } 2>&1");
+        EXPECT_NE(run.output.find("status " + std::to_string(status)), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("kept them in " + target + ".partial; " + target + " is as it was"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(test::run_command("cat " + test::shell_quoted(target)).output, "earlier\n");
+        EXPECT_EQ(files_in(directory), "rows.json\nrows.json.partial\n");
+        const test::CommandResult partial = test::run_command(
+            "python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); "
+            "print(d[\"context\"][\"simdspeed_partial\"].startswith(\"interrupted by SIG\"), "
+            "all(b[\"name\"].startswith(\"PSADBW/\") for b in d[\"benchmarks\"]))' " +
+            test::shell_quoted(target + ".partial"));
+        EXPECT_EQ(partial.output, "True True\n");
+    }
+    test::run_command("rm -rf " + test::shell_quoted(directory));
 }
 
 TEST(SimdspeedStats, ResultsWrittenToAFileEndWithSuccess) {

@@ -1,0 +1,40 @@
+#pragma once
+
+// A file that is written whole or not at all: the new contents go to a
+// temporary file beside the target, which is renamed over it only once they
+// are complete, so that an interrupted or failed run leaves an earlier file as
+// it was. A target that exists and is not a regular file (a device, a pipe) is
+// written directly: there is nothing to keep, and nothing may be renamed over it.
+
+#include <string>
+
+namespace simdspeed {
+
+class ReplacedFile {
+public:
+    ReplacedFile() = default;
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    ~ReplacedFile() { discard(); }
+
+    // Makes the place to write for `target`; false, with the reason ("no such
+    // directory", "permission denied", ...), where it cannot be made.
+    bool open(const std::string& target, std::string& reason);
+    // Where the contents are to be written.
+    const std::string& path() const { return path_; }
+    // Puts the written contents in the target's place; false, with the reason,
+    // where it cannot (and then nothing is left beside the target).
+    bool commit(std::string& reason);
+    // Removes the temporary file, if there is one.
+    void discard();
+
+private:
+    std::string target_;
+    std::string path_;
+    bool temporary_ = false;
+};
+
+// What an errno value means for a file that was to be written.
+std::string reason_of(int error);
+
+}  // namespace simdspeed
