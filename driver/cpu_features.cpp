@@ -78,18 +78,19 @@ CpuFeatures decode_cpu_features(std::uint32_t ecx, std::uint32_t edx) {
     return decode_cpu_features(readings);
 }
 
-CpuFeatures detect_cpu_features() {
+CpuFeatures detect_cpu_features(const std::vector<Extension>& needed) {
     CpuidReadings readings;
     bool needs_state = false;
     std::uint32_t highest_leaf_needed = 0;
-    for (const ExtensionInfo& extension : EXTENSIONS) {
-        needs_state = needs_state || extension.xgetbv_mask != 0;
-        highest_leaf_needed = std::max(highest_leaf_needed, extension.leaf);
+    for (const Extension e : needed) {
+        needs_state = needs_state || info_of(e).xgetbv_mask != 0;
+        highest_leaf_needed = std::max(highest_leaf_needed, info_of(e).leaf);
     }
     // Leaf 1 is there on every x86-64 processor; a later one only where leaf 0
     // says so.
     const std::uint32_t highest_leaf = highest_leaf_needed > 1 ? cpuid(0, 0).eax : 1;
-    for (const ExtensionInfo& extension : EXTENSIONS) {
+    for (const Extension e : needed) {
+        const ExtensionInfo& extension = info_of(e);
         const bool read = std::any_of(readings.leaves.begin(), readings.leaves.end(), [&](const CpuidLeaf& leaf) {
             return leaf.leaf == extension.leaf && leaf.subleaf == extension.subleaf;
         });
@@ -105,7 +106,21 @@ CpuFeatures detect_cpu_features() {
             readings.enabled_state = xgetbv0();
         }
     }
-    return decode_cpu_features(readings);
+    CpuFeatures features = decode_cpu_features(readings);
+    for (std::size_t i = 0; i < EXTENSION_COUNT; ++i) {
+        if (std::find(needed.begin(), needed.end(), EXTENSIONS[i].extension) == needed.end()) {
+            features.*FEATURES[i] = false;
+        }
+    }
+    return features;
+}
+
+CpuFeatures detect_cpu_features() {
+    std::vector<Extension> all;
+    for (const ExtensionInfo& extension : EXTENSIONS) {
+        all.push_back(extension.extension);
+    }
+    return detect_cpu_features(all);
 }
 
 }  // namespace simdspeed

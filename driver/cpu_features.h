@@ -60,9 +60,13 @@ CpuFeatures decode_cpu_features(const CpuidReadings& readings);
 // The features from CPUID leaf 1's ECX and EDX alone.
 CpuFeatures decode_cpu_features(std::uint32_t ecx, std::uint32_t edx);
 
-// Executes CPUID once for each leaf the table names (for the report's
-// extensions, once, with EAX = 1 and ECX = 0), and XGETBV only where an
-// extension needs operating-system state and the processor reports OSXSAVE.
+// Executes CPUID once for each leaf that the needed extensions name (for the
+// report's, once, with EAX = 1 and ECX = 0), and XGETBV only where one of them
+// needs operating-system state and the processor reports OSXSAVE. Extensions
+// not needed stay unoffered.
+CpuFeatures detect_cpu_features(const std::vector<Extension>& needed);
+
+// Every extension of the table.
 CpuFeatures detect_cpu_features();
 
 }  // namespace simdspeed

@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <iostream>
 
-#include "driver/cpu_features.h"
 #include "driver/report_sequence.h"
 
 namespace {
 
 int run_program() {
-    simdspeed::run_report(simdspeed::detect_cpu_features(), std::wcout);
+    simdspeed::run_report(simdspeed::detect_report_features(), std::wcout);
     // Every line was flushed as it ended; a report that could not be written
     // must not end as a success.
     std::wcout.flush();

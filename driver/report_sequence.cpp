@@ -12,6 +12,14 @@ GroupList report_groups() {
     return {groups, std::size(groups)};
 }
 
+CpuFeatures detect_report_features() {
+    std::vector<Extension> needed;
+    for (const Group* group : report_groups()) {
+        needed.push_back(group->extension);
+    }
+    return detect_cpu_features(needed);
+}
+
 PhaseDurations measure_row(const RowEntry& row, const Workload& workload) {
     if (!is_report_workload(workload)) {
         return row.measure(row, workload);

@@ -20,6 +20,9 @@ struct GroupList {
 // The report's groups: its 25 rows and nothing else.
 GroupList report_groups();
 
+// What the report asks of the processor: the extensions of its groups alone.
+CpuFeatures detect_report_features();
+
 // The groups of a list that run on a processor with these features, in order.
 template <class Visit>
 void for_each_offered_group(const GroupList& groups, const CpuFeatures& features, Visit visit) {

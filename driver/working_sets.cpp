@@ -10,26 +10,28 @@ namespace {
 
 constexpr std::uint64_t OPERATIONS = 100000000;  // OPERATIONS_PER_PHASE, as an integer
 static_assert(static_cast<double>(OPERATIONS) == OPERATIONS_PER_PHASE, "one figure of work per phase");
-// Elements: a multiple of every row's block and scalar step. No block holds
-// more elements than the widest width's block of bytes.
-constexpr std::uint64_t GRANULE = WidestWidth::bytes;
-static_assert(256 % GRANULE == 0, "a power of two that divides 10^8");
+// Elements: a multiple of every row's block and scalar step (16 covers them
+// all at 128 bits), and a whole number of blocks of the widest width's form of a
+// row with elements of that many bytes: 16 elements for 4- and 8-byte elements,
+// 64 for bytes.
+constexpr std::uint64_t granule_of(std::uint64_t element_bytes) {
+    const std::uint64_t widest = WidestWidth::bytes / element_bytes;
+    return widest > 16 ? widest : 16;
+}
+static_assert(256 % granule_of(1) == 0 && 256 % granule_of(8) == 0, "a power of two that divides 10^8");
 
 // The element counts that divide the operations and are multiples of the granule.
-const std::vector<std::uint64_t>& counts() {
-    static const std::vector<std::uint64_t> all = [] {
-        // 10^8 = 2^8 * 5^8: its divisors that are multiples of the granule 2^g are
-        // 2^a * 5^b, g <= a <= 8.
-        std::vector<std::uint64_t> found;
-        for (std::uint64_t two = GRANULE; two <= 256; two *= 2) {
-            for (std::uint64_t n = two; n <= OPERATIONS && OPERATIONS % n == 0; n *= 5) {
-                found.push_back(n);
-            }
+std::vector<std::uint64_t> counts(std::uint64_t granule) {
+    // 10^8 = 2^8 * 5^8: its divisors that are multiples of the granule 2^g are
+    // 2^a * 5^b, g <= a <= 8.
+    std::vector<std::uint64_t> found;
+    for (std::uint64_t two = granule; two <= 256; two *= 2) {
+        for (std::uint64_t n = two; n <= OPERATIONS && OPERATIONS % n == 0; n *= 5) {
+            found.push_back(n);
         }
-        std::sort(found.begin(), found.end());
-        return found;
-    }();
-    return all;
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace
@@ -43,9 +45,10 @@ std::vector<WorkingSet> working_sets(const RowEntry& row, const CacheSizes& repo
                                reported.l2 != 0 ? reported.l2 : FALLBACK_CACHES.l2,
                                reported.l3 != 0 ? reported.l3 : FALLBACK_CACHES.l3};
     const std::uint64_t per_element = row.element_bytes * row.buffer_count;
+    const std::vector<std::uint64_t> candidates = counts(granule_of(row.element_bytes));
     auto largest_within = [&](std::uint64_t bytes) {
-        std::uint64_t chosen = counts().front();
-        for (std::uint64_t n : counts()) {
+        std::uint64_t chosen = candidates.front();
+        for (std::uint64_t n : candidates) {
             if (n * per_element <= bytes) {
                 chosen = n;
             }
@@ -54,8 +57,8 @@ std::vector<WorkingSet> working_sets(const RowEntry& row, const CacheSizes& repo
     };
     // The size nearest to `bytes` that is at least `least`.
     auto nearest_beyond = [&](std::uint64_t bytes, std::uint64_t least) {
-        std::uint64_t chosen = counts().back();
-        for (std::uint64_t n : counts()) {
+        std::uint64_t chosen = candidates.back();
+        for (std::uint64_t n : candidates) {
             const std::uint64_t size = n * per_element;
             const auto distance = [&](std::uint64_t x) { return x > bytes ? x - bytes : bytes - x; };
             if (size >= least && distance(size) < distance(chosen * per_element)) {

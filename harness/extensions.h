@@ -16,10 +16,22 @@
 #include <cstdint>
 
 // X(name, CPUID leaf, subleaf, register, bit, XGETBV 0 mask, encoding, builds on, baseline, GNU flags)
-#define SIMDSPEED_EXTENSIONS(X)                               \
-    X(sse, 1, 0, edx, 25, 0x0, legacy, sse, true, "")        \
-    X(sse2, 1, 0, edx, 26, 0x0, legacy, sse, true, "")       \
-    X(sse3, 1, 0, ecx, 0, 0x0, legacy, sse2, false, "-msse3")
+//
+// XGETBV 0's state bits: 0x6 the XMM and YMM state, which AVX needs; 0xE6 that
+// and the opmask and upper ZMM state, which AVX-512 needs. AVX builds on nothing
+// but the baseline, so that its code is VEX alone; AVX-512 builds on AVX2, whose
+// 256-bit forms its processors all have. The wider forms' loops end with their
+// own VZEROUPPER (kernels/packed_loop.h): the compilers are told not to add one
+// of theirs after it (-mno-vzeroupper), and the audit checks every way out.
+#define SIMDSPEED_EXTENSIONS(X)                                                             \
+    X(sse, 1, 0, edx, 25, 0x0, legacy, sse, true, "")                                       \
+    X(sse2, 1, 0, edx, 26, 0x0, legacy, sse, true, "")                                      \
+    X(sse3, 1, 0, ecx, 0, 0x0, legacy, sse2, false, "-msse3")                               \
+    X(avx, 1, 0, ecx, 28, 0x6, vex, avx, false, "-mavx -mno-vzeroupper")                    \
+    X(avx2, 7, 0, ebx, 5, 0x6, vex, avx, false, "-mavx2 -mno-vzeroupper")                   \
+    X(avx512f, 7, 0, ebx, 16, 0xE6, evex, avx2, false, "-mavx512f -mno-vzeroupper")         \
+    X(avx512bw, 7, 0, ebx, 30, 0xE6, evex, avx512f, false, "-mavx512bw -mno-vzeroupper")    \
+    X(avx512dq, 7, 0, ebx, 17, 0xE6, evex, avx512f, false, "-mavx512dq -mno-vzeroupper")
 
 namespace simdspeed {
 

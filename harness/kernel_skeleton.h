@@ -126,11 +126,13 @@ SIMDSPEED_NOINLINE SIMDSPEED_FLATTEN void scalar_pass(typename Row::Element* a, 
     }
 }
 
-// Writes one generator block into every block of the buffers, A before B at each.
+// Writes one generator block into every 16-byte block of the buffers, A before B
+// at each: whatever the row's width, the same data as the 128-bit row's.
 template <class Row>
 void fill_buffers(TestDataGenerator& generator, typename Row::Element* a, typename Row::Element* b,
                   std::uint64_t element_count) {
-    const std::uint64_t blocks = (element_count + Row::elements_per_block - 1) / Row::elements_per_block;
+    constexpr std::uint64_t per_block = TestDataGenerator::BLOCK_BYTES / sizeof(typename Row::Element);
+    const std::uint64_t blocks = (element_count + per_block - 1) / per_block;
     generator.fill_blocks(a, Row::buffer_count == 2 ? b : nullptr, static_cast<std::size_t>(blocks));
 }
 
@@ -257,6 +259,35 @@ SIMDSPEED_NOINLINE void run_kernel(std::uint64_t element_count, int pass_count, 
     release_buffers<Row, Allocator>(buffers);
 }
 
+// A wider form of a row: the row's element type, buffers and data, its
+// instruction at another width, and the extension that instruction needs. A
+// form has a packed phase alone: its scalar counterpart is the row's own.
+template <class Narrow, class W, Extension Needs>
+struct FormShape {
+    using NarrowRow = Narrow;
+    using Element = typename Narrow::Element;
+    using Width = W;
+    static constexpr int buffer_count = Narrow::buffer_count;
+    static constexpr Extension extension = Needs;
+    static constexpr std::uint64_t elements_per_block = W::bytes / sizeof(Element);
+};
+
+// The skeleton of a packed phase alone, for a form, and for the row it is
+// compared with, back to back on the same data: the same steps as run_kernel's
+// up to the packed phase, then release.
+template <class Row, class Allocator = AlignedBuffer>
+SIMDSPEED_NOINLINE void run_packed_kernel(std::uint64_t element_count, int pass_count, double& simd_seconds,
+                                          PhaseGate gate = {}) {
+    const std::int64_t frequency = HighResolutionTimer::frequency();
+    TestDataGenerator generator(GENERATOR_SEED);
+    const KernelBuffers<Row> buffers = prepare_buffers<Row, Allocator>(generator, element_count);
+
+    open_gate(gate);
+    simd_seconds = timed_phase<Row, Phase::packed>(buffers, element_count, pass_count, frequency);
+
+    release_buffers<Row, Allocator>(buffers);
+}
+
 // A row's two durations, in seconds.
 struct PhaseDurations {
     double simd_seconds = 0.0;
@@ -275,6 +306,14 @@ struct Workload {
 inline bool is_report_workload(const Workload& workload) {
     return workload.element_count == ELEMENT_COUNT && workload.pass_count == PASS_COUNT &&
            workload.gate.before_phase == nullptr;
+}
+
+// The packed phase alone, as one measurement (its scalar_seconds stay 0).
+template <class Row>
+PhaseDurations measure_packed_workload(const Workload& workload) {
+    PhaseDurations durations;
+    run_packed_kernel<Row>(workload.element_count, workload.pass_count, durations.simd_seconds, workload.gate);
+    return durations;
 }
 
 // The skeleton of the row, as one measurement.

@@ -39,6 +39,8 @@ struct RowEntry {
     const wchar_t* label;  // the name, a colon and a blank
     BenchmarkKernel* kernel;
     RowMeasure* measure;
+    // Its packed phase alone, which its wider forms are compared with.
+    RowMeasure* measure_packed;
     Extension extension;  // the one the row needs
     WidthInfo width;
     std::size_t buffer_count;
@@ -67,6 +69,11 @@ PhaseDurations measure_declared(const RowEntry&, const Workload& workload) {
     return measure_workload<Row>(workload);
 }
 
+template <class Row>
+PhaseDurations measure_packed_declared(const RowEntry&, const Workload& workload) {
+    return measure_packed_workload<Row>(workload);
+}
+
 // A row's table entry, from its declaration and its kernel. In a table, which is
 // a constant, a kernel named after another instruction than the declaration's
 // fails the build: the throw cannot be evaluated in a constant.
@@ -79,6 +86,7 @@ constexpr RowEntry row(BenchmarkKernel* kernel, const char* kernel_mnemonic) {
             NAMES_OF<Row>.label,
             kernel,
             &measure_declared<Row>,
+            &measure_packed_declared<Row>,
             Row::extension,
             Row::Width::info,
             Row::buffer_count,
@@ -128,6 +136,84 @@ constexpr Group group_of(Extension extension, const wchar_t* header, const RowEn
         }
     }
     return {extension, header, rows, N};
+}
+
+// A wider form of a row (FormShape in harness/kernel_skeleton.h): its packed
+// phase at another width, on the row's buffers and data. Its kernel,
+// bench_<instruction>_<register> (bench_vaddps_ymm), times that phase alone.
+using FormKernel = void(std::uint64_t element_count, double& simd_seconds);
+using FormMeasure = PhaseDurations(const Workload& workload);
+
+struct FormEntry {
+    const char* row;          // the name of the row it is a form of, "ADDPS"
+    const char* kernel_name;  // "bench_vaddps_ymm"
+    FormKernel* kernel;
+    FormMeasure* measure;  // the packed phase; scalar_seconds stay 0
+    Extension extension;
+    WidthInfo width;
+    std::size_t buffer_count;
+    std::size_t element_bytes;
+    std::uint64_t elements_per_block;
+    MachineCodeExpectation machine_code;  // its scalar code is the row's: none here
+    const char* note;                     // what to say wherever it is shown, or ""
+};
+
+// Whether `kernel` is "<instruction>_<register>".
+constexpr bool names_form(const char* kernel, const char* instruction, const char* register_name) {
+    for (; *instruction != '\0'; ++kernel, ++instruction) {
+        if (*kernel != *instruction) {
+            return false;
+        }
+    }
+    return *kernel == '_' && same_text(kernel + 1, register_name);
+}
+
+template <class Form>
+constexpr FormEntry form(FormKernel* kernel, const char* kernel_name, const char* kernel_mnemonic,
+                         const char* note) {
+    if (!names_form(kernel_mnemonic, Form::packed_instruction, Form::Width::info.register_name)) {
+        throw "the form's kernel is not named after its instruction and register";
+    }
+    return {NAMES_OF<typename Form::NarrowRow>.name,
+            kernel_name,
+            kernel,
+            &measure_packed_workload<Form>,
+            Form::extension,
+            Form::Width::info,
+            Form::buffer_count,
+            sizeof(typename Form::Element),
+            Form::elements_per_block,
+            {Form::packed_instruction, block_move<typename Form::Width, typename Form::Element>(), Form::packed_form,
+             ScalarCode{}},
+            note};
+}
+
+// A group's forms are one list, FORM(Vaddps256, vaddps_ymm, "") for each, of its
+// declaration, its kernel's name after bench_, and a note. The list defines each
+// form's kernel and the group's table, as the rows' lists do.
+#define SIMDSPEED_FORM_KERNEL(Form, name, note)                                   \
+    void bench_##name(std::uint64_t element_count, double& simd_seconds) {       \
+        run_packed_kernel<Form>(element_count, PASS_COUNT, simd_seconds);         \
+    }
+#define SIMDSPEED_FORM_ENTRY(Form, name, note) form<Form>(bench_##name, "bench_" #name, #name, note),
+
+struct FormGroup {
+    Extension extension;
+    const FormEntry* forms;
+    std::size_t form_count;
+
+    const FormEntry* begin() const { return forms; }
+    const FormEntry* end() const { return forms + form_count; }
+};
+
+template <std::size_t N>
+constexpr FormGroup form_group_of(Extension extension, const FormEntry (&forms)[N]) {
+    for (const FormEntry& entry : forms) {
+        if (entry.extension != extension) {
+            throw "a form of a group that needs another extension than the group's";
+        }
+    }
+    return {extension, forms, N};
 }
 
 }  // namespace simdspeed

@@ -12,6 +12,8 @@ namespace simdspeed {
 class TestDataGenerator {
 public:
     static constexpr std::size_t SEED_TABLE_WORDS = 16;
+    // Bytes that next_block writes.
+    static constexpr std::size_t BLOCK_BYTES = 16;
 
     // The seed goes to lane 0 of x; the other fifteen words are fixed, so that
     // lane 0 starts from xorshift128's published default state.

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "harness/extensions.h"
 
@@ -36,9 +36,25 @@ struct Xmm {
     using Register = __m128;
 };
 
-// The widest width of any row the programs hold: the working sets' element
-// counts are multiples of the elements of its block of the smallest element.
-using WidestWidth = Xmm;
+// 256 bits, the AVX registers, and 512 bits, the AVX-512 registers: the wider
+// forms of the rows, which only simdspeed's companions hold. The register types
+// are only used where the translation unit is built for them.
+struct Ymm {
+    static constexpr WidthInfo info = {32, "ymm", Encoding::vex, Extension::avx, "vmovaps", "vmovapd", "vmovdqa"};
+    static constexpr std::uint64_t bytes = info.bytes;
+    using Register = __m256;
+};
+
+struct Zmm {
+    static constexpr WidthInfo info = {64, "zmm", Encoding::evex, Extension::avx512f, "vmovaps", "vmovapd",
+                                       "vmovdqa64"};
+    static constexpr std::uint64_t bytes = info.bytes;
+    using Register = __m512;
+};
+
+// The widest width of any row the programs hold: a working set's element count
+// is a whole number of its blocks of the row's elements.
+using WidestWidth = Zmm;
 
 // The aligned move of a block of elements of type T in the width.
 template <class Width, class T>

@@ -45,30 +45,38 @@
 #endif
 
 // The loop's bodies, with the width's move of the row's element type; %[v] is
-// a register of the width (its Register type), %[step] its block's bytes.
-#define SIMDSPEED_TWO_BUFFERS_BODY(move, op) \
-    move " (%[a],%[i]), %[v]\n\t" op " (%[b],%[i]), %[v]\n\t" move " %[v], (%[a],%[i])\n\t"
-#define SIMDSPEED_FROM_MEMORY_BODY(move, op) op " (%[a],%[i]), %[v]\n\t" move " %[v], (%[a],%[i])\n\t"
-#define SIMDSPEED_IMMEDIATE_BODY(move, op) \
-    move " (%[a],%[i]), %[v]\n\t" op " %[imm], %[v]\n\t" move " %[v], (%[a],%[i])\n\t"
+// a register of the width (its Register type), %[step] its block's bytes. The
+// legacy forms name the register once, as source and destination; the VEX and
+// EVEX forms name it twice, their destination last.
+#define SIMDSPEED_TWO_BUFFERS_BODY(move, op, operand)                                          \
+    move " (%[a],%[i]), %[v]\n\t" op " (%[b],%[i])," operand "\n\t" move " %[v], (%[a],%[i])\n\t"
+#define SIMDSPEED_FROM_MEMORY_BODY(move, op, operand) op " (%[a],%[i]), %[v]\n\t" move " %[v], (%[a],%[i])\n\t"
+#define SIMDSPEED_IMMEDIATE_BODY(move, op, operand) \
+    move " (%[a],%[i]), %[v]\n\t" op " %[imm]," operand "\n\t" move " %[v], (%[a],%[i])\n\t"
 
 #define SIMDSPEED_UNPARENTHESISED(...) __VA_ARGS__
 
-#define SIMDSPEED_MINIMAL_LOOP(body, move, op, operands)                                                  \
-    asm volatile(SIMDSPEED_LOOP_LINE "1:\n\t" body(move, op) "add %[step], %[i]\n\t"                    \
-                                     "jnz 1b"                                                             \
-                 : [i] "+r"(index), [v] "=&x"(block)                                                      \
+// A wide loop ends with VZEROUPPER, on its one way out, so that no SSE or
+// scalar code after it runs with the upper halves of the registers dirty.
+#define SIMDSPEED_MINIMAL_LOOP(body, move, op, operands, operand, after)                                  \
+    asm volatile(SIMDSPEED_LOOP_LINE "1:\n\t" body(move, op, operand) "add %[step], %[i]\n\t"           \
+                                     "jnz 1b" after                                                       \
+                 : [i] "+r"(index), [v] "=&v"(block)                                                      \
                  : [step] "i"(Width::bytes), SIMDSPEED_UNPARENTHESISED operands                           \
                  : "cc", "memory")
 
 // Every aligned move that a width names for a block, as the assembler spells
 // it: the assembly statement needs the mnemonic as text, so the loop is written
 // once per move and the width's move picks one.
-#define SIMDSPEED_BLOCK_MOVES(X, ...) X(movaps, __VA_ARGS__) X(movapd, __VA_ARGS__) X(movdqa, __VA_ARGS__)
+#define SIMDSPEED_BLOCK_MOVES(X, ...)                                                                    \
+    X(movaps, __VA_ARGS__) X(movapd, __VA_ARGS__) X(movdqa, __VA_ARGS__) X(vmovaps, __VA_ARGS__)       \
+    X(vmovapd, __VA_ARGS__) X(vmovdqa, __VA_ARGS__) X(vmovdqa64, __VA_ARGS__)
 #define SIMDSPEED_IS_MOVE(move, name) || same_text(name, #move)
-#define SIMDSPEED_LOOP_IF_MOVE(move, body, op, operands)                          \
-    if constexpr (same_text(block_move<Width, Element>(), #move)) {               \
-        SIMDSPEED_MINIMAL_LOOP(body, #move, op, operands);                        \
+#define SIMDSPEED_LOOP_IF_MOVE(move, body, op, operands)                                                   \
+    if constexpr (same_text(block_move<Width, Element>(), #move) && Width::info.encoding == Encoding::legacy) { \
+        SIMDSPEED_MINIMAL_LOOP(body, #move, op, operands, " %[v]", "");                                    \
+    } else if constexpr (same_text(block_move<Width, Element>(), #move)) {                                \
+        SIMDSPEED_MINIMAL_LOOP(body, #move, op, operands, " %[v], %[v]", "\n\tvzeroupper");                \
     } else
 
 // The loop for the row's width and element type.

@@ -3,15 +3,15 @@
 # else: every other function it compiles (with those flags) must have internal
 # linkage, so that the linker can never choose it for code outside the group's
 # rows. The kernels are the group's rows, as its list in SOURCE declares them
-# (one ROW(Type, mnemonic) line each).
+# (one ROW(Type, mnemonic) line each, or FORM(Type, name, note) for a form).
 #   cmake -DNM=<nm> -DOBJECTS=<object files> -DSOURCE=<group source> -P extension_linkage.cmake
 cmake_minimum_required(VERSION 3.20)
 file(READ "${SOURCE}" source)
 get_filename_component(group "${SOURCE}" NAME_WE)  # sse3_group
-string(REGEX MATCHALL "ROW\\([A-Za-z0-9]+, [a-z0-9]+\\)" rows "${source}")
+string(REGEX MATCHALL "(ROW|FORM)\\([A-Za-z0-9]+, [a-z0-9_]+[,)]" rows "${source}")
 set(kernels "")
 foreach(row IN LISTS rows)
-  string(REGEX REPLACE "^ROW\\([A-Za-z0-9]+, ([a-z0-9]+)\\)$" "simdspeed::bench_\\1" kernel "${row}")
+  string(REGEX REPLACE "^(ROW|FORM)\\([A-Za-z0-9]+, ([a-z0-9_]+)[,)]$" "simdspeed::bench_\\2" kernel "${row}")
   list(APPEND kernels "${kernel}")
 endforeach()
 list(LENGTH kernels row_count)
