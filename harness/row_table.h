@@ -142,13 +142,26 @@ constexpr Group group_of(Extension extension, const wchar_t* header, const RowEn
 // phase at another width, on the row's buffers and data. Its kernel,
 // bench_<instruction>_<register> (bench_vaddps_ymm), times that phase alone.
 using FormKernel = void(std::uint64_t element_count, double& simd_seconds);
-using FormMeasure = PhaseDurations(const Workload& workload);
+
+// A form's measurement: its skeleton (run_packed_kernel, in the form's own
+// translation unit), called from the caller's, so that the only code compiled
+// with the form's extension is the skeleton that its kernel also runs.
+struct FormMeasure {
+    void (*skeleton)(std::uint64_t element_count, int pass_count, double& simd_seconds, PhaseGate gate);
+
+    // The packed phase; scalar_seconds stay 0.
+    PhaseDurations operator()(const Workload& workload) const {
+        PhaseDurations durations;
+        skeleton(workload.element_count, workload.pass_count, durations.simd_seconds, workload.gate);
+        return durations;
+    }
+};
 
 struct FormEntry {
     const char* row;          // the name of the row it is a form of, "ADDPS"
     const char* kernel_name;  // "bench_vaddps_ymm"
     FormKernel* kernel;
-    FormMeasure* measure;  // the packed phase; scalar_seconds stay 0
+    FormMeasure measure;
     Extension extension;
     WidthInfo width;
     std::size_t buffer_count;
@@ -177,7 +190,7 @@ constexpr FormEntry form(FormKernel* kernel, const char* kernel_name, const char
     return {NAMES_OF<typename Form::NarrowRow>.name,
             kernel_name,
             kernel,
-            &measure_packed_workload<Form>,
+            {&run_packed_kernel<Form>},
             Form::extension,
             Form::Width::info,
             Form::buffer_count,

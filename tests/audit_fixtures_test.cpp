@@ -184,6 +184,62 @@ RowExpectation clean_expectation() {
     return row;
 }
 
+// A wider form of the same row: a kernel that tail-calls its skeleton, which
+// times its packed phase alone, a 512-bit loop that leaves by VZEROUPPER.
+Fixture clean_form_program() {
+    Fixture fixture = clean_program();
+    for (FixtureFunction& function : fixture) {
+        if (function.key == "kernel") {
+            function.name = "simdspeed::bench_vaddps_zmm(unsigned long, double&)";
+        } else if (function.key == "run") {
+            function.name = "void simdspeed::run_packed_kernel<Vaddps512, simdspeed::AlignedBuffer>(unsigned long, "
+                            "int, double&, simdspeed::PhaseGate)";
+            // The scalar phase and its timing go.
+            const auto fill = std::find_if(function.code.begin() + 3, function.code.end(),
+                                           [](const Line& l) { return l.text == "call {fill}"; });
+            const auto last_read = std::find_if(function.code.rbegin(), function.code.rend(),
+                                                [](const Line& l) { return l.text == "call {now}"; });
+            function.code.erase(fill, last_read.base());
+        } else if (function.key == "packed") {
+            function.name = "void simdspeed::packed_pass<Vaddps512>(float*, float*, unsigned long)";
+            for (Line& line : function.code) {
+                if (line.text == "shl $0x2,%rdx") {
+                    line.text = "shl $0x6,%rdx";  // blocks of 64 bytes
+                } else if (line.text == "movaps (%rdi,%rax,1),%xmm0") {
+                    line = {7, "vmovaps (%rdi,%rax,1),%zmm0"};
+                } else if (line.text == "addps (%rsi,%rax,1),%xmm0") {
+                    line = {7, "vaddps (%rsi,%rax,1),%zmm0,%zmm0"};
+                } else if (line.text == "movaps %xmm0,(%rdi,%rax,1)") {
+                    line = {7, "vmovaps %zmm0,(%rdi,%rax,1)"};
+                } else if (line.text == "add $0x10,%rax") {
+                    line.text = "add $0x40,%rax";
+                }
+            }
+            const auto branch = std::find_if(function.code.begin(), function.code.end(),
+                                             [](const Line& l) { return l.text == "jne {packed.loop}"; });
+            function.code.insert(branch + 1, {3, "vzeroupper"});
+        }
+    }
+    fixture.erase(std::remove_if(fixture.begin(), fixture.end(),
+                                 [](const FixtureFunction& f) { return f.key == "scalar"; }),
+                  fixture.end());
+    return fixture;
+}
+
+RowExpectation clean_form_expectation() {
+    RowExpectation row;
+    row.kernel = "bench_vaddps_zmm";
+    row.packed_instruction = "vaddps";
+    row.block_move = "vmovaps";
+    row.block_bytes = 64;
+    row.encoding = Encoding::evex;
+    row.buffer_count = 2;
+    row.extension = Extension::avx512f;
+    row.timed_phases = 1;
+    row.pass_count = 1000;
+    return row;
+}
+
 std::vector<Line>& code_of(Fixture& fixture, const std::string& key) {
     for (FixtureFunction& function : fixture) {
         if (function.key == key) {
@@ -221,7 +277,7 @@ Disassembly parse(const std::string& objdump_output) {
 Findings audit(const Fixture& fixture, const RowExpectation& row) {
     const Disassembly program = parse(objdump_text(fixture));
     Findings findings = audit_row(program, row);
-    const Findings sets = audit_instruction_sets(program, {{row.extension, {row.kernel}}});
+    const Findings sets = audit_instruction_sets(program, {row});
     findings.insert(findings.end(), sets.begin(), sets.end());
     return findings;
 }
@@ -237,6 +293,11 @@ std::string described(const Findings& findings) {
 TEST(AuditFixture, TheCleanProgramPassesEveryCheck) {
     const Findings findings = audit(clean_program(), clean_expectation());
     EXPECT_TRUE(findings.empty()) << described(findings) << objdump_text(clean_program());
+}
+
+TEST(AuditFixture, TheCleanFormProgramPassesEveryCheck) {
+    const Findings findings = audit(clean_form_program(), clean_form_expectation());
+    EXPECT_TRUE(findings.empty()) << described(findings) << objdump_text(clean_form_program());
 }
 
 TEST(AuditFixture, FindsThePassesOfTheCleanProgramFromItsKernel) {
@@ -308,6 +369,9 @@ struct FaultCase {
     Check check;  // the check that must report it
     std::function<void(Fixture&, RowExpectation&)> inject;
     const char* says = "";  // what its message must say, where the check finds several faults
+    // The program and row it is injected into: the row's, or its wider form's.
+    Fixture (*program)() = clean_program;
+    RowExpectation (*expectation)() = clean_expectation;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -315,8 +379,8 @@ void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 class AuditFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(AuditFault, IsReportedByTheCheckThatNamesIt) {
-    Fixture fixture = clean_program();
-    RowExpectation row = clean_expectation();
+    Fixture fixture = GetParam().program();
+    RowExpectation row = GetParam().expectation();
     GetParam().inject(fixture, row);
     const Findings findings = audit(fixture, row);
     EXPECT_TRUE(std::any_of(findings.begin(), findings.end(),
@@ -330,7 +394,7 @@ TEST_P(AuditFault, IsReportedByTheCheckThatNamesIt) {
 
 const FaultCase FAULTS[] = {
     {"KernelMissing", check::kernel_found, [](Fixture&, RowExpectation& row) { row.kernel = "bench_subps"; }},
-    {"ScalarPhaseNotTimed", check::two_timed_phases,
+    {"ScalarPhaseNotTimed", check::timed_phases,
      [](Fixture& f, RowExpectation&) {
          // Without the two reads around the scalar phase.
          std::vector<Line>& run = code_of(f, "run");
@@ -339,7 +403,7 @@ const FaultCase FAULTS[] = {
                            .base() - 1);
          }
      }},
-    {"IntervalNeverEnds", check::two_timed_phases,
+    {"IntervalNeverEnds", check::timed_phases,
      [](Fixture& f, RowExpectation&) {
          std::vector<Line>& run = code_of(f, "run");
          run.erase(std::find_if(run.rbegin(), run.rend(), [](const Line& l) { return l.text == "call {now}"; })
@@ -487,6 +551,33 @@ const FaultCase FAULTS[] = {
      [](Fixture& f, RowExpectation&) {
          insert_after(f, "packed", STORE_A, {{10, "movabs $0x1,%r8"}, {4, "mov $0x1,%cx"}});
      }},
+    // The wider forms.
+    {"FormTimingAScalarPhaseToo", check::timed_phases,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "jne {run.packed}", {{5, "call {now}"}, {5, "call {now}"}}); },
+     "does not time one packed phase alone", clean_form_program, clean_form_expectation},
+    {"FormLeavingWithTheUpperHalvesDirty", check::clean_upper_state,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", "vzeroupper", {{3, "nop"}}); }, "dirty on a way out: ret",
+     clean_form_program, clean_form_expectation},
+    {"FormCallingWithTheUpperHalvesDirty", check::clean_upper_state,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "jne {packed.loop}", {{5, "call {now}"}}); },
+     "dirty on a way out: call", clean_form_program, clean_form_expectation},
+    {"ZmmInA256BitForm", check::extension_in_its_rows,
+     [](Fixture&, RowExpectation& row) { row.extension = Extension::avx; }, "avx512f outside its rows",
+     clean_form_program, clean_form_expectation},
+    {"FmaInAForm", check::no_extension_outside_the_table,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "vzeroupper", {{5, "vfmadd231ps %xmm1,%xmm2,%xmm0"}}); },
+     "vfmadd231ps", clean_form_program, clean_form_expectation},
+    {"LegacySseInAForm", check::rows_instruction_set,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "vzeroupper", {{3, "addps %xmm1,%xmm0"}}); },
+     "a legacy SSE instruction in avx512f code", clean_form_program, clean_form_expectation},
+    {"UnknownVexInAForm", check::rows_instruction_set,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "vzeroupper", {{5, "vfrobnicate %xmm1,%xmm0"}}); },
+     "not known as AVX", clean_form_program, clean_form_expectation},
+    {"FormLoopInTheLegacyShape", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) {
+         replace(f, "packed", "vaddps (%rsi,%rax,1),%zmm0,%zmm0", {{7, "vaddps (%rsi,%rax,1),%zmm1,%zmm0"}});
+     },
+     "is not the minimal loop", clean_form_program, clean_form_expectation},
     {"PaddingInALoop", check::no_padding_in_loop,
      [](Fixture& f, RowExpectation&) { insert_after(f, "packed", STORE_A, {{1, "nop"}}); }},
 };

@@ -29,17 +29,21 @@ namespace {
 using audit::Findings;
 
 // The programs under audit, each with its own rows: simdspeed with the
-// report's, and simdspeed-stats where it is built, with the companions'.
+// report's, and simdspeed-stats where it is built, with the companions' rows
+// and their wider forms (all of them: the code is there whatever the processor).
 struct Program {
     const char* name;
     const char* executable;
     GroupList (*groups)();
+    std::vector<const FormGroup*> (*forms)();
 };
 
+std::vector<const FormGroup*> no_forms() { return {}; }
+
 std::vector<Program> programs() {
-    std::vector<Program> list = {{"simdspeed", SIMDSPEED_EXECUTABLE, report_groups}};
+    std::vector<Program> list = {{"simdspeed", SIMDSPEED_EXECUTABLE, report_groups, no_forms}};
 #ifdef SIMDSPEED_STATS_EXECUTABLE
-    list.push_back({"simdspeed_stats", SIMDSPEED_STATS_EXECUTABLE, companion_groups});
+    list.push_back({"simdspeed_stats", SIMDSPEED_STATS_EXECUTABLE, companion_groups, companion_form_groups});
 #endif
     return list;
 }
@@ -48,6 +52,11 @@ std::vector<audit::RowExpectation> expectations(const Program& program) {
     std::vector<audit::RowExpectation> rows;
     for (const Group* group : program.groups()) {
         for (const RowEntry& entry : *group) {
+            rows.push_back(audit::expectation_of(entry));
+        }
+    }
+    for (const FormGroup* group : program.forms()) {
+        for (const FormEntry& entry : *group) {
             rows.push_back(audit::expectation_of(entry));
         }
     }
@@ -70,7 +79,7 @@ std::string report(const Findings& findings, const audit::Disassembly& code, con
     }
     if (row != nullptr && !findings.empty()) {
         Findings ignored;
-        const audit::RowCode found = audit::find_row_code(code, row->kernel, ignored);
+        const audit::RowCode found = audit::find_row_code(code, row->kernel, ignored, row->timed_phases);
         for (const auto* functions : {&found.timing, &found.packed_passes, &found.scalar_passes}) {
             for (const audit::Function* function : *functions) {
                 text += audit::listing(*function);
@@ -129,11 +138,7 @@ protected:
 TEST_P(ProgramMachineCode, OwnCodeUsesTheBaselineAndEachExtensionOnlyInItsRowsInItsEncoding) {
     const audit::Disassembly& code = disassembly_of(GetParam().executable);
     ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << GetParam().executable;
-    std::map<Extension, std::vector<std::string>> kernels;
-    for (const audit::RowExpectation& row : expectations(GetParam())) {
-        kernels[row.extension].push_back(row.kernel);
-    }
-    const Findings findings = audit::audit_instruction_sets(code, kernels);
+    const Findings findings = audit::audit_instruction_sets(code, expectations(GetParam()));
     EXPECT_TRUE(findings.empty()) << report(findings, code, nullptr);
     const auto own = std::count_if(code.functions().begin(), code.functions().end(),
                                    [](const audit::Function& f) { return audit::is_own_code(f); });

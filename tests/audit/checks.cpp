@@ -34,8 +34,32 @@ const std::set<std::string> LATER_MNEMONICS = {
     "pext",     "rorx",     "sarx",      "shlx",      "shrx",      "adcx",      "adox",
     "movbe"};
 
-const std::set<std::string> ALIGNED_MOVES = {"movaps", "movapd", "movdqa", "movntps", "movntpd", "movntdq"};
-const std::set<std::string> UNALIGNED_MOVES = {"movups", "movupd", "movdqu", "lddqu"};
+// SSE and SSE2, as the disassembler spells them.
+const std::set<std::string> SSE_MNEMONICS = {
+    "addps", "addss", "andnps", "andps", "comiss", "cvtsi2ss", "cvtsi2ssl", "cvtsi2ssq", "cvtss2si",
+    "cvttss2si", "divps", "divss", "ldmxcsr", "maxps", "maxss", "minps", "minss", "movaps", "movhlps",
+    "movhps", "movlhps", "movlps", "movmskps", "movntps", "movss", "movups", "mulps", "mulss", "orps",
+    "rcpps", "rcpss", "rsqrtps", "rsqrtss", "shufps", "sqrtps", "sqrtss", "stmxcsr", "subps", "subss",
+    "ucomiss", "unpckhps", "unpcklps", "xorps", "sfence"};
+const std::set<std::string> SSE2_MNEMONICS = {
+    "addpd", "addsd", "andnpd", "andpd", "comisd", "cvtdq2pd", "cvtdq2ps", "cvtpd2dq", "cvtpd2ps",
+    "cvtps2dq", "cvtps2pd", "cvtsd2si", "cvtsd2ss", "cvtsi2sd", "cvtsi2sdl", "cvtsi2sdq", "cvtss2sd",
+    "cvttpd2dq", "cvttps2dq", "cvttsd2si", "divpd", "divsd", "maxpd", "maxsd", "minpd", "minsd",
+    "movapd", "movhpd", "movlpd", "movmskpd", "movsd", "movupd", "mulpd", "mulsd", "orpd", "shufpd",
+    "sqrtpd", "sqrtsd", "subpd", "subsd", "ucomisd", "unpckhpd", "unpcklpd", "xorpd", "movd", "movdqa",
+    "movdqu", "movntdq", "movntpd", "movnti", "maskmovdqu", "pause", "lfence", "mfence", "paddb",
+    "paddw", "paddd", "paddq", "paddsb", "paddsw", "paddusb", "paddusw", "psubb", "psubw", "psubd",
+    "psubq", "psubsb", "psubsw", "psubusb", "psubusw", "pmaddwd", "pmulhw", "pmullw", "pmulhuw",
+    "pmuludq", "pavgb", "pavgw", "pmaxsw", "pmaxub", "pminsw", "pminub", "psadbw", "pand", "pandn",
+    "por", "pxor", "pcmpeqb", "pcmpeqw", "pcmpeqd", "pcmpgtb", "pcmpgtw", "pcmpgtd", "packsswb",
+    "packssdw", "packuswb", "punpckhbw", "punpckhwd", "punpckhdq", "punpckhqdq", "punpcklbw",
+    "punpcklwd", "punpckldq", "punpcklqdq", "pshufd", "pshufhw", "pshuflw", "pslldq", "psrldq", "psllw",
+    "pslld", "psllq", "psrlw", "psrld", "psrlq", "psraw", "psrad", "pextrw", "pinsrw", "pmovmskb"};
+
+const std::set<std::string> ALIGNED_MOVES = {"movaps",  "movapd",  "movdqa",   "movntps",   "movntpd",  "movntdq",
+                                             "vmovaps", "vmovapd", "vmovdqa", "vmovdqa32", "vmovdqa64"};
+const std::set<std::string> UNALIGNED_MOVES = {"movups",    "movupd",    "movdqu",    "lddqu",    "vmovups", "vmovupd",
+                                               "vmovdqu",   "vmovdqu8",  "vmovdqu16", "vmovdqu32", "vmovdqu64", "vlddqu"};
 
 // The pattern language of a row's scalar expectations (row_table.h's ScalarCode
 // shows and never_shows): regular expressions matched against an instruction
@@ -161,47 +185,115 @@ bool is_general_purpose(const Instruction& instruction) {
     return general.count(instruction.mnemonic) != 0 || std::regex_match(instruction.mnemonic, families);
 }
 
-// The instructions of each extension of the table, as the disassembler spells
-// them. An extension added to the table without its instructions here is a
-// switch case missing (a warning, an error with warnings as errors).
-const std::set<std::string>& mnemonics_of(Extension extension) {
-    static const std::set<std::string> sse = {
-        "addps", "addss", "andnps", "andps", "comiss", "cvtsi2ss", "cvtsi2ssl", "cvtsi2ssq", "cvtss2si",
-        "cvttss2si", "divps", "divss", "ldmxcsr", "maxps", "maxss", "minps", "minss", "movaps", "movhlps",
-        "movhps", "movlhps", "movlps", "movmskps", "movntps", "movss", "movups", "mulps", "mulss", "orps",
-        "rcpps", "rcpss", "rsqrtps", "rsqrtss", "shufps", "sqrtps", "sqrtss", "stmxcsr", "subps", "subss",
-        "ucomiss", "unpckhps", "unpcklps", "xorps", "sfence"};
-    static const std::set<std::string> sse2 = {
-        "addpd", "addsd", "andnpd", "andpd", "comisd", "cvtdq2pd", "cvtdq2ps", "cvtpd2dq", "cvtpd2ps",
-        "cvtps2dq", "cvtps2pd", "cvtsd2si", "cvtsd2ss", "cvtsi2sd", "cvtsi2sdl", "cvtsi2sdq", "cvtss2sd",
-        "cvttpd2dq", "cvttps2dq", "cvttsd2si", "divpd", "divsd", "maxpd", "maxsd", "minpd", "minsd",
-        "movapd", "movhpd", "movlpd", "movmskpd", "movsd", "movupd", "mulpd", "mulsd", "orpd", "shufpd",
-        "sqrtpd", "sqrtsd", "subpd", "subsd", "ucomisd", "unpckhpd", "unpcklpd", "xorpd", "movd", "movdqa",
-        "movdqu", "movntdq", "movntpd", "movnti", "maskmovdqu", "pause", "lfence", "mfence", "paddb",
-        "paddw", "paddd", "paddq", "paddsb", "paddsw", "paddusb", "paddusw", "psubb", "psubw", "psubd",
-        "psubq", "psubsb", "psubsw", "psubusb", "psubusw", "pmaddwd", "pmulhw", "pmullw", "pmulhuw",
-        "pmuludq", "pavgb", "pavgw", "pmaxsw", "pmaxub", "pminsw", "pminub", "psadbw", "pand", "pandn",
-        "por", "pxor", "pcmpeqb", "pcmpeqw", "pcmpeqd", "pcmpgtb", "pcmpgtw", "pcmpgtd", "packsswb",
-        "packssdw", "packuswb", "punpckhbw", "punpckhwd", "punpckhdq", "punpckhqdq", "punpcklbw",
-        "punpcklwd", "punpckldq", "punpcklqdq", "pshufd", "pshufhw", "pshuflw", "pslldq", "psrldq", "psllw",
-        "pslld", "psllq", "psrlw", "psrld", "psrlq", "psraw", "psrad", "pextrw", "pinsrw", "pmovmskb"};
-    switch (extension) {
-    case Extension::sse:
-        return sse;
-    case Extension::sse2:
-        return sse2;
-    case Extension::sse3:
-        return SSE3_MNEMONICS;
-    case Extension::avx:
-    case Extension::avx2:
-    case Extension::avx512f:
-    case Extension::avx512bw:
-    case Extension::avx512dq:
-        break;  // the wider forms' instructions: see below
+// The VEX and EVEX instructions beyond the VEX forms of the legacy ones, by the
+// extension that brought them; the EVEX ones that need BW or DQ (beyond F) at
+// 512 bits; and those of extensions outside the table (FMA, F16C, the later
+// AVX-512 subsets, AES and the rest), by prefix.
+const std::set<std::string> AVX_MNEMONICS = {
+    "vzeroupper", "vzeroall", "vbroadcastss", "vbroadcastsd", "vbroadcastf128", "vinsertf128", "vextractf128",
+    "vperm2f128", "vpermilps", "vpermilpd", "vmaskmovps", "vmaskmovpd", "vtestps", "vtestpd", "vldmxcsr",
+    "vstmxcsr"};
+const std::set<std::string> AVX2_MNEMONICS = {
+    "vpbroadcastb", "vpbroadcastw", "vpbroadcastd", "vpbroadcastq", "vbroadcasti128", "vperm2i128", "vinserti128",
+    "vextracti128", "vpermd", "vpermq", "vpermps", "vpermpd", "vpmaskmovd", "vpmaskmovq", "vpsllvd", "vpsllvq",
+    "vpsrlvd", "vpsrlvq", "vpsravd", "vpblendd", "vgatherdps", "vgatherdpd", "vgatherqps", "vgatherqpd",
+    "vpgatherdd", "vpgatherdq", "vpgatherqd", "vpgatherqq"};
+const std::set<std::string> AVX512_MNEMONICS = {
+    "vrcp14ps", "vrcp14pd", "vrcp14ss", "vrcp14sd", "vrsqrt14ps", "vrsqrt14pd", "vrsqrt14ss", "vrsqrt14sd",
+    "vmovdqa32", "vmovdqa64", "vmovdqu32", "vmovdqu64", "vpternlogd", "vpternlogq", "kmovw", "kortestw",
+    "kandw", "korw", "kxorw", "knotw", "vpcmpd", "vpcmpud", "vpcmpq", "vpcmpuq", "valignd", "valignq",
+    "vextractf32x4", "vextractf64x4", "vextracti32x4", "vextracti64x4", "vinsertf32x4", "vinsertf64x4",
+    "vinserti32x4", "vinserti64x4", "vshuff32x4", "vshuff64x2", "vshufi32x4", "vshufi64x2", "vscalefps",
+    "vscalefpd", "vgetexpps", "vgetexppd", "vgetmantps", "vgetmantpd", "vrndscaleps", "vrndscalepd",
+    "vpabsq", "vpmaxsq", "vpminsq", "vpmaxuq", "vpminuq", "vprolq", "vprold", "vprorq", "vprord", "vpsraq",
+    "vcompressps", "vexpandps", "vpcompressd", "vpexpandd", "vblendmps", "vblendmpd", "vpblendmd", "vpblendmq",
+    "vpermt2d", "vpermt2q", "vpermt2ps", "vpermt2pd", "vpermi2d", "vpermi2q", "vpermi2ps", "vpermi2pd"};
+const std::set<std::string> AVX512BW_MNEMONICS = {  // at 512 bits, and these moves at any width
+    "vpsadbw", "vpslldq", "vpsrldq", "vpaddb", "vpaddw", "vpsubb", "vpsubw", "vpaddsb", "vpaddsw", "vpaddusb",
+    "vpaddusw", "vpsubsb", "vpsubsw", "vpsubusb", "vpsubusw", "vpmullw", "vpmulhw", "vpmulhuw", "vpavgb",
+    "vpavgw", "vpminub", "vpmaxub", "vpminsw", "vpmaxsw", "vpcmpeqb", "vpcmpeqw", "vpcmpgtb", "vpcmpgtw",
+    "vpacksswb", "vpackuswb", "vpackssdw", "vpunpcklbw", "vpunpckhbw", "vpunpcklwd", "vpunpckhwd", "vpshufb",
+    "vpalignr", "vpsllw", "vpsrlw", "vpsraw", "vpmaddubsw", "vpmaddwd", "vpabsb", "vpabsw", "vpshufhw",
+    "vpshuflw", "vmovdqu8", "vmovdqu16"};
+const std::set<std::string> AVX512DQ_MNEMONICS = {  // at 512 bits, and vpmullq at any width
+    "vandps", "vandnps", "vorps", "vxorps", "vandpd", "vandnpd", "vorpd", "vxorpd", "vpmullq"};
+const char* const OUTSIDE_TABLE_PREFIXES[] = {
+    "vfmadd", "vfmsub", "vfnmadd", "vfnmsub", "vcvtph2ps", "vcvtps2ph", "vpconflict", "vplzcnt", "vpermb",
+    "vpermi2b", "vpermt2b", "vpermi2w", "vpermt2w", "vpmultishiftqb", "vpcompressb", "vpcompressw", "vpexpandb",
+    "vpexpandw", "vpshld", "vpshrd", "vpmadd52", "vpdpbusd", "vpdpwssd", "vpopcnt", "vpshufbitqmb", "vcvtne2ps2bf16",
+    "vcvtneps2bf16", "vdpbf16ps", "vp2intersect", "vexp2", "vrcp28", "vrsqrt28", "vgf2p8", "vaes", "vpclmulqdq",
+    "vsha", "vpmadd52"};
+
+bool mentions_register(const Instruction& instruction, const char* kind) {
+    return instruction.operands.find(kind) != std::string::npos;
+}
+
+bool mentions_mask(const Instruction& instruction) {
+    static const std::regex mask_register(R"(%k[0-7]\b)");
+    return std::regex_search(instruction.operands, mask_register);
+}
+
+// A legacy SSE, SSE2, SSE3, SSSE3 or SSE4 mnemonic (the base of a VEX form).
+bool is_legacy_vector_mnemonic(const std::string& m) {
+    static const std::regex compare(R"(^cmp(eq|lt|le|unord|neq|nlt|nle|ord)(ps|ss|pd|sd)$)");
+    return SSE_MNEMONICS.count(m) != 0 || SSE2_MNEMONICS.count(m) != 0 || SSE3_MNEMONICS.count(m) != 0 ||
+           LATER_MNEMONICS.count(m) != 0 || std::regex_match(m, compare);
+}
+
+// What an instruction needs: nothing beyond the general-purpose set, an
+// extension of the table, or one outside it (or one unknown here, which is no
+// better).
+struct Need {
+    enum Kind { general, in_table, outside, unknown } kind;
+    Extension extension = Extension::sse;
+};
+
+Need need_of(const Instruction& instruction) {
+    const std::string& m = instruction.mnemonic;
+    if (is_general_purpose(instruction)) {
+        return {Need::general};
     }
-    static const std::set<std::string> none;
-    return none;
-    throw std::logic_error("an extension without its instructions");
+    if (!is_vex_or_evex(instruction)) {
+        if (SSE_MNEMONICS.count(m) != 0) {
+            return {Need::in_table, Extension::sse};
+        }
+        if (SSE2_MNEMONICS.count(m) != 0) {
+            return {Need::in_table, Extension::sse2};
+        }
+        if (SSE3_MNEMONICS.count(m) != 0) {
+            return {Need::in_table, Extension::sse3};
+        }
+        return {LATER_MNEMONICS.count(m) != 0 ? Need::outside : Need::unknown};
+    }
+    const bool zmm = mentions_register(instruction, "%zmm");
+    const bool fma = m.rfind("vfm", 0) == 0 || m.rfind("vfnm", 0) == 0;
+    if (zmm && (fma || m == "vcvtph2ps" || m == "vcvtps2ph")) {
+        return {Need::in_table, Extension::avx512f};  // FMA and F16C at 512 bits are AVX-512F's
+    }
+    for (const char* prefix : OUTSIDE_TABLE_PREFIXES) {
+        if (m.rfind(prefix, 0) == 0) {
+            return {Need::outside};
+        }
+    }
+    if (m == "vmovdqu8" || m == "vmovdqu16" || (zmm && AVX512BW_MNEMONICS.count(m) != 0)) {
+        return {Need::in_table, Extension::avx512bw};
+    }
+    if (m == "vpmullq" || (zmm && AVX512DQ_MNEMONICS.count(m) != 0)) {
+        return {Need::in_table, Extension::avx512dq};
+    }
+    if (zmm || mentions_mask(instruction) || AVX512_MNEMONICS.count(m) != 0) {
+        return {Need::in_table, Extension::avx512f};
+    }
+    if (AVX_MNEMONICS.count(m) != 0) {
+        return {Need::in_table, Extension::avx};
+    }
+    if (AVX2_MNEMONICS.count(m) != 0 || (m.rfind("vp", 0) == 0 && mentions_register(instruction, "%ymm"))) {
+        return {Need::in_table, Extension::avx2};
+    }
+    if (m.size() > 1 && m[0] == 'v' && is_legacy_vector_mnemonic(m.substr(1))) {
+        return {Need::in_table, Extension::avx};
+    }
+    return {Need::unknown};
 }
 
 // The extension that code may use beyond the baseline: that of the rows that
@@ -212,14 +304,7 @@ bool may_use(const CodeExtension& code, Extension extension) {
     return info_of(extension).baseline || (code.has_value() && includes(*code, extension));
 }
 
-bool is_allowed(const Instruction& instruction, const CodeExtension& code) {
-    if (is_general_purpose(instruction)) {
-        return true;
-    }
-    return std::any_of(std::begin(EXTENSIONS), std::end(EXTENSIONS), [&](const ExtensionInfo& extension) {
-        return may_use(code, extension.extension) && mnemonics_of(extension.extension).count(instruction.mnemonic) != 0;
-    });
-}
+Encoding encoding_of(const CodeExtension& code) { return code.has_value() ? info_of(*code).encoding : Encoding::legacy; }
 
 std::string allowed_text(const CodeExtension& code) {
     return "the baseline" + (code.has_value() && !info_of(*code).baseline ? std::string(" nor ") + info_of(*code).name
@@ -227,34 +312,88 @@ std::string allowed_text(const CodeExtension& code) {
 }
 
 // The rows' code uses the baseline and the extension its rows need: anything
-// else (SSSE3, SSE4a, AES, PCLMUL, SHA, ...) is a finding.
+// else (SSSE3, SSE4a, AES, PCLMUL, SHA, ...) is a finding. A form's code, VEX or
+// EVEX, holds no legacy SSE instruction either: the processor pays for every
+// change between the two encodings.
 void check_rows_instruction_set(const Function& function, const CodeExtension& code, Findings& findings) {
     for (const Instruction& instruction : function.code) {
-        if (!is_allowed(instruction, code) && !is_vex_or_evex(instruction)) {
+        const Need need = need_of(instruction);
+        const bool vex = is_vex_or_evex(instruction);
+        if (!vex && (need.kind == Need::unknown || (need.kind == Need::in_table && !may_use(code, need.extension)))) {
             add(findings, check::rows_instruction_set, "not in " + allowed_text(code) + ": " + at(function, instruction));
+        } else if (!vex && need.kind == Need::in_table && encoding_of(code) != Encoding::legacy) {
+            add(findings, check::rows_instruction_set,
+                "a legacy SSE instruction in " + std::string(info_of(*code).name) + " code: " + at(function, instruction));
+        } else if (vex && need.kind == Need::unknown) {
+            add(findings, check::rows_instruction_set,
+                "a VEX or EVEX instruction not known as AVX, AVX2 or AVX-512 F, BW, DQ or VL: " + at(function, instruction));
         }
     }
 }
 
 void check_instruction_set(const Function& function, const CodeExtension& code, Findings& findings) {
-    const Encoding encoding = code.has_value() ? info_of(*code).encoding : Encoding::legacy;
     for (const Instruction& instruction : function.code) {
-        if (is_vex_or_evex(instruction) && encoding == Encoding::legacy) {
+        if (is_vex_or_evex(instruction) && encoding_of(code) == Encoding::legacy) {
             add(findings, check::legacy_encoding, "VEX or EVEX: " + at(function, instruction));
         }
-        const bool in_table = std::any_of(std::begin(EXTENSIONS), std::end(EXTENSIONS), [&](const ExtensionInfo& e) {
-            return mnemonics_of(e.extension).count(instruction.mnemonic) != 0;
-        });
-        if (LATER_MNEMONICS.count(instruction.mnemonic) != 0 && !in_table) {
+        const Need need = need_of(instruction);
+        if (need.kind == Need::outside) {
             add(findings, check::no_extension_outside_the_table,
                 "an extension outside the table: " + at(function, instruction));
         }
-        for (const ExtensionInfo& extension : EXTENSIONS) {
-            if (!may_use(code, extension.extension) && mnemonics_of(extension.extension).count(instruction.mnemonic) != 0) {
-                add(findings, check::extension_in_its_rows,
-                    std::string(extension.name) + " outside its rows: " + at(function, instruction));
+        if (need.kind == Need::in_table && !may_use(code, need.extension)) {
+            add(findings, check::extension_in_its_rows,
+                std::string(info_of(need.extension).name) + " outside its rows: " + at(function, instruction));
+        }
+    }
+}
+
+// No path leaves the function (a return, a call, a jump elsewhere) with the
+// upper half of a vector register dirty: every instruction that names a YMM or
+// ZMM register dirties it, VZEROUPPER cleans it, and the paths are followed
+// through the function's jumps.
+void check_clean_upper_state(const Function& function, Findings& findings) {
+    std::set<std::pair<std::size_t, bool>> seen;
+    std::vector<std::pair<std::size_t, bool>> pending = {{0, false}};
+    auto index_of = [&](std::uint64_t address) {
+        for (std::size_t i = 0; i < function.code.size(); ++i) {
+            if (function.code[i].address == address) {
+                return i;
             }
         }
+        return function.code.size();
+    };
+    while (!pending.empty()) {
+        auto [index, dirty] = pending.back();
+        pending.pop_back();
+        if (index >= function.code.size() || !seen.insert({index, dirty}).second) {
+            continue;
+        }
+        const Instruction& instruction = function.code[index];
+        const std::string& m = instruction.mnemonic;
+        const bool leaves = m.rfind("ret", 0) == 0 || is_call(instruction) ||
+                            (is_jump(instruction) && (!instruction.has_target || index_of(instruction.target) == function.code.size()));
+        if (leaves && dirty) {
+            add(findings, check::clean_upper_state,
+                "the upper halves are dirty on a way out: " + at(function, instruction));
+        }
+        if (m == "vzeroupper" || m == "vzeroall") {
+            dirty = false;
+        } else if (mentions_register(instruction, "%ymm") || mentions_register(instruction, "%zmm")) {
+            dirty = true;
+        }
+        if (m.rfind("ret", 0) == 0 || m == "ud2") {
+            continue;
+        }
+        if (is_jump(instruction)) {
+            const std::size_t target = instruction.has_target ? index_of(instruction.target) : function.code.size();
+            pending.push_back({target, dirty});
+            if (m != "jmp") {
+                pending.push_back({index + 1, dirty});
+            }
+            continue;
+        }
+        pending.push_back({index + 1, dirty});
     }
 }
 
@@ -743,6 +882,7 @@ RowExpectation expectation_of(const RowEntry& entry) {
     row.block_move = code.block_move;
     row.packed_form = code.packed_form;
     row.block_bytes = entry.width.bytes;
+    row.encoding = entry.width.encoding;
     row.buffer_count = entry.buffer_count;
     row.extension = entry.extension;
     row.scalar_shows.assign(code.scalar.shown.begin(), code.scalar.shown.end());
@@ -757,26 +897,46 @@ RowExpectation expectation_of(const RowEntry& entry) {
     return row;
 }
 
+RowExpectation expectation_of(const FormEntry& entry) {
+    const MachineCodeExpectation& code = entry.machine_code;
+    RowExpectation row;
+    row.kernel = entry.kernel_name;
+    row.packed_instruction = code.packed_instruction;
+    row.block_move = code.block_move;
+    row.packed_form = code.packed_form;
+    row.block_bytes = entry.width.bytes;
+    row.encoding = entry.width.encoding;
+    row.buffer_count = entry.buffer_count;
+    row.extension = entry.extension;
+    row.timed_phases = 1;
+    row.pass_count = PASS_COUNT;
+    return row;
+}
+
 std::vector<std::string> minimal_loop(const RowExpectation& row) {
     const std::string& move = row.block_move;
     const std::string& op = row.packed_instruction;
     const std::string step = "add $0x" + hex(row.block_bytes) + ",g2";
+    const std::string result = row.encoding == Encoding::legacy ? "x1" : "x1,x1";
     switch (row.packed_form) {
     case PackedForm::two_buffers:
-        return {move + " (g1,g2,1),x1", op + " (g3,g2,1),x1", move + " x1,(g1,g2,1)", step, "jne"};
+        return {move + " (g1,g2,1),x1", op + " (g3,g2,1)," + result, move + " x1,(g1,g2,1)", step, "jne"};
     case PackedForm::from_memory:
         return {op + " (g1,g2,1),x1", move + " x1,(g1,g2,1)", step, "jne"};
     case PackedForm::immediate:
         break;
     }
-    return {move + " (g1,g2,1),x1", op + " $imm,x1", move + " x1,(g1,g2,1)", step, "jne"};
+    return {move + " (g1,g2,1),x1", op + " $imm," + result, move + " x1,(g1,g2,1)", step, "jne"};
 }
 
 Findings audit_row(const Disassembly& program, const RowExpectation& row) {
     Findings findings;
-    const RowCode code = find_row_code(program, row.kernel, findings);
+    const RowCode code = find_row_code(program, row.kernel, findings, row.timed_phases);
     for (const Function* pass : code.packed_passes) {
         check_packed_pass(*pass, row, program.windows(), findings);
+    }
+    for (const Function* function : code.reached) {
+        check_clean_upper_state(*function, findings);
     }
     for (const Function* pass : code.scalar_passes) {
         check_scalar_pass(*pass, row, findings);
@@ -797,17 +957,15 @@ Findings audit_row(const Disassembly& program, const RowExpectation& row) {
     return findings;
 }
 
-Findings audit_instruction_sets(const Disassembly& program, const std::map<Extension, std::vector<std::string>>& kernels) {
+Findings audit_instruction_sets(const Disassembly& program, const std::vector<RowExpectation>& rows) {
     Findings findings;
     // The extensions of the rows that reach each function.
     std::map<const Function*, std::set<Extension>> reached_by;
-    for (const auto& [extension, names] : kernels) {
-        for (const std::string& kernel : names) {
-            Findings ignored;
-            const RowCode row = find_row_code(program, kernel, ignored);
-            for (const Function* function : row.reached) {
-                reached_by[function].insert(extension);
-            }
+    for (const RowExpectation& row : rows) {
+        Findings ignored;
+        const RowCode code = find_row_code(program, row.kernel, ignored, row.timed_phases);
+        for (const Function* function : code.reached) {
+            reached_by[function].insert(row.extension);
         }
     }
     for (const Function& function : program.functions()) {

@@ -38,6 +38,8 @@ using namespace simdspeed::machine_code;
     X(loop_on_line, "loop on a 64-byte line", "every timed loop starts on a 64-byte boundary")               \
     X(branch_in_half_line, "branch within 32 bytes", "no closing branch crosses or ends on a 32-byte boundary") \
     X(no_padding_in_loop, "no padding in a loop", "no padding inside a loop")                                \
+    X(clean_upper_state, "VZEROUPPER on every way out",                                                      \
+      "no path out of a row's code (a return, a call, a jump elsewhere) leaves a YMM or ZMM upper half dirty")  \
     X(legacy_encoding, "legacy encoding",                                                                    \
       "no VEX or EVEX encoding in the program's own code where its rows' extension is encoded in the legacy forms") \
     X(no_extension_outside_the_table, "no extension outside the table",                                      \
@@ -45,7 +47,8 @@ using namespace simdspeed::machine_code;
     X(extension_in_its_rows, "an extension only in its rows",                                                \
       "an extension beyond the baseline only in code that only its rows reach")                              \
     X(rows_instruction_set, "the rows' instruction sets",                                                    \
-      "the rows' code uses the baseline x86-64 set and the extension its rows need, nothing else")
+      "the rows' code uses the baseline x86-64 set and the extension its rows need, nothing else; a wider "   \
+      "form's code no legacy SSE")
 
 namespace check {
 using namespace simdspeed::machine_code::check;
@@ -63,8 +66,10 @@ struct RowExpectation {
     std::string block_move = "movaps";
     PackedForm packed_form = PackedForm::two_buffers;
     std::uint64_t block_bytes = 16;
+    Encoding encoding = Encoding::legacy;  // of the width's instructions
     std::size_t buffer_count = 2;
     Extension extension = Extension::sse;  // the one the row needs
+    int timed_phases = 2;                  // a wider form times its packed phase alone
     std::vector<std::string> scalar_shows;
     std::vector<std::string> scalar_never_shows;
     // All that a scalar step is (harness/scalar_code.h): the mnemonics of its
@@ -76,14 +81,16 @@ struct RowExpectation {
     int pass_count = 0;  // what the kernel must hand its skeleton
 };
 
-// The expectation of a row's entry: its declaration's code, and the report's
-// PASS_COUNT.
+// The expectation of a row's entry, or of a wider form's: its declaration's
+// code, and the report's PASS_COUNT.
 RowExpectation expectation_of(const RowEntry& entry);
+RowExpectation expectation_of(const FormEntry& entry);
 
 // The packed loop that every row's pass must be, its registers renamed in order
 // of appearance (general-purpose g1, g2, ..., vector x1, ...; an immediate $imm):
-// the aligned load of A's block at (A + i), the row's instruction, the store
-// over A's block, the index update by the block's bytes and the branch.
+// the aligned load of A's block at (A + i), the row's instruction (in the VEX
+// and EVEX forms, its register named twice), the store over A's block, the
+// index update by the block's bytes and the branch.
 std::vector<std::string> minimal_loop(const RowExpectation& row);
 
 // Every check of one row: its timed phases, its passes and their loops.
@@ -92,8 +99,7 @@ Findings audit_row(const Disassembly& program, const RowExpectation& row);
 // The program's own code in its instruction sets: what only the rows of one
 // extension reach may use that extension (and what it builds on) besides the
 // baseline, in its encoding; all else the baseline alone, in the legacy
-// encoding; nothing of an extension outside the table anywhere. The rows are
-// given by their kernels.
-Findings audit_instruction_sets(const Disassembly& program, const std::map<Extension, std::vector<std::string>>& kernels);
+// encoding; nothing of an extension outside the table anywhere.
+Findings audit_instruction_sets(const Disassembly& program, const std::vector<RowExpectation>& rows);
 
 }  // namespace simdspeed::audit

@@ -66,18 +66,20 @@ bool locate(const Disassembly& program, std::uint64_t address, Place& place) {
     return false;
 }
 
-// The code that runs in the two timed intervals of a function that reads the
+// The code that runs in the timed intervals of a function that reads the
 // counter, found by following every path from its entry and counting the reads
 // on the way: after the first read the packed phase is timed, after the third
-// the scalar phase. Paths that the compiler duplicated are followed alike.
+// the scalar phase (where there is one). Paths that the compiler duplicated are
+// followed alike.
 struct TimedCode {
     std::vector<Place> phase[2];
-    bool more_than_two = false;
+    bool more_than_two = false;  // more reads than the phases take
     bool unclosed = false;  // a return reached while timing
     std::vector<Place> leaves;  // indirect jumps taken while timing
 };
 
-TimedCode follow_timed_code(const Disassembly& program, const Function& function) {
+TimedCode follow_timed_code(const Disassembly& program, const Function& function, int phases) {
+    const int last_read = 2 * phases;
     TimedCode timed;
     std::set<std::pair<Place, int>> seen;
     std::vector<std::pair<Place, int>> pending = {{{&function, 0}, 0}};
@@ -89,13 +91,13 @@ TimedCode follow_timed_code(const Disassembly& program, const Function& function
         }
         const Instruction& instruction = place.function->code[place.index];
         const bool counter_read = is_counter_read(program, instruction);
-        if ((reads == 1 || reads == 3) && !counter_read) {
+        if (reads % 2 == 1 && reads < last_read && !counter_read) {
             timed.phase[reads / 2].push_back(place);
         }
         const Place next = {place.function, place.index + 1};
         if (counter_read) {
-            timed.more_than_two = timed.more_than_two || reads == 4;
-            pending.push_back({next, std::min(reads + 1, 4)});
+            timed.more_than_two = timed.more_than_two || reads == last_read;
+            pending.push_back({next, std::min(reads + 1, last_read)});
         } else if (is_jump(instruction)) {
             Place target{};
             if (!instruction.has_target || !locate(program, instruction.target, target)) {
@@ -156,7 +158,7 @@ bool is_own_code(const Function& function) {
            function.name == "wmain" || function.name.find("run_program") != std::string::npos;
 }
 
-RowCode find_row_code(const Disassembly& program, const std::string& kernel, Findings& findings) {
+RowCode find_row_code(const Disassembly& program, const std::string& kernel, Findings& findings, int timed_phases) {
     RowCode code;
     code.kernel = program.named("simdspeed::" + kernel + "(");
     if (code.kernel == nullptr) {
@@ -184,16 +186,18 @@ RowCode find_row_code(const Disassembly& program, const std::string& kernel, Fin
             continue;
         }
         code.timing.push_back(function);
-        const TimedCode timed = follow_timed_code(program, *function);
-        if (timed.more_than_two || timed.unclosed || timed.phase[0].empty() || timed.phase[1].empty()) {
-            add(findings, check::two_timed_phases,
-                function->name + " does not time one packed and one scalar phase");
+        const TimedCode timed = follow_timed_code(program, *function, timed_phases);
+        if (timed.more_than_two || timed.unclosed || timed.phase[0].empty() ||
+            (timed_phases == 2 && timed.phase[1].empty())) {
+            add(findings, check::timed_phases,
+                function->name + (timed_phases == 2 ? " does not time one packed and one scalar phase"
+                                                    : " does not time one packed phase alone"));
         }
         for (const Place& place : timed.leaves) {
             add(findings, check::only_passes_timed,
                 "timed code jumps where the audit cannot follow: " + at(*place.function, place.function->code[place.index]));
         }
-        for (int phase = 0; phase < 2; ++phase) {
+        for (int phase = 0; phase < timed_phases; ++phase) {
             auto& passes = phase == 0 ? code.packed_passes : code.scalar_passes;
             const std::set<Place> phase_places(timed.phase[phase].begin(), timed.phase[phase].end());
             for (const Place& place : timed.phase[phase]) {
@@ -224,7 +228,7 @@ RowCode find_row_code(const Disassembly& program, const std::string& kernel, Fin
         }
     }
     if (code.timing.size() != 1) {
-        add(findings, check::two_timed_phases,
+        add(findings, check::timed_phases,
             kernel + " reaches " + std::to_string(code.timing.size()) + " functions that read the counter, not one");
     }
     for (const Function* function : code.timing) {
@@ -238,6 +242,9 @@ RowCode find_row_code(const Disassembly& program, const std::string& kernel, Fin
         }
     }
     for (const auto* passes : {&code.packed_passes, &code.scalar_passes}) {
+        if (passes == &code.scalar_passes && timed_phases == 1) {
+            continue;
+        }
         if (passes->empty()) {
             add(findings, check::only_passes_timed,
                 std::string(passes == &code.packed_passes ? "the packed" : "the scalar") + " phase of " + kernel +

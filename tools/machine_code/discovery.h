@@ -34,7 +34,8 @@ struct Check {
 
 #define SIMDSPEED_DISCOVERY_CHECKS(X)                                                                        \
     X(kernel_found, "kernel found", "the row's kernel, bench_<mnemonic>, is in the program")                 \
-    X(two_timed_phases, "two timed phases", "one function reads the counter, around one packed and one scalar phase") \
+    X(timed_phases, "the timed phases",                                                                     \
+      "one function reads the counter, around one packed and one scalar phase (a wider form: its packed phase alone)") \
     X(only_passes_timed, "only passes timed",                                                               \
       "each timed interval calls its pass and runs only the loop that repeats it")                          \
     X(every_pass_timed, "every pass timed", "no pass is called outside a timed interval")                   \
@@ -55,7 +56,7 @@ struct RowCode {
     const Function* kernel = nullptr;
     std::vector<const Function*> reached;
     std::vector<const Function*> packed_passes;
-    std::vector<const Function*> scalar_passes;
+    std::vector<const Function*> scalar_passes;  // none for a wider form
     std::vector<const Function*> timing;  // the functions that read the counter
     // The closing branches of the loops inside the timed intervals.
     std::vector<std::pair<const Function*, const Instruction*>> timed_branches;
@@ -64,6 +65,8 @@ struct RowCode {
 // The program's own code: its namespace and its entry points.
 bool is_own_code(const Function& function);
 
-RowCode find_row_code(const Disassembly& program, const std::string& kernel, Findings& findings);
+// A row's kernel times two phases, packed then scalar; a wider form's, one.
+RowCode find_row_code(const Disassembly& program, const std::string& kernel, Findings& findings,
+                      int timed_phases = 2);
 
 }  // namespace simdspeed::machine_code
