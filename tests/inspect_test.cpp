@@ -14,7 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/counter_names.h"
 #include "driver/report_sequence.h"
+#include "driver/working_sets.h"
 #include "run_command.h"
 
 namespace simdspeed {
@@ -41,6 +43,17 @@ bool llvm_mca_installed() {
         }
     }
     return false;
+}
+
+const RowEntry& report_row(const std::string& mnemonic) {
+    for (const Group* group : report_groups()) {
+        for (const RowEntry& entry : *group) {
+            if (mnemonic_of(entry) == mnemonic) {
+                return entry;
+            }
+        }
+    }
+    throw std::runtime_error("no row " + mnemonic);
 }
 
 // Like the machine-code audit, it reads an optimised program: elsewhere the timed
@@ -112,11 +125,16 @@ TEST_F(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
     EXPECT_GT(out.at("measured").at("core_hz").get<double>(), 0.5e9);
     int measured = 0;
     for (const nlohmann::json& row : out.at("rows")) {
-        if (row.at("packed").contains("measured_cycles")) {
-            ASSERT_EQ(row.at("row"), "PSADBW");
+        if (row.at("row") != "PSADBW") {
+            // The rows the file lacks say so.
+            for (const char* loop : {"packed", "scalar"}) {
+                EXPECT_TRUE(row.at(loop).at("measured_cycles").is_null()) << row.at("row") << " " << loop;
+            }
+        } else {
             for (const char* loop : {"packed", "scalar"}) {
                 const nlohmann::json& size = row.at(loop).at("measured_cycles").at(0);
                 EXPECT_EQ(size.at("elements"), 100000);
+                EXPECT_EQ(size.at("level"), "report");
                 EXPECT_GT(size.at("cycles").get<double>(), 0.0);
                 if (!row.at(loop).at("predicted_cycles").is_null()) {
                     EXPECT_NEAR(size.at("measured_over_predicted").get<double>(),
@@ -128,6 +146,40 @@ TEST_F(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
         }
     }
     EXPECT_EQ(measured, 1);
+}
+
+// Each size measured is named by what it stands for, as simdspeed-stats chose it
+// for the caches in the file's context; a level the machine did not report (0)
+// was chosen by its fallback.
+TEST_F(SimdspeedInspect, MeasuredSizesAreNamedByTheirCacheLevel) {
+    const RowEntry& row = report_row("PSADBW");
+    const std::string json = ::testing::TempDir() + "simdspeed_inspect_levels.json";
+    const CacheSizes machines[] = {{49152, 1048576, 33554432}, {32768, 0, 0}};
+    for (const CacheSizes& caches : machines) {
+        const std::string reported = "L1d " + std::to_string(caches.l1d) + ", L2 " + std::to_string(caches.l2) +
+                                     ", L3 " + std::to_string(caches.l3) + " bytes (0: not reported)";
+        SCOPED_TRACE(reported);
+        nlohmann::json document = {{"context", {{"simdspeed_core_hz", "3000000000"}, {"simdspeed_caches", reported}}},
+                                   {"benchmarks", nlohmann::json::array()}};
+        std::string expected = "\n    measured:";
+        for (const WorkingSet& set : working_sets(row, caches)) {
+            const std::string name =
+                "PSADBW/elements:" + std::to_string(set.element_count) + "/iterations:1/manual_time";
+            document["benchmarks"].push_back(
+                {{"name", name}, {"run_name", name}, {"run_type", "iteration"},
+                 {counter::working_set, static_cast<double>(working_set_bytes(row, set.element_count))},
+                 {counter::packed_cycles_per_block, 1.5}, {counter::scalar_cycles_per_step, 2.0}});
+            expected += "  " + set.level + " " + std::to_string(set.element_count) + " elements 1.50";
+        }
+        std::ofstream(json) << document.dump();
+        // Without llvm-mca there is no prediction to divide by: the sizes alone.
+        const test::CommandResult run = test::run_command(
+            "PATH=/nonexistent " + inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --measured " + shell_quoted(json)));
+        ASSERT_EQ(run.exit_status, 0);
+        EXPECT_NE(run.output.find(expected + "\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("\nADDPS\n  no measurement in " + json + "\n  packed loop, in "), std::string::npos);
+    }
+    std::remove(json.c_str());
 }
 
 // Each bad request: exit status 2, and one line on the error stream naming what

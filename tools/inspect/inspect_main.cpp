@@ -111,7 +111,7 @@ struct RowView {
     std::string mnemonic;
     LoopView packed;
     LoopView scalar;
-    const std::vector<MeasuredCycles>* measured = nullptr;
+    const std::vector<MeasuredCycles>* measured = nullptr;  // null: none in the file, or no file
 };
 
 std::string fixed(double value, int digits = 2) {
@@ -121,17 +121,22 @@ std::string fixed(double value, int digits = 2) {
 }
 
 // One loop as both outputs show it: --json writes it as it is, the text is read from it.
-nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed) {
+// Given a measurement, a row it lacks has null measured cycles, so that it is not
+// taken for one never asked about.
+nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed, bool measured) {
     nlohmann::json loop = {{"function", view.loop.function}, {"code", nlohmann::json::array()}};
     for (const machine_code::Instruction* instruction : view.loop.code) {
         loop["code"].push_back(machine_code::is_jump(*instruction) ? instruction->mnemonic : instruction->text());
     }
     loop["predicted_cycles"] = view.predicted ? nlohmann::json(*view.predicted) : nlohmann::json(nullptr);
-    if (row.measured != nullptr) {
+    if (measured && row.measured == nullptr) {
+        loop["measured_cycles"] = nullptr;
+    } else if (measured) {
         loop["measured_cycles"] = nlohmann::json::array();
         for (const MeasuredCycles& size : *row.measured) {
             const double cycles = packed ? size.per_block : size.per_step;
-            nlohmann::json entry = {{"elements", size.elements}, {"cycles", cycles}};
+            const nlohmann::json level = size.level.empty() ? nlohmann::json(nullptr) : nlohmann::json(size.level);
+            nlohmann::json entry = {{"elements", size.elements}, {"level", level}, {"cycles", cycles}};
             if (view.predicted && *view.predicted > 0.0) {
                 entry["measured_over_predicted"] = cycles / *view.predicted;
             }
@@ -154,8 +159,10 @@ nlohmann::json inspection(const Options& options, const Model& model, const Meas
     }
     out["rows"] = nlohmann::json::array();
     for (const RowView& row : rows) {
-        out["rows"].push_back(
-            {{"row", row.mnemonic}, {"packed", loop_json(row.packed, row, true)}, {"scalar", loop_json(row.scalar, row, false)}});
+        const bool measured = !options.measured.empty();
+        out["rows"].push_back({{"row", row.mnemonic},
+                               {"packed", loop_json(row.packed, row, true, measured)},
+                               {"scalar", loop_json(row.scalar, row, false, measured)}});
     }
     return out;
 }
@@ -169,10 +176,12 @@ void print_loop(const char* kind, const char* unit, const nlohmann::json& loop) 
     std::cout << "    predicted: "
               << (predicted.is_null() ? std::string("-") : fixed(predicted.get<double>()) + " cycles per " + unit)
               << "\n";
-    if (loop.contains("measured_cycles")) {
+    if (loop.contains("measured_cycles") && !loop.at("measured_cycles").is_null()) {
         std::cout << "    measured:";
         for (const nlohmann::json& size : loop.at("measured_cycles")) {
-            std::cout << "  " << size.at("elements").get<std::uint64_t>() << " elements "
+            const nlohmann::json& level = size.at("level");
+            std::cout << "  " << (level.is_null() ? std::string() : level.get<std::string>() + " ")
+                      << size.at("elements").get<std::uint64_t>() << " elements "
                       << fixed(size.at("cycles").get<double>());
             if (size.contains("measured_over_predicted")) {
                 std::cout << " (" << fixed(size.at("measured_over_predicted").get<double>()) << "x)";
@@ -201,13 +210,19 @@ void print_text(const nlohmann::json& inspected) {
                       << processors_listed_by(program) << " lists them)\n";
         }
     }
+    std::string measured_in;
     if (inspected.contains("measured")) {
         const nlohmann::json& measured = inspected.at("measured");
-        std::cout << "measured: " << measured.at("file").get<std::string>() << ", core clock "
-                  << fixed(measured.at("core_hz").get<double>() / 1e9) << " GHz\n";
+        measured_in = measured.at("file").get<std::string>();
+        std::cout << "measured: " << measured_in << ", core clock " << fixed(measured.at("core_hz").get<double>() / 1e9)
+                  << " GHz\n";
     }
     for (const nlohmann::json& row : inspected.at("rows")) {
         std::cout << "\n" << row.at("row").get<std::string>() << "\n";
+        // A row the file lacks says so once, above its loops.
+        if (row.at("packed").contains("measured_cycles") && row.at("packed").at("measured_cycles").is_null()) {
+            std::cout << "  no measurement in " << measured_in << "\n";
+        }
         print_loop("packed", "block", row.at("packed"));
         print_loop("scalar", "step", row.at("scalar"));
     }
