@@ -13,6 +13,7 @@ import collections
 import json
 import os
 import re
+import resource
 import runpy
 import statistics
 import subprocess
@@ -54,9 +55,9 @@ def tearDownModule():
     workspace.cleanup()
 
 
-def chart(*arguments, cwd=None):
+def chart(*arguments, cwd=None, preexec_fn=None):
     return subprocess.run([sys.executable, CHART, *arguments], capture_output=True, text=True,
-                          cwd=cwd or workspace.name, timeout=120)
+                          cwd=cwd or workspace.name, timeout=120, preexec_fn=preexec_fn)
 
 
 def in_workspace(name):
@@ -190,6 +191,45 @@ class ChartTest(unittest.TestCase):
             with self.subTest(machine=machine):
                 footer = " ".join(texts(element(root, "footer")))
                 self.assertIn(machine, footer)
+
+
+class OutputTest(unittest.TestCase):
+    EARLIER = "the chart of an earlier run"
+
+    def test_a_chart_replaces_its_file_only_when_complete(self):
+        def small_files():
+            # Python ignores SIGXFSZ: a write past the limit fails, part-way through the chart.
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        # (what, the outputs besides chart.svg, the limit, the output refused or None)
+        cases = [
+            ("written", [], None, None),
+            ("a write that fails part-way", [], small_files, "chart.svg"),
+            ("a later output that cannot be made", [os.path.join("missing", "chart.png")], None,
+             os.path.join("missing", "chart.png")),
+        ]
+        for what, others, limit, refused in cases:
+            with self.subTest(what):
+                directory = tempfile.mkdtemp(dir=workspace.name)
+                target = os.path.join(directory, "chart.svg")
+                with open(target, "w", encoding="utf-8") as f:
+                    f.write(self.EARLIER)
+                mode = os.stat(target).st_mode
+                outputs = [argument for other in others for argument in ("--output", other)]
+                drawn = chart(in_workspace("a.json"), "--output", "chart.svg", *outputs, cwd=directory,
+                              preexec_fn=limit)
+                self.assertEqual(os.listdir(directory), ["chart.svg"], "nothing beside it")
+                with open(target, encoding="utf-8") as f:
+                    kept = f.read() == self.EARLIER
+                if refused:
+                    self.assertEqual(drawn.returncode, 1, drawn.stderr)
+                    self.assertRegex(drawn.stderr,
+                                     rf"^simdspeed-chart: error: {re.escape(refused)}: cannot write: .+\n\Z")
+                    self.assertTrue(kept, "the earlier chart is as it was")
+                else:
+                    self.assertEqual(drawn.returncode, 0, drawn.stderr)
+                    self.assertFalse(kept)
+                    self.assertEqual(os.stat(target).st_mode, mode, "the mode a new file gets")
 
 
 class ComparisonTest(unittest.TestCase):

@@ -24,7 +24,9 @@ by its machine (processor and compiler, from the file's context) or by its
   --metric cycles   core cycles per packed block and per scalar step, side by side
                     (the SSE_cycles_per_block and NON_cycles_per_step counters)
   --output PATH     the chart to write, .png or .svg by its name; may be repeated
-                    (default: simdspeed-chart.png and simdspeed-chart.svg here)
+                    (default: simdspeed-chart.png and simdspeed-chart.svg here). The
+                    files take their names only once all are drawn whole: a run that
+                    fails leaves those of an earlier run as they were
   --title TEXT      the chart's title
   --table           prints a plain-text table instead of drawing, and writes no
                     file: each run's median at every row and size and, with
@@ -45,6 +47,7 @@ import os
 import re
 import statistics
 import sys
+import tempfile
 
 PROGRAM = "simdspeed-chart"
 
@@ -575,14 +578,42 @@ def draw(runs, metric, title):
     return figure
 
 
+def new_file_mode():
+    """The mode that creating a file gives it (mkstemp's are private)."""
+    umask = os.umask(0)
+    os.umask(umask)
+    return 0o666 & ~umask
+
+
 def write_charts(figure, outputs):
-    for output in outputs:
-        kind = FORMATS[os.path.splitext(output)[1].lower()]
-        metadata = {"Date": None} if kind == "svg" else None
-        try:
-            figure.savefig(output, format=kind, metadata=metadata)
-        except OSError as e:
-            raise ChartError(f"{output}: cannot write: {e.strerror or e}")
+    """Each chart is drawn beside its file under a temporary name, and every one takes
+    its name only once all are complete: a run that fails, or is interrupted, leaves
+    the files of an earlier run as they were and no partial file beside them."""
+    drawn = []  # (temporary file, output)
+    try:
+        for output in outputs:
+            kind = FORMATS[os.path.splitext(output)[1].lower()]
+            metadata = {"Date": None} if kind == "svg" else None
+            try:
+                descriptor, temporary = tempfile.mkstemp(prefix=f".{os.path.basename(output)}.", suffix=".tmp",
+                                                         dir=os.path.dirname(output) or ".")
+                drawn.append((temporary, output))
+                with os.fdopen(descriptor, "wb") as f:
+                    os.fchmod(f.fileno(), new_file_mode())
+                    figure.savefig(f, format=kind, metadata=metadata)
+            except OSError as e:
+                raise ChartError(f"{output}: cannot write: {e.strerror or e}")
+        for temporary, output in drawn:
+            try:
+                os.replace(temporary, output)
+            except OSError as e:
+                raise ChartError(f"{output}: cannot write: {e.strerror or e}")
+    finally:
+        for temporary, _ in drawn:
+            try:
+                os.unlink(temporary)
+            except FileNotFoundError:
+                pass  # it took its name
 
 
 def parse_arguments(argv):
