@@ -303,6 +303,24 @@ class TableTest(unittest.TestCase):
         for name in ("a.json", "b.json"):
             self.assertIn(f"{machine} ({name})", header)
 
+    def test_standard_output_that_cannot_be_written_is_one_line_and_status_1(self):
+        reader, broken = os.pipe()
+        os.close(reader)
+        full = os.open("/dev/full", os.O_WRONLY)
+        cases = [("closed", dict(stdout=subprocess.DEVNULL, preexec_fn=lambda: os.close(1))),
+                 ("a broken pipe", dict(stdout=broken)),
+                 ("a full device", dict(stdout=full))]
+        try:
+            for what, output in cases:
+                with self.subTest(what):
+                    shown = subprocess.run([sys.executable, CHART, in_workspace("a.json"), "--table"],
+                                           stderr=subprocess.PIPE, text=True, timeout=120, **output)
+                    self.assertEqual(shown.returncode, 1, shown.stderr)
+                    self.assertRegex(shown.stderr, r"^simdspeed-chart: error: standard output.*\n\Z")
+        finally:
+            os.close(broken)
+            os.close(full)
+
     def test_label_count_must_match_the_inputs(self):
         cases = [([in_workspace("a.json"), in_workspace("b.json")], ["before"]),
                  ([in_workspace("a.json")], ["before", "after"])]

@@ -656,6 +656,9 @@ def main(argv=None):
     arguments = parse_arguments(argv)
     metric = METRICS[arguments.metric]
     try:
+        # Python has no standard output where the program was started without one.
+        if arguments.table and sys.stdout is None:
+            raise ChartError("standard output is closed: there is nowhere to print the table")
         runs = read_runs(arguments.inputs, arguments.label, metric)
         if arguments.table:
             print_table(table_lines(runs, metric))
