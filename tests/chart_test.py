@@ -109,13 +109,25 @@ def repetitions(document):
 def table_lines(result):
     """The header and the data lines of a --table, each data line split into its
     row, elements and numbers (a "-" where a run has no such size)."""
-    header, *lines = result.stdout.splitlines()
+    header, *lines = table_columns(result)
     data = []
     for line in lines:
         fields = line.split()
         # ROW ELEMENTS AMOUNT UNIT VALUE...
         data.append((fields[0], int(fields[1]), [None if field == "-" else float(field) for field in fields[4:]]))
     return header, data
+
+
+def table_title(result):
+    """The lines of a --table above its columns."""
+    lines = result.stdout.splitlines()
+    return lines[:lines.index(table_columns(result)[0])]
+
+
+def table_columns(result):
+    """The lines of a --table from its header, the one that starts with "row", on."""
+    lines = result.stdout.splitlines()
+    return lines[[line.split(" ")[0] for line in lines].index("row"):]
 
 
 class ChartTest(unittest.TestCase):
@@ -283,7 +295,7 @@ class TableTest(unittest.TestCase):
         header, data = table_lines(shown)
         self.assertEqual(header.split(), ["row", "elements", "working", "set", "before", "after", "after", "/",
                                           "before"])
-        self.assertEqual(len({len(line) for line in shown.stdout.splitlines()}), 1, "columns of fixed width")
+        self.assertEqual(len({len(line) for line in table_columns(shown)}), 1, "columns of fixed width")
 
         before, after = repetitions(run_a), repetitions(run_b)
         self.assertEqual([(row, elements) for row, elements, _ in data],
@@ -295,11 +307,20 @@ class TableTest(unittest.TestCase):
                 self.assertAlmostEqual(shown_after, medians[1], delta=0.0005)
                 self.assertAlmostEqual(ratio, medians[1] / medians[0], delta=0.0005)
 
+    def test_title_names_the_metric_and_its_unit(self):
+        cases = [("speedup", "packed/scalar speedup, ×"),
+                 ("cycles", "core cycles per packed block and per scalar step")]
+        for metric, title in cases:
+            with self.subTest(metric=metric):
+                shown = chart(in_workspace("a.json"), "--metric", metric, "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(table_title(shown)[0], title)
+
     def test_runs_are_named_by_their_machine_and_file_without_labels(self):
         shown = chart(in_workspace("a.json"), in_workspace("b.json"), "--table")
         self.assertEqual(shown.returncode, 0, shown.stderr)
         machine = f"{run_a['context']['simdspeed_processor']}, {run_a['context']['simdspeed_compiler']}"
-        header = shown.stdout.splitlines()[0]
+        header = table_columns(shown)[0]
         for name in ("a.json", "b.json"):
             self.assertIn(f"{machine} ({name})", header)
 

@@ -29,8 +29,9 @@ by its machine (processor and compiler, from the file's context) or by its
                     fails leaves those of an earlier run as they were
   --title TEXT      the chart's title
   --table           prints a plain-text table instead of drawing, and writes no
-                    file: each run's median at every row and size and, with
-                    several runs, each later run's median over the first run's
+                    file: under a line naming the metric and its unit, each run's
+                    median at every row and size and, with several runs, each
+                    later run's median over the first run's
 
 Exit status: 0 when done; 2 for bad arguments or input (a file that cannot be
 read, is not simdspeed-stats JSON, or has no cycle counters for --metric cycles);
@@ -82,13 +83,15 @@ CYCLE_COUNTERS = (COUNTER_PACKED_CYCLES_PER_BLOCK, COUNTER_SCALAR_CYCLES_PER_STE
 Series = collections.namedtuple("Series", "counter name legend filled line_style")
 # absent: the error for a file none of whose entries has the metric's counters
 # (None: the general one).
-Metric = collections.namedtuple("Metric", "series axis_label title note parity absent")
+# table_title: what the table's numbers are, and in what unit.
+Metric = collections.namedtuple("Metric", "series axis_label title table_title note parity absent")
 
 METRICS = {
     "speedup": Metric(
         series=(Series(COUNTER_SPEEDUP, "speedup", "speedup", True, "-"),),
         axis_label="speedup (packed / scalar)",
         title="simdspeed: packed SSE speedup over scalar code by working set",
+        table_title="packed/scalar speedup, ×",
         note="dots: repetitions; line: median; dashed: equal speed",
         parity=True,
         absent=None),
@@ -97,6 +100,7 @@ METRICS = {
                 Series(CYCLE_COUNTERS[1], "scalar", "scalar, per step", False, ":")),
         axis_label="core cycles per block (packed)\n/ per step (scalar)",
         title="simdspeed: core cycles of packed SSE and scalar code by working set",
+        table_title="core cycles per packed block and per scalar step",
         note="dots: repetitions, filled packed, hollow scalar; lines: medians",
         parity=False,
         absent=lambda path, context: no_cycle_counters(path, context)),
@@ -347,8 +351,9 @@ def quotient(value, base):
 
 
 def table_lines(runs, metric):
-    """The comparison as fixed-width lines: a header naming the runs, then one line
-    per row and size with each run's medians and each later run's over the first's."""
+    """The comparison as lines: what its numbers are, then in fixed-width columns a
+    header naming the runs and one line per row and size with each run's medians and
+    each later run's over the first's."""
     several_series = len(metric.series) > 1
 
     def heading(name, series):
@@ -369,7 +374,7 @@ def table_lines(runs, metric):
                          + ["-" if value is None else f"{value:.3f}" for value in values])
 
     widths = [max(len(line[column]) for line in lines) for column in range(len(header))]
-    return ["  ".join(cell.ljust(width) if column == 0 else cell.rjust(width)
+    return [metric.table_title] + ["  ".join(cell.ljust(width) if column == 0 else cell.rjust(width)
                       for column, (cell, width) in enumerate(zip(line, widths))).rstrip()
             for line in lines]
 
