@@ -267,6 +267,14 @@ class ComparisonTest(unittest.TestCase):
         for label in ("before", "after"):
             self.assertIn(f"{label}: {run_a['context']['simdspeed_processor']}", footer)
 
+    def test_runs_of_one_machine_are_numbered_and_the_machine_named_once(self):
+        root = draw_svg("numbered", in_workspace("a.json"), in_workspace("b.json"))
+        self.assertEqual(texts(element(root, "legend"))[:2], ["run 1", "run 2"])
+        footer = texts(element(root, "footer"))
+        self.assertEqual(sum(line.count(run_a["context"]["simdspeed_processor"]) for line in footer), 1, footer)
+        self.assertTrue(any(line.startswith("run 1: a.json") for line in footer), footer)
+        self.assertTrue(any(line.startswith("run 2: b.json") for line in footer), footer)
+
     def test_each_run_has_its_dots_where_it_has_the_row_and_size(self):
         expected = {f"row-{row}-{index + 1}": sum(map(len, sizes.values()))
                     for index, run in enumerate(self.runs) for row, sizes in repetitions(run).items()}
@@ -316,13 +324,28 @@ class TableTest(unittest.TestCase):
                 self.assertEqual(shown.returncode, 0, shown.stderr)
                 self.assertEqual(table_title(shown)[0], title)
 
-    def test_runs_are_named_by_their_machine_and_file_without_labels(self):
-        shown = chart(in_workspace("a.json"), in_workspace("b.json"), "--table")
-        self.assertEqual(shown.returncode, 0, shown.stderr)
-        machine = f"{run_a['context']['simdspeed_processor']}, {run_a['context']['simdspeed_compiler']}"
-        header = table_columns(shown)[0]
-        for name in ("a.json", "b.json"):
-            self.assertIn(f"{machine} ({name})", header)
+    def test_runs_are_named_short_and_their_shared_machine_once(self):
+        context = run_a["context"]
+        processor, compiler = context["simdspeed_processor"], context["simdspeed_compiler"]
+        other = write_json("other.json", dict(run_b, context=dict(context, simdspeed_processor="Other CPU")))
+        speedup = "packed/scalar speedup, ×"
+        # (what, the arguments, the runs' columns, the lines above the header)
+        cases = [
+            ("one machine", [in_workspace("a.json"), in_workspace("b.json")], ["run 1", "run 2", "run 2 / run 1"],
+             [speedup, f"machine: {processor} (family {context['simdspeed_family']}, "
+                       f"model {context['simdspeed_model']}), {compiler}", "run 1: a.json, run 2: b.json"]),
+            ("two machines", [in_workspace("a.json"), other],
+             [f"{processor}, {compiler}", f"Other CPU, {compiler}", f"Other CPU, {compiler} / {processor}, {compiler}"],
+             [speedup]),
+            ("labelled", [in_workspace("a.json"), in_workspace("b.json"), "--label", "x", "--label", "y"],
+             ["x", "y", "y / x"], [speedup]),
+        ]
+        for what, arguments, columns, title in cases:
+            with self.subTest(what):
+                shown = chart(*arguments, "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(table_title(shown), title)
+                self.assertEqual(re.split(r"\s{2,}", table_columns(shown)[0])[3:], columns)
 
     def test_standard_output_that_cannot_be_written_is_one_line_and_status_1(self):
         reader, broken = os.pipe()
