@@ -449,6 +449,13 @@ class CounterNamesTest(unittest.TestCase):
         self.assertLessEqual(set(declared.values()), reported)
 
 
+class VersionTest(unittest.TestCase):
+    def test_the_source_trees_chart_says_it_has_no_version(self):
+        # The built chart has the project's (a test of the build checks it).
+        shown = chart("--version")
+        self.assertEqual((shown.returncode, shown.stdout), (0, "simdspeed-chart unknown (source tree)\n"))
+
+
 class CompareTest(unittest.TestCase):
     def test_compare_has_a_line_for_every_run(self):
         compared = subprocess.run(

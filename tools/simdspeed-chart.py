@@ -35,6 +35,8 @@ only some of the files hold is drawn where it is.
                     file: under a line naming the metric and its unit, each run's
                     median at every row and size and, with several runs, each
                     later run's median over the first run's
+  --version         the project's version, which CMake writes into the chart it
+                    builds (the source tree's says it has none)
 
 Exit status: 0 when done; 2 for bad arguments or input (a file that cannot be
 read, is not simdspeed-stats JSON, or has no cycle counters for --metric cycles);
@@ -54,6 +56,8 @@ import sys
 import tempfile
 
 PROGRAM = "simdspeed-chart"
+# The project's version, which CMake writes here in the chart it builds and installs.
+VERSION = "@SIMDSPEED_VERSION@"
 
 # The counters of simdspeed-stats read here, each a COUNTER_ constant named as
 # driver/counter_names.h names it (tests/chart_test.py checks that they agree).
@@ -128,6 +132,11 @@ class ChartError(Exception):
 class InputError(ChartError):
     def __init__(self, message):
         super().__init__(message, status=2)
+
+
+def version():
+    """The project's version, or what stands for it where the chart runs from the source tree."""
+    return "unknown (source tree)" if VERSION.startswith("@") else VERSION
 
 
 def is_number(value):
@@ -672,6 +681,7 @@ def parse_arguments(argv):
     parser.add_argument("--table", action="store_true",
                         help="print the medians (and, with several inputs, their ratios to the "
                              "first input's) as a plain-text table instead of drawing")
+    parser.add_argument("--version", action="version", version=f"{PROGRAM} {version()}")
     arguments = parser.parse_args(argv)
 
     if arguments.table and arguments.output:
