@@ -277,10 +277,10 @@ def default_labels(runs):
 
 
 def read_runs(paths, labels, metric):
-    """The runs, each with its label, and the machine they share where that names
-    none of them (else None). Runs of one processor and compiler are numbered
-    "run 1", "run 2", ..., so that their names stay short and the machine is named
-    once; a --label names a run whatever its machine."""
+    """The runs, each with its label, and the processor and compiler that they all
+    share where their labels are their numbers (else None). Runs of one machine
+    are numbered "run 1", "run 2", ..., so that their names stay short and the
+    machine is named once; a --label names a run whatever its machine."""
     runs = [read_run(path, metric) for path in paths]
     shared = None if labels else shared_machine(runs)
     if shared:
@@ -644,7 +644,8 @@ def write_charts(figure, outputs):
                                                          dir=os.path.dirname(output) or ".")
                 drawn.append((temporary, output))
                 with os.fdopen(descriptor, "wb") as f:
-                    os.fchmod(f.fileno(), new_file_mode())
+                    if hasattr(os, "fchmod"):  # not on Windows, whose files have no such mode
+                        os.fchmod(f.fileno(), new_file_mode())
                     figure.savefig(f, format=kind, metadata=metadata)
             except OSError as e:
                 raise ChartError(f"{output}: cannot write: {e.strerror or e}")
