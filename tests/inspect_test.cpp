@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -183,7 +184,7 @@ TEST_F(SimdspeedInspect, MeasuredSizesAreNamedByTheirCacheLevel) {
 }
 
 // Each bad request: exit status 2, and one line on the error stream naming what
-// is wrong; a command line that is, then the usage.
+// is wrong; where that is the command line, the usage after it.
 TEST_F(SimdspeedInspect, BadRequestsAreRefusedWithOneLineNamingWhatIsWrong) {
     const std::string text = ::testing::TempDir() + "simdspeed_inspect_text.txt";
     const std::string foreign_json = ::testing::TempDir() + "simdspeed_inspect_foreign.json";
