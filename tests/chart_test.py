@@ -210,13 +210,13 @@ class OutputTest(unittest.TestCase):
 
     def test_a_chart_replaces_its_file_only_when_complete(self):
         def small_files():
-            # Python ignores SIGXFSZ: a write past the limit fails, part-way through the chart.
+            # Python ignores SIGXFSZ: a write past the limit fails, midway through the chart.
             resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
 
         # (what, the outputs besides chart.svg, the limit, the output refused or None)
         cases = [
             ("written", [], None, None),
-            ("a write that fails part-way", [], small_files, "chart.svg"),
+            ("a write that fails midway", [], small_files, "chart.svg"),
             ("a later output that cannot be made", [os.path.join("missing", "chart.png")], None,
              os.path.join("missing", "chart.png")),
         ]
