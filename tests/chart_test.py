@@ -13,6 +13,7 @@ import collections
 import json
 import os
 import re
+import resource
 import runpy
 import statistics
 import subprocess
@@ -54,9 +55,9 @@ def tearDownModule():
     workspace.cleanup()
 
 
-def chart(*arguments, cwd=None):
+def chart(*arguments, cwd=None, preexec_fn=None):
     return subprocess.run([sys.executable, CHART, *arguments], capture_output=True, text=True,
-                          cwd=cwd or workspace.name, timeout=120)
+                          cwd=cwd or workspace.name, timeout=120, preexec_fn=preexec_fn)
 
 
 def in_workspace(name):
@@ -108,13 +109,25 @@ def repetitions(document):
 def table_lines(result):
     """The header and the data lines of a --table, each data line split into its
     row, elements and numbers (a "-" where a run has no such size)."""
-    header, *lines = result.stdout.splitlines()
+    header, *lines = table_columns(result)
     data = []
     for line in lines:
         fields = line.split()
         # ROW ELEMENTS AMOUNT UNIT VALUE...
         data.append((fields[0], int(fields[1]), [None if field == "-" else float(field) for field in fields[4:]]))
     return header, data
+
+
+def table_title(result):
+    """The lines of a --table above its columns."""
+    lines = result.stdout.splitlines()
+    return lines[:lines.index(table_columns(result)[0])]
+
+
+def table_columns(result):
+    """The lines of a --table from its header, the one that starts with "row", on."""
+    lines = result.stdout.splitlines()
+    return lines[[line.split(" ")[0] for line in lines].index("row"):]
 
 
 class ChartTest(unittest.TestCase):
@@ -192,6 +205,45 @@ class ChartTest(unittest.TestCase):
                 self.assertIn(machine, footer)
 
 
+class OutputTest(unittest.TestCase):
+    EARLIER = "the chart of an earlier run"
+
+    def test_a_chart_replaces_its_file_only_when_complete(self):
+        def small_files():
+            # Python ignores SIGXFSZ: a write past the limit fails, midway through the chart.
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        # (what, the outputs besides chart.svg, the limit, the output refused or None)
+        cases = [
+            ("written", [], None, None),
+            ("a write that fails midway", [], small_files, "chart.svg"),
+            ("a later output that cannot be made", [os.path.join("missing", "chart.png")], None,
+             os.path.join("missing", "chart.png")),
+        ]
+        for what, others, limit, refused in cases:
+            with self.subTest(what):
+                directory = tempfile.mkdtemp(dir=workspace.name)
+                target = os.path.join(directory, "chart.svg")
+                with open(target, "w", encoding="utf-8") as f:
+                    f.write(self.EARLIER)
+                mode = os.stat(target).st_mode
+                outputs = [argument for other in others for argument in ("--output", other)]
+                drawn = chart(in_workspace("a.json"), "--output", "chart.svg", *outputs, cwd=directory,
+                              preexec_fn=limit)
+                self.assertEqual(os.listdir(directory), ["chart.svg"], "nothing beside it")
+                with open(target, encoding="utf-8") as f:
+                    kept = f.read() == self.EARLIER
+                if refused:
+                    self.assertEqual(drawn.returncode, 1, drawn.stderr)
+                    self.assertRegex(drawn.stderr,
+                                     rf"^simdspeed-chart: error: {re.escape(refused)}: cannot write: .+\n\Z")
+                    self.assertTrue(kept, "the earlier chart is as it was")
+                else:
+                    self.assertEqual(drawn.returncode, 0, drawn.stderr)
+                    self.assertFalse(kept)
+                    self.assertEqual(os.stat(target).st_mode, mode, "the mode a new file gets")
+
+
 class ComparisonTest(unittest.TestCase):
     """Two runs in one chart: a.json, and b.json without its last row and its
     smallest size of the first row, which the chart draws only where they are."""
@@ -214,6 +266,14 @@ class ComparisonTest(unittest.TestCase):
         footer = " ".join(texts(element(self.root, "footer")))
         for label in ("before", "after"):
             self.assertIn(f"{label}: {run_a['context']['simdspeed_processor']}", footer)
+
+    def test_runs_of_one_machine_are_numbered_and_the_machine_named_once(self):
+        root = draw_svg("numbered", in_workspace("a.json"), in_workspace("b.json"))
+        self.assertEqual(texts(element(root, "legend"))[:2], ["run 1", "run 2"])
+        footer = texts(element(root, "footer"))
+        self.assertEqual(sum(line.count(run_a["context"]["simdspeed_processor"]) for line in footer), 1, footer)
+        self.assertTrue(any(line.startswith("run 1: a.json") for line in footer), footer)
+        self.assertTrue(any(line.startswith("run 2: b.json") for line in footer), footer)
 
     def test_each_run_has_its_dots_where_it_has_the_row_and_size(self):
         expected = {f"row-{row}-{index + 1}": sum(map(len, sizes.values()))
@@ -243,7 +303,7 @@ class TableTest(unittest.TestCase):
         header, data = table_lines(shown)
         self.assertEqual(header.split(), ["row", "elements", "working", "set", "before", "after", "after", "/",
                                           "before"])
-        self.assertEqual(len({len(line) for line in shown.stdout.splitlines()}), 1, "columns of fixed width")
+        self.assertEqual(len({len(line) for line in table_columns(shown)}), 1, "columns of fixed width")
 
         before, after = repetitions(run_a), repetitions(run_b)
         self.assertEqual([(row, elements) for row, elements, _ in data],
@@ -255,13 +315,55 @@ class TableTest(unittest.TestCase):
                 self.assertAlmostEqual(shown_after, medians[1], delta=0.0005)
                 self.assertAlmostEqual(ratio, medians[1] / medians[0], delta=0.0005)
 
-    def test_runs_are_named_by_their_machine_and_file_without_labels(self):
-        shown = chart(in_workspace("a.json"), in_workspace("b.json"), "--table")
-        self.assertEqual(shown.returncode, 0, shown.stderr)
-        machine = f"{run_a['context']['simdspeed_processor']}, {run_a['context']['simdspeed_compiler']}"
-        header = shown.stdout.splitlines()[0]
-        for name in ("a.json", "b.json"):
-            self.assertIn(f"{machine} ({name})", header)
+    def test_title_names_the_metric_and_its_unit(self):
+        cases = [("speedup", "packed/scalar speedup, ×"),
+                 ("cycles", "core cycles per packed block and per scalar step")]
+        for metric, title in cases:
+            with self.subTest(metric=metric):
+                shown = chart(in_workspace("a.json"), "--metric", metric, "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(table_title(shown)[0], title)
+
+    def test_runs_are_named_short_and_their_shared_machine_once(self):
+        context = run_a["context"]
+        processor, compiler = context["simdspeed_processor"], context["simdspeed_compiler"]
+        other = write_json("other.json", dict(run_b, context=dict(context, simdspeed_processor="Other CPU")))
+        speedup = "packed/scalar speedup, ×"
+        # (what, the arguments, the runs' columns, the lines above the header)
+        cases = [
+            ("one machine", [in_workspace("a.json"), in_workspace("b.json")], ["run 1", "run 2", "run 2 / run 1"],
+             [speedup, f"machine: {processor} (family {context['simdspeed_family']}, "
+                       f"model {context['simdspeed_model']}), {compiler}", "run 1: a.json, run 2: b.json"]),
+            ("two machines", [in_workspace("a.json"), other],
+             [f"{processor}, {compiler}", f"Other CPU, {compiler}", f"Other CPU, {compiler} / {processor}, {compiler}"],
+             [speedup]),
+            ("labelled", [in_workspace("a.json"), in_workspace("b.json"), "--label", "x", "--label", "y"],
+             ["x", "y", "y / x"], [speedup]),
+        ]
+        for what, arguments, columns, title in cases:
+            with self.subTest(what):
+                shown = chart(*arguments, "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(table_title(shown), title)
+                self.assertEqual(re.split(r"\s{2,}", table_columns(shown)[0])[3:], columns)
+
+    def test_standard_output_that_cannot_be_written_is_one_line_and_status_1(self):
+        reader, broken = os.pipe()
+        os.close(reader)
+        full = os.open("/dev/full", os.O_WRONLY)
+        cases = [("closed", dict(stdout=subprocess.DEVNULL, preexec_fn=lambda: os.close(1))),
+                 ("a broken pipe", dict(stdout=broken)),
+                 ("a full device", dict(stdout=full))]
+        try:
+            for what, output in cases:
+                with self.subTest(what):
+                    shown = subprocess.run([sys.executable, CHART, in_workspace("a.json"), "--table"],
+                                           stderr=subprocess.PIPE, text=True, timeout=120, **output)
+                    self.assertEqual(shown.returncode, 1, shown.stderr)
+                    self.assertRegex(shown.stderr, r"^simdspeed-chart: error: standard output.*\n\Z")
+        finally:
+            os.close(broken)
+            os.close(full)
 
     def test_label_count_must_match_the_inputs(self):
         cases = [([in_workspace("a.json"), in_workspace("b.json")], ["before"]),
@@ -345,6 +447,13 @@ class CounterNamesTest(unittest.TestCase):
         # And simdspeed-stats reports every counter the header names.
         reported = set().union(*(entry for entry in run_a["benchmarks"] if entry["run_type"] == "iteration"))
         self.assertLessEqual(set(declared.values()), reported)
+
+
+class VersionTest(unittest.TestCase):
+    def test_the_source_trees_chart_says_it_has_no_version(self):
+        # The built chart has the project's (a test of the build checks it).
+        shown = chart("--version")
+        self.assertEqual((shown.returncode, shown.stdout), (0, "simdspeed-chart unknown (source tree)\n"))
 
 
 class CompareTest(unittest.TestCase):

@@ -4,13 +4,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "driver/counter_names.h"
 #include "driver/report_sequence.h"
+#include "driver/working_sets.h"
 #include "run_command.h"
 
 namespace simdspeed {
@@ -18,8 +25,36 @@ namespace {
 
 using test::shell_quoted;
 
+constexpr const char* USAGE = "usage: simdspeed-inspect PROGRAM [--mcpu NAME] [--measured FILE] [--json]\n";
+
 std::string inspect(const std::string& arguments) {
     return shell_quoted(SIMDSPEED_INSPECT) + " " + arguments;
+}
+
+// Whether there is an llvm-mca on the PATH for simdspeed-inspect to find.
+bool llvm_mca_installed() {
+    std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+    const std::regex name(R"(llvm-mca(-[0-9]+)?)");
+    for (std::string directory; std::getline(path, directory, ':');) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(directory.empty() ? "." : directory, error)) {
+            if (std::regex_match(entry.path().filename().string(), name)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+const RowEntry& report_row(const std::string& mnemonic) {
+    for (const Group* group : report_groups()) {
+        for (const RowEntry& entry : *group) {
+            if (mnemonic_of(entry) == mnemonic) {
+                return entry;
+            }
+        }
+    }
+    throw std::runtime_error("no row " + mnemonic);
 }
 
 // Like the machine-code audit, it reads an optimised program: elsewhere the timed
@@ -91,11 +126,16 @@ TEST_F(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
     EXPECT_GT(out.at("measured").at("core_hz").get<double>(), 0.5e9);
     int measured = 0;
     for (const nlohmann::json& row : out.at("rows")) {
-        if (row.at("packed").contains("measured_cycles")) {
-            ASSERT_EQ(row.at("row"), "PSADBW");
+        if (row.at("row") != "PSADBW") {
+            // The rows the file lacks say so.
+            for (const char* loop : {"packed", "scalar"}) {
+                EXPECT_TRUE(row.at(loop).at("measured_cycles").is_null()) << row.at("row") << " " << loop;
+            }
+        } else {
             for (const char* loop : {"packed", "scalar"}) {
                 const nlohmann::json& size = row.at(loop).at("measured_cycles").at(0);
                 EXPECT_EQ(size.at("elements"), 100000);
+                EXPECT_EQ(size.at("level"), "report");
                 EXPECT_GT(size.at("cycles").get<double>(), 0.0);
                 if (!row.at(loop).at("predicted_cycles").is_null()) {
                     EXPECT_NEAR(size.at("measured_over_predicted").get<double>(),
@@ -109,36 +149,129 @@ TEST_F(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
     EXPECT_EQ(measured, 1);
 }
 
-// Each bad input: exit status 2, and one line on the error stream naming the file.
-TEST_F(SimdspeedInspect, BadInputIsRefusedWithOneLineNamingTheFile) {
+// Each size measured is named by what it stands for, as simdspeed-stats chose it
+// for the caches in the file's context; a level the machine did not report (0)
+// was chosen by its fallback.
+TEST_F(SimdspeedInspect, MeasuredSizesAreNamedByTheirCacheLevel) {
+    const RowEntry& row = report_row("PSADBW");
+    const std::string json = ::testing::TempDir() + "simdspeed_inspect_levels.json";
+    const CacheSizes machines[] = {{49152, 1048576, 33554432}, {32768, 0, 0}};
+    for (const CacheSizes& caches : machines) {
+        const std::string reported = "L1d " + std::to_string(caches.l1d) + ", L2 " + std::to_string(caches.l2) +
+                                     ", L3 " + std::to_string(caches.l3) + " bytes (0: not reported)";
+        SCOPED_TRACE(reported);
+        nlohmann::json document = {{"context", {{"simdspeed_core_hz", "3000000000"}, {"simdspeed_caches", reported}}},
+                                   {"benchmarks", nlohmann::json::array()}};
+        std::string expected = "\n    measured:";
+        for (const WorkingSet& set : working_sets(row, caches)) {
+            const std::string name =
+                "PSADBW/elements:" + std::to_string(set.element_count) + "/iterations:1/manual_time";
+            document["benchmarks"].push_back(
+                {{"name", name}, {"run_name", name}, {"run_type", "iteration"},
+                 {counter::working_set, static_cast<double>(working_set_bytes(row, set.element_count))},
+                 {counter::packed_cycles_per_block, 1.5}, {counter::scalar_cycles_per_step, 2.0}});
+            expected += "  " + set.level + " " + std::to_string(set.element_count) + " elements 1.50";
+        }
+        std::ofstream(json) << document.dump();
+        // Without llvm-mca there is no prediction to divide by: the sizes alone.
+        const test::CommandResult run = test::run_command(
+            "PATH=/nonexistent " + inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --measured " + shell_quoted(json)));
+        ASSERT_EQ(run.exit_status, 0);
+        EXPECT_NE(run.output.find(expected + "\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("\nADDPS\n  no measurement in " + json + "\n  packed loop, in "), std::string::npos);
+    }
+    std::remove(json.c_str());
+}
+
+// Each bad request: exit status 2, and one line on the error stream naming what
+// is wrong; where that is the command line, the usage after it.
+TEST_F(SimdspeedInspect, BadRequestsAreRefusedWithOneLineNamingWhatIsWrong) {
     const std::string text = ::testing::TempDir() + "simdspeed_inspect_text.txt";
     const std::string foreign_json = ::testing::TempDir() + "simdspeed_inspect_foreign.json";
     std::ofstream(text) << "not a program\n";
     std::ofstream(foreign_json) << R"({"context": {}, "benchmarks": []})";
+    const std::string directory = ::testing::TempDir();
     const std::string program = shell_quoted(SIMDSPEED_EXECUTABLE);
     struct Case {
         std::string arguments;
-        std::string file;
+        std::string file;  // or the option, or the processor
         std::string says;
+        bool usage = false;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"/nonexistent/simdspeed", "/nonexistent/simdspeed", "no such file"},
+        {shell_quoted(directory), directory, "is a directory"},
         {shell_quoted(text), text, "not an executable"},
         {"/bin/sh", "/bin/sh", "not a simdspeed build"},
         {program + " --measured " + shell_quoted(foreign_json), foreign_json, "not the JSON of simdspeed-stats"},
         {program + " --measured " + shell_quoted(text), text, "is not JSON"},
         {program + " --measured /nonexistent/rows.json", "/nonexistent/rows.json", "no such file"},
+        {program + " --measured " + shell_quoted(directory), directory, "is a directory"},
+        {program + " --bogus", "--bogus", "unknown option", true},
+        {program + " --measured", "--measured", "needs a value", true},
     };
+    if (llvm_mca_installed()) {
+        cases.push_back({program + " --mcpu bogus", "--mcpu bogus", "-mcpu=help </dev/null lists those it knows"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         const test::CommandResult run = test::run_command("{ " + inspect(c.arguments) + " > /dev/null; } 2>&1");
         EXPECT_EQ(run.exit_status, 2);
-        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
-        EXPECT_NE(run.output.find(c.file), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        const std::string first = run.output.substr(0, run.output.find('\n'));
+        EXPECT_EQ(run.output, first + "\n" + (c.usage ? USAGE : ""));
+        EXPECT_NE(first.find(c.file), std::string::npos) << run.output;
+        EXPECT_NE(first.find(c.says), std::string::npos) << run.output;
     }
     std::remove(text.c_str());
     std::remove(foreign_json.c_str());
+}
+
+// An llvm-mca older than the host's processor: a note names the processor and how
+// to choose one it knows, and the loops are predicted all the same (for a generic x86-64).
+TEST_F(SimdspeedInspect, AHostProcessorUnknownToLlvmMcaIsNotedOnce) {
+    const std::string directory = ::testing::TempDir() + "simdspeed_inspect_old_llvm_mca";
+    const std::string llvm_mca = directory + "/llvm-mca-999";
+    std::filesystem::create_directories(directory);
+    std::ofstream(llvm_mca) << "#!/bin/sh\n"
+                               "case \"$1\" in --version) echo '  Host CPU: futurecore'; exit 0;; esac\n"
+                               "echo \"'futurecore' is not a recognized processor for this target\" >&2\n"
+                               "echo 'Total Cycles:      2000'\n";
+    std::filesystem::permissions(llvm_mca, std::filesystem::perms::owner_all);
+    const test::CommandResult run = test::run_command("PATH=" + shell_quoted(directory) + ":\"$PATH\" " +
+                                                      inspect(shell_quoted(SIMDSPEED_EXECUTABLE)));
+    std::filesystem::remove_all(directory);
+    ASSERT_EQ(run.exit_status, 0);
+    const std::string note = "model: " + llvm_mca + ", processor futurecore\n  futurecore is not known to " +
+                             llvm_mca +
+                             ": it predicts for a generic x86-64, not this processor (use a newer llvm-mca, or "
+                             "--mcpu with a processor it knows: llvm-mca-999 -mcpu=help </dev/null lists them)\n";
+    ASSERT_NE(run.output.find(note), std::string::npos) << run.output.substr(0, 400);
+    EXPECT_EQ(run.output.find(" is not known to ", run.output.find(note) + note.size()), std::string::npos) << "once";
+    EXPECT_NE(run.output.find("\n    predicted: 2.00 cycles per block\n"), std::string::npos);
+}
+
+TEST_F(SimdspeedInspect, HelpAndVersionAreWrittenToStandardOutput) {
+    struct Case {
+        std::string option;
+        std::string starts;
+        std::vector<std::string> lines;  // each the start of a line of it
+    };
+    const Case cases[] = {
+        {"--help", USAGE, {"  --mcpu NAME ", "  --measured FILE ", "  --json ", "  --help ", "  --version "}},
+        {"--version", "simdspeed-inspect " SIMDSPEED_VERSION "\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const test::CommandResult run = test::run_command(inspect(c.option) + " 2>&1");
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.output.rfind(c.starts, 0), 0u) << run.output;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(run.output.find("\n" + line), std::string::npos) << line;
+        }
+        if (c.lines.empty()) {
+            EXPECT_EQ(run.output, c.starts);
+        }
+    }
 }
 
 }  // namespace

@@ -12,23 +12,31 @@ of every run drawn.
 Given several files (two machines, two builds, two compilers), it draws them in
 the same panels, side by side at each size, one colour per run, each run named
 by its machine (processor and compiler, from the file's context) or by its
---label. A row or size that only some of the files hold is drawn where it is.
+--label. Runs that all share one machine are numbered instead, "run 1", "run 2",
+..., and the machine is named once, with each run's file. A row or size that
+only some of the files hold is drawn where it is.
 
     simdspeed-chart.py RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles]
                        [--output chart.png] [--output chart.svg] [--title TEXT]
     simdspeed-chart.py RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles] --table
 
   --label TEXT      names a run: one per file, in the files' order (default: the
-                    run's processor and compiler)
+                    run's processor and compiler, or its number where all runs
+                    share them)
   --metric speedup  the packed/scalar speedup (the default)
   --metric cycles   core cycles per packed block and per scalar step, side by side
                     (the SSE_cycles_per_block and NON_cycles_per_step counters)
   --output PATH     the chart to write, .png or .svg by its name; may be repeated
-                    (default: simdspeed-chart.png and simdspeed-chart.svg here)
+                    (default: simdspeed-chart.png and simdspeed-chart.svg here). The
+                    files take their names only once all are drawn whole: a run that
+                    fails leaves those of an earlier run as they were
   --title TEXT      the chart's title
   --table           prints a plain-text table instead of drawing, and writes no
-                    file: each run's median at every row and size and, with
-                    several runs, each later run's median over the first run's
+                    file: under a line naming the metric and its unit, each run's
+                    median at every row and size and, with several runs, each
+                    later run's median over the first run's
+  --version         the project's version, which CMake writes into the chart it
+                    builds (the source tree's says it has none)
 
 Exit status: 0 when done; 2 for bad arguments or input (a file that cannot be
 read, is not simdspeed-stats JSON, or has no cycle counters for --metric cycles);
@@ -45,8 +53,11 @@ import os
 import re
 import statistics
 import sys
+import tempfile
 
 PROGRAM = "simdspeed-chart"
+# The project's version, which CMake writes here in the chart it builds and installs.
+VERSION = "@SIMDSPEED_VERSION@"
 
 # The counters of simdspeed-stats read here, each a COUNTER_ constant named as
 # driver/counter_names.h names it (tests/chart_test.py checks that they agree).
@@ -79,13 +90,15 @@ CYCLE_COUNTERS = (COUNTER_PACKED_CYCLES_PER_BLOCK, COUNTER_SCALAR_CYCLES_PER_STE
 Series = collections.namedtuple("Series", "counter name legend filled line_style")
 # absent: the error for a file none of whose entries has the metric's counters
 # (None: the general one).
-Metric = collections.namedtuple("Metric", "series axis_label title note parity absent")
+# table_title: what the table's numbers are, and in what unit.
+Metric = collections.namedtuple("Metric", "series axis_label title table_title note parity absent")
 
 METRICS = {
     "speedup": Metric(
         series=(Series(COUNTER_SPEEDUP, "speedup", "speedup", True, "-"),),
         axis_label="speedup (packed / scalar)",
         title="simdspeed: packed SSE speedup over scalar code by working set",
+        table_title="packed/scalar speedup, ×",
         note="dots: repetitions; line: median; dashed: equal speed",
         parity=True,
         absent=None),
@@ -94,6 +107,7 @@ METRICS = {
                 Series(CYCLE_COUNTERS[1], "scalar", "scalar, per step", False, ":")),
         axis_label="core cycles per block (packed)\n/ per step (scalar)",
         title="simdspeed: core cycles of packed SSE and scalar code by working set",
+        table_title="core cycles per packed block and per scalar step",
         note="dots: repetitions, filled packed, hollow scalar; lines: medians",
         parity=False,
         absent=lambda path, context: no_cycle_counters(path, context)),
@@ -118,6 +132,11 @@ class ChartError(Exception):
 class InputError(ChartError):
     def __init__(self, message):
         super().__init__(message, status=2)
+
+
+def version():
+    """The project's version, or what stands for it where the chart runs from the source tree."""
+    return "unknown (source tree)" if VERSION.startswith("@") else VERSION
 
 
 def is_number(value):
@@ -237,23 +256,42 @@ def machine(context):
     return ", ".join(parts)
 
 
+def file_names(runs):
+    """Each run's file by its name, or by its path where two files share a name."""
+    names = collections.Counter(os.path.basename(run.path) for run in runs)
+    return [os.path.basename(run.path) if names[os.path.basename(run.path)] == 1 else run.path for run in runs]
+
+
+def shared_machine(runs):
+    """The processor and compiler that every run shares, or None where they differ."""
+    machines = {f"{processor_name(run.context, details=True)}, {compiler_name(run.context)}" for run in runs}
+    return machines.pop() if len(machines) == 1 else None
+
+
 def default_labels(runs):
     """Each run's processor and compiler; where two runs share them, their files tell them apart."""
     names = [f"{processor_name(run.context)}, {compiler_name(run.context)}" for run in runs]
     shared = collections.Counter(names)
-    files = collections.Counter(os.path.basename(run.path) for run in runs)
-
-    def file_of(run):
-        base = os.path.basename(run.path)
-        return base if files[base] == 1 else run.path
-
-    return [name if shared[name] == 1 else f"{name} ({file_of(run)})" for name, run in zip(names, runs)]
+    return [name if shared[name] == 1 else f"{name} ({file_name})"
+            for name, file_name in zip(names, file_names(runs))]
 
 
 def read_runs(paths, labels, metric):
+    """The runs, each with its label, and the processor and compiler that they all
+    share where their labels are their numbers (else None). Runs of one machine
+    are numbered "run 1", "run 2", ..., so that their names stay short and the
+    machine is named once; a --label names a run whatever its machine."""
     runs = [read_run(path, metric) for path in paths]
+    shared = None if labels else shared_machine(runs)
+    if shared:
+        labels = [f"run {index + 1}" for index in range(len(runs))]
     labels = labels or default_labels(runs)
-    return [run._replace(label=label) for run, label in zip(runs, labels)]
+    return [run._replace(label=label) for run, label in zip(runs, labels)], shared
+
+
+def shared_machine_lines(runs, shared):
+    """The machine the runs share, and each run's file by its label."""
+    return [f"machine: {shared}", ", ".join(f"{run.label}: {name}" for run, name in zip(runs, file_names(runs)))]
 
 
 def row_order(runs):
@@ -343,9 +381,11 @@ def quotient(value, base):
     return value / base if value is not None and base else None
 
 
-def table_lines(runs, metric):
-    """The comparison as fixed-width lines: a header naming the runs, then one line
-    per row and size with each run's medians and each later run's over the first's."""
+def table_lines(runs, metric, shared=None):
+    """The comparison as lines: what its numbers are (and the machine the runs
+    share, where their labels do not name it), then in fixed-width columns a header
+    naming the runs and one line per row and size with each run's medians and each
+    later run's over the first's."""
     several_series = len(metric.series) > 1
 
     def heading(name, series):
@@ -366,7 +406,8 @@ def table_lines(runs, metric):
                          + ["-" if value is None else f"{value:.3f}" for value in values])
 
     widths = [max(len(line[column]) for line in lines) for column in range(len(header))]
-    return ["  ".join(cell.ljust(width) if column == 0 else cell.rjust(width)
+    title = [metric.table_title] + (shared_machine_lines(runs, shared) if shared else [])
+    return title + ["  ".join(cell.ljust(width) if column == 0 else cell.rjust(width)
                       for column, (cell, width) in enumerate(zip(line, widths))).rstrip()
             for line in lines]
 
@@ -494,12 +535,19 @@ def legend_handles(runs, metric, look, Line2D):
     return handles
 
 
-def footer(runs, metric, caches, width):
-    """Each run's machine, build and run, then what the marks mean: at most width characters a line."""
+def footer(runs, metric, caches, width, shared=None):
+    """Each run's machine, build and run (several of one shared machine: that machine
+    once, then each run's file), then what the marks mean: at most width characters a line."""
     lines = []
-    for run in runs:
+    numbered = shared is not None and len(runs) > 1
+    if numbered:
+        lines.append(shared_machine_lines(runs, shared)[0])
+    for run, file_name in zip(runs, file_names(runs)):
         fields = footer_fields(run.context)
-        if len(runs) > 1:
+        if numbered:
+            build = context_text(run.context, "simdspeed_build_type")
+            fields[0] = f"{run.label}: {file_name}" + (f", {build}" if build else "")
+        elif len(runs) > 1:
             fields[0] = f"{run.label}: {fields[0]}"
         lines += wrap_fields(fields, width)
     note = metric.note
@@ -527,7 +575,7 @@ def draw_panel(axes, row, runs, metric, look, caches, ticker, ticks):
     axes.grid(axis="y", color="0.92", linewidth=0.6)
 
 
-def draw(runs, metric, title):
+def draw(runs, metric, title, shared=None):
     ticker, Figure, Line2D = load_matplotlib()
     rows = row_order(runs)
     look = Look(runs, metric)
@@ -543,7 +591,7 @@ def draw(runs, metric, title):
     low, high = min(all_sizes) / 1.6, max(all_sizes) * 1.6
     caches = cache_lines(runs, low, high)
     ticks = byte_ticks(low, high)
-    notes = footer(runs, metric, caches, text_width)
+    notes = footer(runs, metric, caches, text_width, shared)
 
     legend_lines = 1 if handles else 0
     figure = Figure(figsize=(width, 2.5 * lines + 0.72 + 0.14 * notes.count("\n") + 0.4 * legend_lines),
@@ -575,14 +623,43 @@ def draw(runs, metric, title):
     return figure
 
 
+def new_file_mode():
+    """The mode that creating a file gives it (mkstemp's are private)."""
+    umask = os.umask(0)
+    os.umask(umask)
+    return 0o666 & ~umask
+
+
 def write_charts(figure, outputs):
-    for output in outputs:
-        kind = FORMATS[os.path.splitext(output)[1].lower()]
-        metadata = {"Date": None} if kind == "svg" else None
-        try:
-            figure.savefig(output, format=kind, metadata=metadata)
-        except OSError as e:
-            raise ChartError(f"{output}: cannot write: {e.strerror or e}")
+    """Each chart is drawn beside its file under a temporary name, and every one takes
+    its name only once all are complete: a run that fails, or is interrupted, leaves
+    the files of an earlier run as they were and no partial file beside them."""
+    drawn = []  # (temporary file, output)
+    try:
+        for output in outputs:
+            kind = FORMATS[os.path.splitext(output)[1].lower()]
+            metadata = {"Date": None} if kind == "svg" else None
+            try:
+                descriptor, temporary = tempfile.mkstemp(prefix=f".{os.path.basename(output)}.", suffix=".tmp",
+                                                         dir=os.path.dirname(output) or ".")
+                drawn.append((temporary, output))
+                with os.fdopen(descriptor, "wb") as f:
+                    if hasattr(os, "fchmod"):  # not on Windows, whose files have no such mode
+                        os.fchmod(f.fileno(), new_file_mode())
+                    figure.savefig(f, format=kind, metadata=metadata)
+            except OSError as e:
+                raise ChartError(f"{output}: cannot write: {e.strerror or e}")
+        for temporary, output in drawn:
+            try:
+                os.replace(temporary, output)
+            except OSError as e:
+                raise ChartError(f"{output}: cannot write: {e.strerror or e}")
+    finally:
+        for temporary, _ in drawn:
+            try:
+                os.unlink(temporary)
+            except FileNotFoundError:
+                pass  # it took its name
 
 
 def parse_arguments(argv):
@@ -594,7 +671,7 @@ def parse_arguments(argv):
     parser.add_argument("inputs", nargs="+", metavar="INPUT.json", help="simdspeed-stats JSON output")
     parser.add_argument("--label", action="append", metavar="TEXT",
                         help="the name of a run: one per input, in order (default: each run's "
-                             "processor and compiler)")
+                             "processor and compiler, or its number where all runs share them)")
     parser.add_argument("--metric", choices=sorted(METRICS), default="speedup",
                         help="speedup: packed over scalar (the default); cycles: core cycles per "
                              "packed block and per scalar step")
@@ -605,6 +682,7 @@ def parse_arguments(argv):
     parser.add_argument("--table", action="store_true",
                         help="print the medians (and, with several inputs, their ratios to the "
                              "first input's) as a plain-text table instead of drawing")
+    parser.add_argument("--version", action="version", version=f"{PROGRAM} {version()}")
     arguments = parser.parse_args(argv)
 
     if arguments.table and arguments.output:
@@ -625,11 +703,14 @@ def main(argv=None):
     arguments = parse_arguments(argv)
     metric = METRICS[arguments.metric]
     try:
-        runs = read_runs(arguments.inputs, arguments.label, metric)
+        # Python has no standard output where the program was started without one.
+        if arguments.table and sys.stdout is None:
+            raise ChartError("standard output is closed: there is nowhere to print the table")
+        runs, shared = read_runs(arguments.inputs, arguments.label, metric)
         if arguments.table:
-            print_table(table_lines(runs, metric))
+            print_table(table_lines(runs, metric, shared))
         else:
-            write_charts(draw(runs, metric, arguments.title or metric.title),
+            write_charts(draw(runs, metric, arguments.title or metric.title, shared),
                          arguments.output or DEFAULT_OUTPUTS)
     except ChartError as e:
         print(f"{PROGRAM}: error: {e}", file=sys.stderr)

@@ -3,6 +3,7 @@
 // from a simdspeed-stats run, the cycles measured.
 //
 //   simdspeed-inspect PROGRAM [--mcpu NAME] [--measured FILE] [--json]
+//   simdspeed-inspect --help | --version
 
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,18 @@ using namespace simdspeed;
 using namespace simdspeed::inspect;
 
 constexpr const char* USAGE = "usage: simdspeed-inspect PROGRAM [--mcpu NAME] [--measured FILE] [--json]\n";
+constexpr const char* HELP =
+    "Shows every row's timed loops as the simdspeed build PROGRAM holds them, llvm-mca's\n"
+    "prediction of their core cycles per iteration and, from a simdspeed-stats run, the\n"
+    "cycles measured at each working set.\n"
+    "\n"
+    "  --mcpu NAME      the processor llvm-mca models (default: this machine's)\n"
+    "  --measured FILE  simdspeed-stats' JSON (--benchmark_out=FILE --benchmark_out_format=json)\n"
+    "  --json           everything shown as one JSON document\n"
+    "  --help           this text\n"
+    "  --version        the program's version\n"
+    "\n"
+    "llvm-mca-19 -mcpu=help </dev/null lists the processors llvm-mca-19 knows.\n";
 
 int bad_input(const std::string& what) {
     std::cerr << "simdspeed-inspect: " << what << "\n";
@@ -36,22 +49,57 @@ struct Options {
     std::string mcpu;
     std::string measured;
     bool json = false;
+    bool help = false;
+    bool version = false;
 };
 
-bool parse(int argc, char** argv, Options& options) {
+// False for a command line that asks for nothing it can do, with what is wrong in
+// `error` (empty when it only lacks the PROGRAM). --help and --version stand alone.
+bool parse(int argc, char** argv, Options& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if ((argument == "--mcpu" || argument == "--measured") && i + 1 < argc) {
+        if (argument == "--help" || argument == "--version") {
+            (argument == "--help" ? options.help : options.version) = true;
+            return true;
+        }
+        if (argument == "--mcpu" || argument == "--measured") {
+            if (i + 1 == argc) {
+                error = argument + " needs a value";
+                return false;
+            }
             (argument == "--mcpu" ? options.mcpu : options.measured) = argv[++i];
         } else if (argument == "--json") {
             options.json = true;
-        } else if (!argument.empty() && argument[0] != '-' && options.program.empty()) {
+        } else if (!argument.empty() && argument[0] == '-') {
+            error = "unknown option " + argument;
+            return false;
+        } else if (options.program.empty()) {
             options.program = argument;
         } else {
+            error = "one PROGRAM only: " + argument + " follows " + options.program;
             return false;
         }
     }
     return !options.program.empty();
+}
+
+// Why `path`, given as a file to read, cannot be one; empty when it can.
+std::string not_a_file(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        return "is a directory";
+    }
+    return std::filesystem::is_regular_file(path, error) ? "" : "no such file";
+}
+
+// Standard output, flushed: 0, or 1 with a line on the error stream where it could not be written.
+int finish_output() {
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "simdspeed-inspect: the output could not be written\n";
+        return 1;
+    }
+    return 0;
 }
 
 struct LoopView {
@@ -63,7 +111,7 @@ struct RowView {
     std::string mnemonic;
     LoopView packed;
     LoopView scalar;
-    const std::vector<MeasuredCycles>* measured = nullptr;
+    const std::vector<MeasuredCycles>* measured = nullptr;  // null: none in the file, or no file
 };
 
 std::string fixed(double value, int digits = 2) {
@@ -73,17 +121,22 @@ std::string fixed(double value, int digits = 2) {
 }
 
 // One loop as both outputs show it: --json writes it as it is, the text is read from it.
-nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed) {
+// Given a measurement, a row it lacks has null measured cycles, so that it is not
+// taken for one never asked about.
+nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed, bool measured) {
     nlohmann::json loop = {{"function", view.loop.function}, {"code", nlohmann::json::array()}};
     for (const machine_code::Instruction* instruction : view.loop.code) {
         loop["code"].push_back(machine_code::is_jump(*instruction) ? instruction->mnemonic : instruction->text());
     }
     loop["predicted_cycles"] = view.predicted ? nlohmann::json(*view.predicted) : nlohmann::json(nullptr);
-    if (row.measured != nullptr) {
+    if (measured && row.measured == nullptr) {
+        loop["measured_cycles"] = nullptr;
+    } else if (measured) {
         loop["measured_cycles"] = nlohmann::json::array();
         for (const MeasuredCycles& size : *row.measured) {
             const double cycles = packed ? size.per_block : size.per_step;
-            nlohmann::json entry = {{"elements", size.elements}, {"cycles", cycles}};
+            const nlohmann::json level = size.level.empty() ? nlohmann::json(nullptr) : nlohmann::json(size.level);
+            nlohmann::json entry = {{"elements", size.elements}, {"level", level}, {"cycles", cycles}};
             if (view.predicted && *view.predicted > 0.0) {
                 entry["measured_over_predicted"] = cycles / *view.predicted;
             }
@@ -106,8 +159,10 @@ nlohmann::json inspection(const Options& options, const Model& model, const Meas
     }
     out["rows"] = nlohmann::json::array();
     for (const RowView& row : rows) {
-        out["rows"].push_back(
-            {{"row", row.mnemonic}, {"packed", loop_json(row.packed, row, true)}, {"scalar", loop_json(row.scalar, row, false)}});
+        const bool measured = !options.measured.empty();
+        out["rows"].push_back({{"row", row.mnemonic},
+                               {"packed", loop_json(row.packed, row, true, measured)},
+                               {"scalar", loop_json(row.scalar, row, false, measured)}});
     }
     return out;
 }
@@ -121,10 +176,12 @@ void print_loop(const char* kind, const char* unit, const nlohmann::json& loop) 
     std::cout << "    predicted: "
               << (predicted.is_null() ? std::string("-") : fixed(predicted.get<double>()) + " cycles per " + unit)
               << "\n";
-    if (loop.contains("measured_cycles")) {
+    if (loop.contains("measured_cycles") && !loop.at("measured_cycles").is_null()) {
         std::cout << "    measured:";
         for (const nlohmann::json& size : loop.at("measured_cycles")) {
-            std::cout << "  " << size.at("elements").get<std::uint64_t>() << " elements "
+            const nlohmann::json& level = size.at("level");
+            std::cout << "  " << (level.is_null() ? std::string() : level.get<std::string>() + " ")
+                      << size.at("elements").get<std::uint64_t>() << " elements "
                       << fixed(size.at("cycles").get<double>());
             if (size.contains("measured_over_predicted")) {
                 std::cout << " (" << fixed(size.at("measured_over_predicted").get<double>()) << "x)";
@@ -145,18 +202,27 @@ void print_text(const nlohmann::json& inspected) {
         const std::string program = model.at("llvm_mca").get<std::string>();
         const std::string cpu = model.at("processor").get<std::string>();
         std::cout << "model: " << program << ", processor " << cpu << "\n";
+        // Only the host's processor can be unknown here: a --mcpu that is was refused.
         if (!model.at("known").get<bool>()) {
             std::cout << "  " << cpu << " is not known to " << program
-                      << ": it predicts for a generic x86-64, not this processor (use a newer llvm-mca, or --mcpu)\n";
+                      << ": it predicts for a generic x86-64, not this processor (use a newer llvm-mca, or --mcpu "
+                         "with a processor it knows: "
+                      << processors_listed_by(program) << " lists them)\n";
         }
     }
+    std::string measured_in;
     if (inspected.contains("measured")) {
         const nlohmann::json& measured = inspected.at("measured");
-        std::cout << "measured: " << measured.at("file").get<std::string>() << ", core clock "
-                  << fixed(measured.at("core_hz").get<double>() / 1e9) << " GHz\n";
+        measured_in = measured.at("file").get<std::string>();
+        std::cout << "measured: " << measured_in << ", core clock " << fixed(measured.at("core_hz").get<double>() / 1e9)
+                  << " GHz\n";
     }
     for (const nlohmann::json& row : inspected.at("rows")) {
         std::cout << "\n" << row.at("row").get<std::string>() << "\n";
+        // A row the file lacks says so once, above its loops.
+        if (row.at("packed").contains("measured_cycles") && row.at("packed").at("measured_cycles").is_null()) {
+            std::cout << "  no measurement in " << measured_in << "\n";
+        }
         print_loop("packed", "block", row.at("packed"));
         print_loop("scalar", "step", row.at("scalar"));
     }
@@ -166,23 +232,36 @@ void print_text(const nlohmann::json& inspected) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!parse(argc, argv, options)) {
+    std::string wrong;
+    if (!parse(argc, argv, options, wrong)) {
+        if (!wrong.empty()) {
+            std::cerr << "simdspeed-inspect: " << wrong << "\n";
+        }
         std::cerr << USAGE;
         return 2;
     }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(options.program, error)) {
-        return bad_input(options.program + ": no such file");
+    if (options.help || options.version) {
+        std::cout << (options.help ? std::string(USAGE) + HELP : "simdspeed-inspect " SIMDSPEED_VERSION "\n");
+        return finish_output();
+    }
+    if (const std::string why = not_a_file(options.program); !why.empty()) {
+        return bad_input(options.program + ": " + why);
     }
     Measurement measurement;
     if (!options.measured.empty()) {
-        std::string what;
-        if (!std::filesystem::is_regular_file(options.measured, error)) {
-            return bad_input(options.measured + ": no such file");
+        if (const std::string why = not_a_file(options.measured); !why.empty()) {
+            return bad_input(options.measured + ": " + why);
         }
+        std::string what;
         if (!read_measurement(options.measured, measurement, what)) {
             return bad_input(options.measured + ": " + what);
         }
+    }
+    Model model = find_model(options.mcpu);
+    if (!options.mcpu.empty() && !model.known) {
+        return bad_input("--mcpu " + options.mcpu + ": " + std::filesystem::path(model.program).filename().string() +
+                         " does not know that processor (" + processors_listed_by(model.program) +
+                         " lists those it knows)");
     }
     const machine_code::Disassembly program = machine_code::Disassembly::of_executable(SIMDSPEED_OBJDUMP, options.program);
     if (program.functions().empty()) {
@@ -206,7 +285,6 @@ int main(int argc, char** argv) {
         return bad_input(options.program + ": not a simdspeed build (none of its rows' kernels is in it)");
     }
 
-    Model model = find_model(options.mcpu);
     for (RowView& row : rows) {
         row.packed.predicted = predict(model, assembly_of(row.packed.loop));
         row.scalar.predicted = predict(model, assembly_of(row.scalar.loop));
@@ -218,10 +296,5 @@ int main(int argc, char** argv) {
     } else {
         print_text(inspected);
     }
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << "simdspeed-inspect: the output could not be written\n";
-        return 1;
-    }
-    return 0;
+    return finish_output();
 }

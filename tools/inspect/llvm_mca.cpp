@@ -18,6 +18,8 @@ using machine_code::shell_word;
 namespace {
 
 constexpr int ITERATIONS = 1000;
+// What llvm-mca says of a processor it does not know.
+constexpr const char* UNKNOWN_PROCESSOR = "is not a recognized processor";
 
 }  // namespace
 
@@ -49,8 +51,19 @@ Model find_model(const std::string& cpu) {
         std::smatch match;
         const std::string version = output_of(shell_word(model.program) + " --version 2>&1");
         model.cpu = std::regex_search(version, match, std::regex(R"(Host CPU: (\S+))")) ? match[1].str() : "native";
+    } else {
+        // A processor the user names is tried before any loop, on one instruction: llvm-mca
+        // predicts nothing for a name it does not know, and every loop would go without.
+        model.known = output_of("printf 'nop\\n' | " + shell_word(model.program) + " -mcpu=" + shell_word(model.cpu) +
+                                " 2>&1")
+                          .find(UNKNOWN_PROCESSOR) == std::string::npos;
     }
     return model;
+}
+
+std::string processors_listed_by(const std::string& llvm_mca) {
+    // By the name the PATH finds it by; without an input it would wait for one on the terminal.
+    return std::filesystem::path(llvm_mca).filename().string() + " -mcpu=help </dev/null";
 }
 
 std::optional<double> predict(Model& model, const std::string& assembly) {
@@ -67,7 +80,7 @@ std::optional<double> predict(Model& model, const std::string& assembly) {
                                          " -iterations=" + std::to_string(ITERATIONS) + " " +
                                          shell_word(source.string()) + " 2>&1");
     std::filesystem::remove(source);
-    if (report.find("is not a recognized processor") != std::string::npos) {
+    if (report.find(UNKNOWN_PROCESSOR) != std::string::npos) {
         model.known = false;
     }
     std::smatch match;

@@ -16,7 +16,12 @@ struct Model {
 };
 
 // The newest llvm-mca on the PATH and the model it uses for `cpu` (empty: the host's).
+// A `cpu` given is asked of llvm-mca at once, so that `known` tells whether it knows it;
+// the host's is learnt from the predictions.
 Model find_model(const std::string& cpu);
+
+// The command that lists the processors an llvm-mca (Model::program) knows, for a person to run.
+std::string processors_listed_by(const std::string& llvm_mca);
 
 // Core cycles per iteration of the loop (assembly_of), or nothing when llvm-mca
 // could not run. Marks the model unknown when llvm-mca says it does not know the processor.

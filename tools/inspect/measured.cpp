@@ -7,10 +7,49 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/counter_names.h"
+#include "driver/working_sets.h"
+#include "harness/benchmark_kernel.h"
 
 namespace simdspeed::inspect {
 
 namespace {
+
+// The data caches the run's sizes were chosen for, from its context
+// ("L1d 32768, L2 1048576, L3 33554432 bytes (0: not reported)"); false where it does not say.
+bool caches_of(const nlohmann::json& context, CacheSizes& caches) {
+    const auto text = context.find("simdspeed_caches");
+    if (text == context.end() || !text->is_string()) {
+        return false;
+    }
+    static const std::regex sizes(R"(^L1d ([0-9]{1,19}), L2 ([0-9]{1,19}), L3 ([0-9]{1,19}) bytes)");
+    std::smatch match;
+    const std::string value = text->get<std::string>();
+    if (!std::regex_search(value, match, sizes)) {
+        return false;
+    }
+    caches = {std::stoull(match[1]), std::stoull(match[2]), std::stoull(match[3])};
+    return true;
+}
+
+// The level a size stands for, by the rule that chose it (driver/working_sets.h):
+// the report's own size, else the smallest level that its buffers take at most
+// half of, else memory. A level the machine did not report was chosen by its fallback.
+std::string level_of(std::uint64_t elements, double working_set, const CacheSizes& reported) {
+    if (elements == ELEMENT_COUNT) {
+        return "report";
+    }
+    const std::pair<const char*, std::uint64_t> levels[] = {
+        {"L1d", reported.l1d != 0 ? reported.l1d : FALLBACK_CACHES.l1d},
+        {"L2", reported.l2 != 0 ? reported.l2 : FALLBACK_CACHES.l2},
+        {"L3", reported.l3 != 0 ? reported.l3 : FALLBACK_CACHES.l3},
+    };
+    for (const auto& [level, bytes] : levels) {
+        if (working_set <= static_cast<double>(bytes / 2)) {
+            return level;
+        }
+    }
+    return "memory";
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -43,8 +82,15 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
     } catch (const std::exception&) {
         measurement.core_hz = 0.0;
     }
+    CacheSizes caches;
+    const bool levelled = caches_of(*context, caches);
     static const std::regex name(R"(^([A-Z][A-Z0-9]*)/elements:([0-9]+)(/|$))");
-    std::map<std::string, std::map<std::uint64_t, std::pair<std::vector<double>, std::vector<double>>>> samples;
+    struct Samples {
+        std::vector<double> per_block;
+        std::vector<double> per_step;
+        std::string level;
+    };
+    std::map<std::string, std::map<std::uint64_t, Samples>> samples;
     for (const nlohmann::json& entry : *benchmarks) {
         if (!entry.is_object() || entry.value("run_type", "") != "iteration" ||
             !entry.contains(counter::packed_cycles_per_block) || !entry.contains(counter::scalar_cycles_per_step) ||
@@ -56,9 +102,14 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
         if (!std::regex_search(run_name, match, name)) {
             continue;
         }
-        auto& sample = samples[match[1]][std::stoull(match[2])];
-        sample.first.push_back(entry[counter::packed_cycles_per_block].get<double>());
-        sample.second.push_back(entry[counter::scalar_cycles_per_step].get<double>());
+        const std::uint64_t elements = std::stoull(match[2]);
+        Samples& sample = samples[match[1]][elements];
+        sample.per_block.push_back(entry[counter::packed_cycles_per_block].get<double>());
+        sample.per_step.push_back(entry[counter::scalar_cycles_per_step].get<double>());
+        const auto working_set = entry.find(counter::working_set);
+        if (levelled && working_set != entry.end() && working_set->is_number()) {
+            sample.level = level_of(elements, working_set->get<double>(), caches);
+        }
     }
     if (samples.empty()) {
         error = std::string("holds no repetitions with cycle counters (") + counter::packed_cycles_per_block + ", " +
@@ -67,7 +118,8 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
     }
     for (const auto& [row, sizes] : samples) {
         for (const auto& [elements, sample] : sizes) {
-            measurement.rows[row].push_back({elements, median(sample.first), median(sample.second)});
+            measurement.rows[row].push_back(
+                {elements, sample.level, median(sample.per_block), median(sample.per_step)});
         }
     }
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The cycles that a simdspeed-stats run measured: per row and size, the median
-// over its repetitions of the core cycles per packed block and per scalar step.
+// over its repetitions of the core cycles per packed block and per scalar step,
+// and the cache level the size was chosen for.
 
 #include <cstdint>
 #include <map>
@@ -12,6 +13,7 @@ namespace simdspeed::inspect {
 
 struct MeasuredCycles {
     std::uint64_t elements = 0;
+    std::string level;       // what the size stands for: "L1d", "L2", "L3", "report", "memory"; empty: unknown
     double per_block = 0.0;  // packed
     double per_step = 0.0;   // scalar
 };
