@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -96,6 +98,40 @@ TEST_F(SimdspeedInspect, ShowsEveryRowsTimedLoopsWithTheModelsPrediction) {
     ASSERT_EQ(code.size(), 5u);
     EXPECT_TRUE(std::regex_match(code[1], std::regex(R"(haddps \(%\w+,%\w+,1\),%xmm0)"))) << code[1];
     EXPECT_EQ(code[4], "jne");
+}
+
+// simdspeed-stats holds the wider forms too: each shown with its one loop, the
+// minimal loop at its width, and no scalar loop of its own.
+TEST_F(SimdspeedInspect, ShowsTheWiderFormsOfSimdspeedStatsWithTheirLoopAlone) {
+    const test::CommandResult run = test::run_command(inspect(shell_quoted(SIMDSPEED_STATS) + " --json"));
+    ASSERT_EQ(run.exit_status, 0);
+    const nlohmann::json out = nlohmann::json::parse(run.output);
+    std::map<std::string, const nlohmann::json*> rows;
+    for (const nlohmann::json& row : out.at("rows")) {
+        rows[row.at("row").get<std::string>()] = &row;
+    }
+    const struct {
+        const char* row;
+        const char* instruction;
+    } forms[] = {{"ADDPS/bits:256", R"(vaddps \(%\w+,%\w+,1\),%ymm0,%ymm0)"},
+                 {"PSLLDQ/bits:512", R"(vpslldq \$0x7,%zmm0,%zmm0)"},
+                 {"RCPPS/bits:512", R"(vrcp14ps \(%\w+,%\w+,1\),%zmm0)"}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.row);
+        ASSERT_EQ(rows.count(form.row), 1u);
+        const nlohmann::json& row = *rows.at(form.row);
+        EXPECT_TRUE(row.at("scalar").is_null());
+        const std::vector<std::string> code = row.at("packed").at("code");
+        EXPECT_TRUE(std::any_of(code.begin(), code.end(), [&](const std::string& line) {
+            return std::regex_match(line, std::regex(form.instruction));
+        })) << code.front();
+        if (!out.at("model").is_null()) {
+            EXPECT_GT(row.at("packed").at("predicted_cycles").get<double>(), 0.0);
+        }
+    }
+    EXPECT_TRUE(rows.at("RCPPS/bits:512")->contains("note")) << "its approximation is not the 128-bit one";
+    EXPECT_EQ(rows.count("HADDPS/bits:512"), 0u) << "HADDPS has no 512-bit form";
+    EXPECT_EQ(rows.size(), 25u + 46u);
 }
 
 TEST_F(SimdspeedInspect, WithoutLlvmMcaSaysSoOnceAndShowsTheLoopsWellUnderASecond) {

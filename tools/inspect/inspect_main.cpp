@@ -108,10 +108,12 @@ struct LoopView {
 };
 
 struct RowView {
-    std::string mnemonic;
+    std::string mnemonic;  // a wider form's: "ADDPS/bits:512"
     LoopView packed;
-    LoopView scalar;
+    LoopView scalar;       // none for a wider form: its scalar counterpart is the row's
     const std::vector<MeasuredCycles>* measured = nullptr;  // null: none in the file, or no file
+    bool form = false;
+    std::string note;  // a form's, where it has one
 };
 
 std::string fixed(double value, int digits = 2) {
@@ -160,9 +162,13 @@ nlohmann::json inspection(const Options& options, const Model& model, const Meas
     out["rows"] = nlohmann::json::array();
     for (const RowView& row : rows) {
         const bool measured = !options.measured.empty();
-        out["rows"].push_back({{"row", row.mnemonic},
-                               {"packed", loop_json(row.packed, row, true, measured)},
-                               {"scalar", loop_json(row.scalar, row, false, measured)}});
+        nlohmann::json shown = {{"row", row.mnemonic},
+                                {"packed", loop_json(row.packed, row, true, measured)},
+                                {"scalar", row.form ? nlohmann::json(nullptr) : loop_json(row.scalar, row, false, measured)}};
+        if (!row.note.empty()) {
+            shown["note"] = row.note;
+        }
+        out["rows"].push_back(shown);
     }
     return out;
 }
@@ -223,8 +229,15 @@ void print_text(const nlohmann::json& inspected) {
         if (row.at("packed").contains("measured_cycles") && row.at("packed").at("measured_cycles").is_null()) {
             std::cout << "  no measurement in " << measured_in << "\n";
         }
+        if (row.contains("note")) {
+            std::cout << "  " << row.at("note").get<std::string>() << "\n";
+        }
         print_loop("packed", "block", row.at("packed"));
-        print_loop("scalar", "step", row.at("scalar"));
+        if (row.at("scalar").is_null()) {
+            std::cout << "  scalar loop: the row's own, at 128 bits\n";
+        } else {
+            print_loop("scalar", "step", row.at("scalar"));
+        }
     }
 }
 
@@ -275,7 +288,7 @@ int main(int argc, char** argv) {
             if (!loops.found) {
                 continue;
             }
-            RowView row{mnemonic_of(entry), {loops.packed, std::nullopt}, {loops.scalar, std::nullopt}, nullptr};
+            RowView row{mnemonic_of(entry), {loops.packed, std::nullopt}, {loops.scalar, std::nullopt}, nullptr, false, ""};
             const auto measured = measurement.rows.find(row.mnemonic);
             row.measured = measured != measurement.rows.end() ? &measured->second : nullptr;
             rows.push_back(row);
@@ -284,10 +297,26 @@ int main(int argc, char** argv) {
     if (rows.empty()) {
         return bad_input(options.program + ": not a simdspeed build (none of its rows' kernels is in it)");
     }
+    // The wider forms, where the program holds them (simdspeed-stats does).
+    for (const FormGroup* group : companion_form_groups()) {
+        for (const FormEntry& entry : *group) {
+            const RowLoops loops = loops_of(program, entry.kernel_name, 1);
+            if (!loops.found) {
+                continue;
+            }
+            RowView row{std::string(entry.row) + "/bits:" + std::to_string(entry.width.bytes * 8),
+                        {loops.packed, std::nullopt}, {}, nullptr, true, entry.note};
+            const auto measured = measurement.rows.find(row.mnemonic);
+            row.measured = measured != measurement.rows.end() ? &measured->second : nullptr;
+            rows.push_back(row);
+        }
+    }
 
     for (RowView& row : rows) {
         row.packed.predicted = predict(model, assembly_of(row.packed.loop));
-        row.scalar.predicted = predict(model, assembly_of(row.scalar.loop));
+        if (!row.form) {
+            row.scalar.predicted = predict(model, assembly_of(row.scalar.loop));
+        }
     }
 
     const nlohmann::json inspected = inspection(options, model, measurement, rows);

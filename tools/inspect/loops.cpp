@@ -23,16 +23,19 @@ Loop main_loop(const machine_code::Function& pass) {
 
 }  // namespace
 
-RowLoops loops_of(const machine_code::Disassembly& program, const std::string& kernel) {
+RowLoops loops_of(const machine_code::Disassembly& program, const std::string& kernel, int timed_phases) {
     RowLoops loops;
     machine_code::Findings findings;
-    const machine_code::RowCode code = machine_code::find_row_code(program, kernel, findings);
-    if (code.kernel == nullptr || code.packed_passes.size() != 1 || code.scalar_passes.size() != 1) {
+    const machine_code::RowCode code = machine_code::find_row_code(program, kernel, findings, timed_phases);
+    if (code.kernel == nullptr || code.packed_passes.size() != 1 ||
+        code.scalar_passes.size() != static_cast<std::size_t>(timed_phases - 1)) {
         return loops;
     }
     loops.found = true;
     loops.packed = main_loop(*code.packed_passes.front());
-    loops.scalar = main_loop(*code.scalar_passes.front());
+    if (timed_phases == 2) {
+        loops.scalar = main_loop(*code.scalar_passes.front());
+    }
     return loops;
 }
 

@@ -22,7 +22,9 @@ struct RowLoops {
     Loop scalar;
 };
 
-RowLoops loops_of(const machine_code::Disassembly& program, const std::string& kernel);
+// A wider form's kernel times its packed phase alone (timed_phases 1): it has
+// no scalar loop of its own.
+RowLoops loops_of(const machine_code::Disassembly& program, const std::string& kernel, int timed_phases = 2);
 
 // The loop as assembly that llvm-mca reads: AT&T syntax, its closing branch
 // aimed at a label on its first instruction.

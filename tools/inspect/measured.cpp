@@ -84,17 +84,22 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
     }
     CacheSizes caches;
     const bool levelled = caches_of(*context, caches);
-    static const std::regex name(R"(^([A-Z][A-Z0-9]*)/elements:([0-9]+)(/|$))");
+    // A row's benchmarks and its wider forms' (ADDPS/bits:512/elements:2000).
+    static const std::regex name(R"(^([A-Z][A-Z0-9]*(?:/bits:[0-9]+)?)/elements:([0-9]+)(/|$))");
     struct Samples {
         std::vector<double> per_block;
         std::vector<double> per_step;
         std::string level;
     };
     std::map<std::string, std::map<std::uint64_t, Samples>> samples;
+    auto number = [](const nlohmann::json& entry, const char* counter) {
+        return entry.contains(counter) && entry[counter].is_number();
+    };
     for (const nlohmann::json& entry : *benchmarks) {
-        if (!entry.is_object() || entry.value("run_type", "") != "iteration" ||
-            !entry.contains(counter::packed_cycles_per_block) || !entry.contains(counter::scalar_cycles_per_step) ||
-            !entry[counter::packed_cycles_per_block].is_number() || !entry[counter::scalar_cycles_per_step].is_number()) {
+        // A row's packed and scalar cycles, or a wider form's packed cycles alone.
+        const bool row = number(entry, counter::packed_cycles_per_block) && number(entry, counter::scalar_cycles_per_step);
+        const bool form = number(entry, counter::wide_cycles_per_block);
+        if (!entry.is_object() || entry.value("run_type", "") != "iteration" || !(row || form)) {
             continue;
         }
         std::smatch match;
@@ -104,8 +109,8 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
         }
         const std::uint64_t elements = std::stoull(match[2]);
         Samples& sample = samples[match[1]][elements];
-        sample.per_block.push_back(entry[counter::packed_cycles_per_block].get<double>());
-        sample.per_step.push_back(entry[counter::scalar_cycles_per_step].get<double>());
+        sample.per_block.push_back(entry[row ? counter::packed_cycles_per_block : counter::wide_cycles_per_block].get<double>());
+        sample.per_step.push_back(row ? entry[counter::scalar_cycles_per_step].get<double>() : 0.0);
         const auto working_set = entry.find(counter::working_set);
         if (levelled && working_set != entry.end() && working_set->is_number()) {
             sample.level = level_of(elements, working_set->get<double>(), caches);
