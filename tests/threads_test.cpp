@@ -1,0 +1,188 @@
+// Rows measured on several cores at once: the thread lists a user may ask for,
+// the barrier that makes the threads' phases overlap, the aggregate phase time,
+// and each thread's full work on its own buffers.
+
+#include "driver/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "harness/aligned_buffer.h"
+#include "kernels/sse/arithmetic.h"
+
+namespace simdspeed {
+namespace {
+
+struct ThreadListCase {
+    const char* text;
+    std::vector<std::size_t> counts;  // empty: refused
+    const char* says = "";
+};
+
+TEST(ThreadCounts, AListOrAllWithinTheCoresAndNothingElse) {
+    const ThreadListCase cases[] = {
+        {"1,2,4", {1, 2, 4}},
+        {"4,1,4", {1, 4}},
+        {"all", {8}},
+        {"8", {8}},
+        {"0", {}, "a thread count of 0"},
+        {"1,9", {}, "9 threads, but this process may run on 8 cores"},
+        {"", {}, "not a list"},
+        {"1,,2", {}, "not a list"},
+        {"two", {}, "not a list"},
+        {"-1", {}, "not a list"},
+        {"1.5", {}, "not a list"},
+        {"2,", {}, "not a list"},
+    };
+    for (const ThreadListCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::size_t> counts;
+        std::string error;
+        const bool read = parse_thread_counts(c.text, 8, counts, error);
+        EXPECT_EQ(read, !c.counts.empty()) << error;
+        if (read) {
+            EXPECT_EQ(counts, c.counts);
+        } else {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(ThreadCounts, OneCoreIsNamedInTheSingular) {
+    std::vector<std::size_t> counts;
+    std::string error;
+    EXPECT_FALSE(parse_thread_counts("2", 1, counts, error));
+    EXPECT_NE(error.find("may run on 1 core"), std::string::npos) << error;
+}
+
+TEST(OverlappingPhases, RunFromTheEarliestStartToTheLatestEnd) {
+    std::vector<ThreadPhases> threads(2);
+    threads[0] = {1.0, 3.0, {0.5, 1.0}};
+    threads[1] = {1.1, 3.2, {0.3, 1.0}};
+    const PhaseDurations aggregate = overlapping_phases(threads);
+    EXPECT_DOUBLE_EQ(aggregate.simd_seconds, 0.5);  // 1.0 to 1.5
+    EXPECT_DOUBLE_EQ(aggregate.scalar_seconds, 1.2);  // 3.0 to 4.2
+}
+
+// The cores of the test: up to four, where the process may use them.
+std::vector<int> some_cores(std::size_t most) {
+    std::vector<int> cores = allowed_cores();
+    cores.resize(std::min(cores.size(), most));
+    return cores;
+}
+
+// A fake phase of 30 ms, after the gate: every thread's phase begins before
+// any thread's ends, because none begins before all have reached the barrier.
+TEST(RunOnCores, TheBarrierMakesThePhasesOverlap) {
+    const std::vector<int> cores = some_cores(4);
+    if (cores.size() < 2) {
+        GTEST_SKIP() << "this process may run on one core only";
+    }
+    std::vector<ThreadPhases> phases;
+    std::string error;
+    const bool ran = run_on_cores(cores, Workload{}, [](const Workload& workload) {
+        PhaseDurations durations;
+        for (double* seconds : {&durations.simd_seconds, &durations.scalar_seconds}) {
+            workload.gate.before_phase(workload.gate.context);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            *seconds = 0.030;
+        }
+        return durations;
+    }, phases, error);
+    ASSERT_TRUE(ran) << error;
+    ASSERT_EQ(phases.size(), cores.size());
+    for (const ThreadPhases& early : phases) {
+        for (const ThreadPhases& late : phases) {
+            EXPECT_LT(late.packed_start, early.packed_start + 0.030);
+            EXPECT_LT(late.scalar_start, early.scalar_start + 0.030);
+        }
+        EXPECT_GE(early.scalar_start, early.packed_start + 0.030) << "the scalar phase follows the packed one";
+    }
+}
+
+TEST(RunOnCores, AThreadThatCannotBePinnedIsAnErrorAndNothingRuns) {
+    std::vector<ThreadPhases> phases;
+    std::string error;
+    int runs = 0;
+    std::mutex mutex;
+    const bool ran = run_on_cores({allowed_cores().front(), 1 << 20}, Workload{}, [&](const Workload&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++runs;
+        return PhaseDurations{};
+    }, phases, error);
+    EXPECT_FALSE(ran);
+    EXPECT_NE(error.find("could not be pinned to core"), std::string::npos) << error;
+    EXPECT_EQ(runs, 0);
+}
+
+// Hands out real buffers and keeps, per thread, what each held at its release.
+struct ThreadRecordingAllocator {
+    static inline std::mutex mutex;
+    static inline std::map<std::thread::id, std::vector<std::vector<float>>> released;
+    static inline std::map<void*, std::size_t> sizes;
+
+    static void* obtain(std::size_t bytes, std::size_t page_offset) {
+        void* block = AlignedBuffer::obtain(bytes, page_offset);
+        std::lock_guard<std::mutex> lock(mutex);
+        sizes[block] = bytes;
+        return block;
+    }
+    static void release(void* block) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto* values = static_cast<const float*>(block);
+            released[std::this_thread::get_id()].emplace_back(values, values + sizes[block] / sizeof(float));
+        }
+        AlignedBuffer::release(block);
+    }
+};
+
+// Each thread makes its full passes over every element of buffers of its own,
+// from the same seed, so that every thread ends with the bits one thread alone
+// leaves.
+TEST(RunOnCores, EveryThreadDoesTheWholeWorkOfOneOnItsOwnBuffers) {
+    const std::vector<int> cores = some_cores(4);
+    const auto job = [](const Workload& workload) {
+        PhaseDurations durations;
+        run_kernel<Addps, ThreadRecordingAllocator>(workload.element_count, workload.pass_count,
+                                                    durations.simd_seconds, durations.scalar_seconds, workload.gate);
+        return durations;
+    };
+    Workload workload;
+    workload.element_count = 4096;
+    workload.pass_count = 3;
+    ThreadRecordingAllocator::released.clear();
+    std::vector<ThreadPhases> alone;
+    std::string error;
+    ASSERT_TRUE(run_on_cores({cores.front()}, workload, job, alone, error)) << error;
+    ASSERT_EQ(ThreadRecordingAllocator::released.size(), 1u);
+    const std::vector<std::vector<float>> one = ThreadRecordingAllocator::released.begin()->second;
+    ASSERT_EQ(one.size(), 2u) << "B, then A";
+
+    ThreadRecordingAllocator::released.clear();
+    ThreadRecordingAllocator::sizes.clear();
+    std::vector<ThreadPhases> together;
+    ASSERT_TRUE(run_on_cores(cores, workload, job, together, error)) << error;
+    ASSERT_EQ(ThreadRecordingAllocator::released.size(), cores.size()) << "each thread its own buffers";
+    for (const auto& [thread, buffers] : ThreadRecordingAllocator::released) {
+        ASSERT_EQ(buffers.size(), 2u);
+        for (std::size_t b = 0; b < 2; ++b) {
+            EXPECT_EQ(std::memcmp(buffers[b].data(), one[b].data(), one[b].size() * sizeof(float)), 0)
+                << "buffer " << b << " of a thread";
+        }
+    }
+    for (const ThreadPhases& thread : together) {
+        EXPECT_GT(thread.durations.simd_seconds, 0.0);
+        EXPECT_GT(thread.durations.scalar_seconds, 0.0);
+    }
+}
+
+}  // namespace
+}  // namespace simdspeed
