@@ -8,7 +8,9 @@
 #include <mutex>
 #include <thread>
 
-#ifdef __linux__
+#ifdef _WIN32
+#include <windows.h>
+#elif defined(__linux__)
 #include <pthread.h>
 #include <sched.h>
 #endif
@@ -17,7 +19,17 @@ namespace simdspeed {
 
 std::vector<int> allowed_cores() {
     std::vector<int> cores;
-#ifdef __linux__
+#ifdef _WIN32
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0) {
+        for (int core = 0; core < static_cast<int>(8 * sizeof(process)); ++core) {
+            if ((process >> core & 1) != 0) {
+                cores.push_back(core);
+            }
+        }
+    }
+#elif defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof(set), &set) == 0) {
@@ -132,21 +144,33 @@ void wait_and_note(void* context) {
     (gate.passed++ == 0 ? gate.phases->packed_start : gate.phases->scalar_start) = steady_seconds();
 }
 
-bool pin(std::thread& thread, int core, std::string& error) {
-#ifdef __linux__
+// Pins the calling thread to the core.
+bool pin_self(int core, std::string& error) {
+    const std::string which = "a thread could not be pinned to core " + std::to_string(core) + ": ";
+#ifdef _WIN32
+    if (core < 0 || core >= static_cast<int>(8 * sizeof(DWORD_PTR)) ||
+        SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << core) == 0) {
+        error = which + "the system refused";
+        return false;
+    }
+    return true;
+#elif defined(__linux__)
+    if (core < 0 || core >= CPU_SETSIZE) {
+        error = which + "no such core";
+        return false;
+    }
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(core, &set);
-    const int status = pthread_setaffinity_np(thread.native_handle(), sizeof(set), &set);
+    const int status = pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
     if (status != 0) {
-        error = "a thread could not be pinned to core " + std::to_string(core) + ": " + std::strerror(status);
+        error = which + std::strerror(status);
         return false;
     }
     return true;
 #else
-    static_cast<void>(thread);
     static_cast<void>(core);
-    error = "threads cannot be pinned to a core on this system";
+    error = which + "this system has no way to pin a thread";
     return false;
 #endif
 }
@@ -159,10 +183,11 @@ bool run_on_cores(const std::vector<int>& cores, const Workload& workload, const
     phases.assign(count, ThreadPhases{});
     std::vector<Gate> gates(count);
     Barrier barrier(count);
-    // The threads wait, once pinned, for the word to go; a thread that could
-    // not be pinned makes them all leave without measuring.
+    // Each thread pins itself, says whether it could, and waits for the word to
+    // go; a thread that could not be pinned makes them all leave unmeasured.
     std::mutex mutex;
     std::condition_variable word;
+    std::size_t ready = 0;
     bool go = false;
     bool abandon = false;
     std::vector<std::thread> threads;
@@ -170,8 +195,16 @@ bool run_on_cores(const std::vector<int>& cores, const Workload& workload, const
     for (std::size_t i = 0; i < count; ++i) {
         gates[i] = {&barrier, &phases[i]};
         threads.emplace_back([&, i] {
+            std::string why;
+            const bool pinned = pin_self(cores[i], why);
             {
                 std::unique_lock<std::mutex> lock(mutex);
+                if (!pinned && !abandon) {
+                    abandon = true;
+                    error = why;
+                }
+                ++ready;
+                word.notify_all();
                 word.wait(lock, [&] { return go || abandon; });
                 if (abandon) {
                     return;
@@ -183,12 +216,12 @@ bool run_on_cores(const std::vector<int>& cores, const Workload& workload, const
         });
     }
     bool pinned = true;
-    for (std::size_t i = 0; i < count && pinned; ++i) {
-        pinned = pin(threads[i], cores[i], error);
-    }
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        (pinned ? go : abandon) = true;
+        std::unique_lock<std::mutex> lock(mutex);
+        word.wait(lock, [&] { return ready == count || abandon; });
+        pinned = !abandon;
+        go = pinned;
+        abandon = !pinned;
     }
     word.notify_all();
     for (std::thread& thread : threads) {
