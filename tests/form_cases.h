@@ -12,7 +12,7 @@
 // extension offered (registration runs when the program starts) or be the copy
 // of an inline function that the linker keeps for every other file. So the
 // table is constant data, read without calling into that file, and nothing
-// there but the table has external linkage.
+// there but the table has external linkage (form_tables_linkage.cmake checks it).
 
 #include <cstddef>
 #include <cstdint>
