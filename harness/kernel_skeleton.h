@@ -157,14 +157,20 @@ double timed_passes(Pass pass, int pass_count, const void* a, const void* b, std
 constexpr std::size_t A_PAGE_OFFSET = 0;
 constexpr std::size_t B_PAGE_OFFSET = (A_PAGE_OFFSET + AlignedBuffer::PAGE_BYTES / 2) % AlignedBuffer::PAGE_BYTES;
 
+// A buffer's bytes: its elements, rounded up to whole blocks of the row's
+// width, so that a pass never reaches past it (a count the blocks do not divide,
+// such as PSADBW's 100000 bytes at 512 bits, is never measured, but its kernel
+// exists).
 template <class Row>
 std::size_t buffer_bytes(std::uint64_t element_count) {
     using Element = typename Row::Element;
     constexpr auto largest = static_cast<std::size_t>(-1);
-    if (element_count > largest / sizeof(Element)) {
+    constexpr std::size_t block = Row::Width::bytes;
+    if (element_count > (largest - block) / sizeof(Element)) {
         return largest;  // no allocation can serve it
     }
-    return static_cast<std::size_t>(element_count) * sizeof(Element);
+    const std::size_t bytes = static_cast<std::size_t>(element_count) * sizeof(Element);
+    return (bytes + block - 1) / block * block;
 }
 
 // A kernel call's buffers: A, and B for two-buffer rows (null otherwise).
