@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks tools/simdspeed-chart.py (one run, two runs compared, the table, the
 cycles) and Google Benchmark's compare.py on the JSON of short real runs of
-simdspeed-stats, and on small files made from them.
+simdspeed-stats, and on small files made from them; and the chart of the rows'
+wider forms on small files made here as simdspeed-stats writes them.
 
     /usr/bin/python3 tests/chart_test.py --stats build/simdspeed-stats \
         --chart tools/simdspeed-chart.py --counter-names driver/counter_names.h \
@@ -108,13 +109,15 @@ def repetitions(document):
 
 def table_lines(result):
     """The header and the data lines of a --table, each data line split into its
-    row, elements and numbers (a "-" where a run has no such size)."""
+    row, elements and numbers (None for a "-" where a run has no such size, and
+    "none" where the row has no form of that width there)."""
     header, *lines = table_columns(result)
     data = []
     for line in lines:
         fields = line.split()
         # ROW ELEMENTS AMOUNT UNIT VALUE...
-        data.append((fields[0], int(fields[1]), [None if field == "-" else float(field) for field in fields[4:]]))
+        data.append((fields[0], int(fields[1]), [None if field == "-" else field if field == "none" else float(field)
+                                                  for field in fields[4:]]))
     return header, data
 
 
@@ -429,6 +432,201 @@ class CyclesTest(unittest.TestCase):
                 self.assertIn("older simdspeed-stats", refused.stderr)
                 self.assertEqual(refused.stdout, "")
         self.assertFalse(os.path.exists(in_workspace("no-cycles.svg")))
+
+
+# The context of the files made here: a machine of their own, and the widths and
+# forms as simdspeed-stats tells them.
+MACHINE = {"simdspeed_processor": "Test CPU", "simdspeed_compiler": "g++ 12.2.0"}
+WIDTHS = "128: offered; 256: offered (avx, avx2); 512: offered (avx512f, avx512bw, avx512dq)"
+NO_512 = "128: offered; 256: offered (avx, avx2); 512: not offered: the processor reports no avx512f"
+NO_FORM = ("HADDPS, HSUBPS, HADDPD, HSUBPD: no 512-bit form; "
+           "PSADBW at 512 bits: not at 1000000 elements (not a whole number of 64-byte blocks)")
+FORM_NOTES = ("RCPPS, RSQRTPS at 512 bits: VRCP14PS and VRSQRT14PS, a relative error below 2^-14, "
+              "not the 128-bit approximation")
+FORMS = dict(MACHINE, simdspeed_widths=WIDTHS, simdspeed_no_form=NO_FORM, simdspeed_form_notes=FORM_NOTES)
+
+
+def stats_file(name, fixture, context, widths=(128, 256, 512)):
+    """Writes a small JSON as simdspeed-stats writes it, of the fixture's widths
+    that are in widths; returns its path and its entries' counters, (row,
+    elements, bits) -> one dict a repetition. A fixture maps each row and size
+    (elements) to the 128-bit speedup of each repetition and each wider width's
+    over_128 in the same repetitions; the scalar code takes 3 cycles a step and a
+    128-bit block holds 4 elements."""
+    entries = collections.OrderedDict()
+    for row, sizes in fixture.items():
+        for elements, (speedups, wider) in sizes.items():
+            narrow = [{"speedup": speedup, "SSE_cycles_per_block": 12.0 / speedup, "NON_cycles_per_step": 3.0,
+                       "working_set": 8.0 * elements} for speedup in speedups]
+            entries[(row, elements, 128)] = narrow
+            for bits, over in wider.items():
+                entries[(row, elements, bits)] = [
+                    {"packed": 1e9 * ratio, "over_128": ratio, "speedup": base["speedup"] * ratio,
+                     "packed_bytes_per_second": 8e9 * ratio,
+                     "packed_cycles_per_block": base["SSE_cycles_per_block"] * bits / 128 / ratio,
+                     "working_set": 8.0 * elements} for base, ratio in zip(narrow, over)]
+    entries = collections.OrderedDict((key, value) for key, value in entries.items() if key[2] in widths)
+    benchmarks = []
+    for (row, elements, bits), repetitions in entries.items():
+        form = f"{row}/elements:{elements}" if bits == 128 else f"{row}/bits:{bits}/elements:{elements}"
+        benchmarks += [dict(counters, name=f"{form}/iterations:1/manual_time", run_type="iteration",
+                            run_name=f"{form}/iterations:1/manual_time", repetitions=len(repetitions),
+                            repetition_index=index) for index, counters in enumerate(repetitions)]
+    return write_json(name, {"context": context, "benchmarks": benchmarks}), entries
+
+
+class WideFormsTest(unittest.TestCase):
+    # Each repetition's 128-bit speedup and its wider forms' over_128. HADDPS has
+    # no 512-bit form, PSADBW none at 1000000 elements; the medians of over_128
+    # are not the ratios of the median speedups.
+    FIXTURE = {
+        "ADDPS": {1000: ([2.0, 2.2, 2.1], {256: [2.0, 2.09, 1.81], 512: [3.1, 3.6, 2.9]}),
+                  1000000: ([1.2, 1.1, 1.3], {256: [1.1, 1.0, 1.2], 512: [1.3, 1.1, 1.0]})},
+        "HADDPS": {1000: ([3.0, 3.3, 3.1], {256: [1.6, 1.7, 1.5]}),
+                   1000000: ([1.5, 1.4, 1.6], {256: [1.2, 1.1, 1.0]})},
+        "RCPPS": {1000: ([8.0, 9.0, 8.5], {256: [1.9, 2.0, 1.7], 512: [3.8, 3.5, 4.0]}),
+                  1000000: ([3.0, 2.8, 3.1], {256: [1.3, 1.2, 1.4], 512: [1.5, 1.6, 1.2]})},
+        "PSADBW": {1000: ([10.0, 11.0, 10.5], {256: [1.8, 1.9, 1.7], 512: [3.5, 3.3, 3.6]}),
+                   1000000: ([4.0, 4.2, 3.9], {256: [1.6, 1.5, 1.7]})},
+    }
+    # (row, bits) -> the elements at which the row has no form of that width (None: none at all).
+    NONE = {("HADDPS", 512): None, ("PSADBW", 512): {1000000}}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.path, cls.entries = stats_file("wide.json", cls.FIXTURE, FORMS)
+
+    def median(self, row, elements, bits, counter):
+        """The median of the counter over the repetitions the file has, or "none"
+        where the row has no form of that width at that size."""
+        if (row, bits) in self.NONE and (self.NONE[(row, bits)] is None or elements in self.NONE[(row, bits)]):
+            return "none"
+        return statistics.median(entry[counter] for entry in self.entries[(row, elements, bits)])
+
+    def assert_table(self, data, expected):
+        self.assertEqual([line[:2] for line in data], [line[:2] for line in expected])
+        for (row, elements, shown), (_, _, values) in zip(data, expected):
+            with self.subTest(row=row, elements=elements):
+                self.assertEqual(len(shown), len(values))
+                for got, value in zip(shown, values):
+                    if value == "none":
+                        self.assertEqual(got, "none")
+                    else:
+                        self.assertAlmostEqual(got, value, delta=0.0005)
+
+    def test_table_has_each_widths_speedup_and_its_median_over_128_bits(self):
+        shown = chart(self.path, "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        title = table_title(shown)
+        self.assertTrue(title[0].startswith("packed/scalar speedup, ×"), title)
+        self.assertIn("the median of over_128", title[0])
+        for text in (WIDTHS, NO_FORM, FORM_NOTES):
+            self.assertIn(text, " ".join(title))
+        header, data = table_lines(shown)
+        self.assertEqual(re.split(r"\s{2,}", header)[3:],
+                         ["run 1 128-bit", "run 1 256-bit", "run 1 512-bit", "run 1 256/128", "run 1 512/128"])
+        self.assertEqual(len({len(line) for line in table_columns(shown)}), 1, "columns of fixed width")
+        expected = [(row, elements, [self.median(row, elements, bits, "speedup") for bits in (128, 256, 512)]
+                     + [self.median(row, elements, bits, "over_128") for bits in (256, 512)])
+                    for row, sizes in self.FIXTURE.items() for elements in sizes]
+        self.assert_table(data, expected)
+        # The fixture tells the median of over_128 from the ratio of the medians.
+        ratio = self.median("ADDPS", 1000, 256, "speedup") / self.median("ADDPS", 1000, 128, "speedup")
+        self.assertNotAlmostEqual(self.median("ADDPS", 1000, 256, "over_128"), ratio, delta=0.01)
+
+    def test_cycles_table_has_each_widths_cycles_per_block_and_the_scalar_step(self):
+        shown = chart(self.path, "--metric", "cycles", "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertTrue(table_title(shown)[0].startswith("core cycles per packed block"))
+        header, data = table_lines(shown)
+        self.assertEqual(re.split(r"\s{2,}", header)[3:], ["run 1 128-bit packed", "run 1 256-bit packed",
+                                                           "run 1 512-bit packed", "run 1 scalar"])
+        counters = [(128, "SSE_cycles_per_block"), (256, "packed_cycles_per_block"), (512, "packed_cycles_per_block"),
+                    (128, "NON_cycles_per_step")]
+        self.assert_table(data, [(row, elements, [self.median(row, elements, bits, counter)
+                                                  for bits, counter in counters])
+                                 for row, sizes in self.FIXTURE.items() for elements in sizes])
+
+    def test_chart_draws_each_width_and_marks_what_a_panel_lacks(self):
+        # (metric, the legend, each series by the name of its dots' group and the width of its entries)
+        cases = [("speedup", ["128-bit", "256-bit", "512-bit"], {"128-bit": 128, "256-bit": 256, "512-bit": 512}),
+                 ("cycles", ["128-bit, per block", "256-bit, per block", "512-bit, per block", "scalar, per step"],
+                  {"128-bit-packed": 128, "256-bit-packed": 256, "512-bit-packed": 512, "scalar": 128})]
+        for metric, legend, series in cases:
+            with self.subTest(metric):
+                root = draw_svg(f"wide-{metric}", self.path, "--metric", metric)
+                self.assertEqual(texts(element(root, "legend")), legend)
+                dots = collections.Counter()
+                for (row, _, bits), repetitions in self.entries.items():
+                    dots.update({f"row-{row}-{name}": len(repetitions) for name, of in series.items() if of == bits})
+                self.assertEqual(dot_groups(root), dots)
+                marks = {item.get("id"): texts(item) for item in root.iter()
+                         if (item.get("id") or "").startswith("forms-")}
+                self.assertEqual(marks, {"forms-HADDPS": ["no 512-bit form"],
+                                         "forms-RCPPS": ["512: VRCP14PS,", "another approximation"],
+                                         "forms-PSADBW": ["no 512-bit form", "at 1000000 elements"]})
+                footer = " ".join(texts(element(root, "footer")))
+                self.assertIn("widths: 128: offered; 256: offered (avx, avx2)", footer)
+                self.assertIn("HADDPS, HSUBPS, HADDPD, HSUBPD: no 512-bit form", footer)
+
+    def test_two_runs_are_told_by_colour_and_the_widths_by_marker(self):
+        # The second run's machine offers no 512-bit forms.
+        other, _ = stats_file("wide-no-512.json", self.FIXTURE, dict(FORMS, simdspeed_widths=NO_512), widths=(128, 256))
+        root = draw_svg("wide-two", self.path, other)
+        self.assertEqual(texts(element(root, "legend")), ["run 1", "run 2", "128-bit", "256-bit", "512-bit"])
+        groups = dot_groups(root)
+        self.assertEqual(groups["row-ADDPS-1-512-bit"], 6)
+        self.assertEqual(groups["row-ADDPS-2-256-bit"], 6)
+        self.assertNotIn("row-ADDPS-2-512-bit", groups)
+        # Both runs tell that HADDPS has no 512-bit form; only their widths differ.
+        self.assertEqual(texts(element(root, "forms-HADDPS")), ["no 512-bit form"])
+        footer = texts(element(root, "footer"))
+        self.assertIn(f"run 2: widths: {NO_512}", " ".join(footer))
+
+        shown = chart(self.path, other, "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        header, data = table_lines(shown)
+        columns = re.split(r"\s{2,}", header)[3:]
+        self.assertEqual(columns[10:], ["run 2 / run 1 128-bit", "run 2 / run 1 256-bit", "run 2 / run 1 512-bit"])
+        values = {(row, elements): dict(zip(columns, shown)) for row, elements, shown in data}
+        self.assertIsNone(values[("ADDPS", 1000)]["run 2 512-bit"])
+        self.assertIsNone(values[("ADDPS", 1000)]["run 2 / run 1 512-bit"])
+        self.assertEqual(values[("HADDPS", 1000)]["run 2 512-bit"], "none")
+        self.assertAlmostEqual(values[("ADDPS", 1000)]["run 2 / run 1 256-bit"], 1.0, delta=0.0005)
+
+    def test_a_file_without_wider_forms_is_shown_as_before(self):
+        # Whether or not its context tells of the widths, the chart of 128-bit benchmarks
+        # alone is the chart of before the wider forms: the same table, to the byte, and
+        # a chart whose series and marks are those of the 128-bit rows alone.
+        narrow = {row: {elements: (speedups, {}) for elements, (speedups, _) in sizes.items()}
+                  for row, sizes in self.FIXTURE.items()}
+        table = "\n".join([
+            "packed/scalar speedup, ×",
+            "machine: Test CPU, g++ 12.2.0",
+            "run 1: {}",
+            "row     elements  working set   run 1",
+            "ADDPS       1000      7.8 KiB   2.100",
+            "ADDPS    1000000      7.6 MiB   1.200",
+            "HADDPS      1000      7.8 KiB   3.100",
+            "HADDPS   1000000      7.6 MiB   1.500",
+            "RCPPS       1000      7.8 KiB   8.500",
+            "RCPPS    1000000      7.6 MiB   3.000",
+            "PSADBW      1000      7.8 KiB  10.500",
+            "PSADBW   1000000      7.6 MiB   4.000", ""])
+        drawn = []
+        for what, context in (("told of the widths", FORMS), ("from before the widths", MACHINE)):
+            with self.subTest(what):
+                path, _ = stats_file(f"narrow-{len(drawn)}.json", narrow, context)
+                shown = chart(path, "--table")
+                self.assertEqual((shown.returncode, shown.stdout), (0, table.format(os.path.basename(path))))
+                root = draw_svg(f"narrow-{len(drawn)}", path)
+                self.assertEqual(set(dot_groups(root)), {f"row-{row}" for row in self.FIXTURE})
+                self.assertIn("simdspeed: packed SSE speedup over scalar code by working set", texts(root))
+                self.assertFalse([item for item in root.iter() if (item.get("id") or "").startswith("forms-")])
+                self.assertNotIn("widths:", " ".join(texts(element(root, "footer"))))
+                with open(in_workspace(f"narrow-{len(drawn)}.svg"), "rb") as f:
+                    drawn.append(f.read())
+        self.assertEqual(drawn[0], drawn[1], "the same chart whatever the context tells of the widths")
 
 
 class CounterNamesTest(unittest.TestCase):

@@ -16,6 +16,16 @@ by its machine (processor and compiler, from the file's context) or by its
 ..., and the machine is named once, with each run's file. A row or size that
 only some of the files hold is drawn where it is.
 
+Where a file holds a row's wider forms (ROW/bits:256/..., ROW/bits:512/...), each
+panel draws the 128-, 256- and 512-bit forms as series of their own, "128-bit",
+"256-bit" and "512-bit" in the legend: with one run, each width in its own colour,
+marker and line; with several, the runs in their colours and the widths by marker
+and line. A width drawn at which a row has no form, or at some sizes none, is
+marked as such at the top right of its panel, and so is a form's note (a 512-bit
+form that is another instruction), as simdspeed-stats tells them in the file's
+context; the footer shows what it says of the widths, the missing forms and the
+notes, as written.
+
     simdspeed-chart.py RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles]
                        [--output chart.png] [--output chart.svg] [--title TEXT]
     simdspeed-chart.py RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles] --table
@@ -23,9 +33,10 @@ only some of the files hold is drawn where it is.
   --label TEXT      names a run: one per file, in the files' order (default: the
                     run's processor and compiler, or its number where all runs
                     share them)
-  --metric speedup  the packed/scalar speedup (the default)
+  --metric speedup  the packed/scalar speedup (the default), of each width
   --metric cycles   core cycles per packed block and per scalar step, side by side
-                    (the SSE_cycles_per_block and NON_cycles_per_step counters)
+                    (the SSE_cycles_per_block and NON_cycles_per_step counters), and
+                    per block of each wider form (packed_cycles_per_block)
   --output PATH     the chart to write, .png or .svg by its name; may be repeated
                     (default: simdspeed-chart.png and simdspeed-chart.svg here). The
                     files take their names only once all are drawn whole: a run that
@@ -34,7 +45,12 @@ only some of the files hold is drawn where it is.
   --table           prints a plain-text table instead of drawing, and writes no
                     file: under a line naming the metric and its unit, each run's
                     median at every row and size and, with several runs, each
-                    later run's median over the first run's
+                    later run's median over the first run's. Where a file holds
+                    wider forms: each width's median, for the speedup each wider
+                    width's over the 128-bit one (256/128, 512/128: the median of
+                    over_128, both rates of the same repetition), "none" where
+                    the row has no form of that width at that size, and what the
+                    file says of the widths above the columns
   --version         the project's version, which CMake writes into the chart it
                     builds (the source tree's says it has none)
 
@@ -54,6 +70,7 @@ import re
 import statistics
 import sys
 import tempfile
+import textwrap
 
 PROGRAM = "simdspeed-chart"
 # The project's version, which CMake writes here in the chart it builds and installs.
@@ -65,14 +82,29 @@ COUNTER_SPEEDUP = "speedup"
 COUNTER_WORKING_SET = "working_set"
 COUNTER_PACKED_CYCLES_PER_BLOCK = "SSE_cycles_per_block"
 COUNTER_SCALAR_CYCLES_PER_STEP = "NON_cycles_per_step"
+# A wider form's: its packed rate over the 128-bit form's in the same repetition,
+# and its core cycles per block of its width. Its speedup is COUNTER_SPEEDUP.
+COUNTER_WIDE_OVER_128 = "over_128"
+COUNTER_WIDE_CYCLES_PER_BLOCK = "packed_cycles_per_block"
+
+# What simdspeed-stats says of the wider forms in the file's context: the widths
+# the machine offers, the rows or sizes that have no form at a width, and the forms
+# that are not the 128-bit instruction made wider. Shown as written.
+CONTEXT_WIDTHS = "simdspeed_widths"
+CONTEXT_NO_FORM = "simdspeed_no_form"
+CONTEXT_FORM_NOTES = "simdspeed_form_notes"
 
 DEFAULT_OUTPUTS = ["simdspeed-chart.png", "simdspeed-chart.svg"]
 FORMATS = {".png": "png", ".svg": "svg"}
 
-# "ADDPS/elements:100000/iterations:1/manual_time": the row, then the elements per buffer.
+# "ADDPS/elements:100000/iterations:1/manual_time": the row, then the elements per buffer;
+# "ADDPS/bits:256/elements:100000/...": the row's wider form at that size.
 # A phase's own benchmark (simdspeed-stats --simdspeed_phases=true),
 # ".../phase:packed/...", carries no counters and is not drawn.
-RUN_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/elements:(?P<elements>\d+)(?!/phase:)(?:/|$)")
+RUN_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/(?:bits:(?P<bits>\d+)/)?elements:(?P<elements>\d+)"
+                      r"(?!/phase:)(?:/|$)")
+NARROW = 128
+WIDE = (256, 512)
 
 PANEL_COLUMNS = 5
 # The series drawn side by side at one size (runs, packed and scalar) spread over
@@ -85,40 +117,95 @@ SINGLE_RUN_COLOURS = ("tab:orange", "tab:blue")
 RUN_COLOURS = ("tab:blue", "tab:orange", "tab:green", "tab:red", "tab:purple",
                "tab:brown", "tab:pink", "tab:olive", "tab:cyan")
 CYCLE_COUNTERS = (COUNTER_PACKED_CYCLES_PER_BLOCK, COUNTER_SCALAR_CYCLES_PER_STEP)
+# Each width's look where a file holds wider forms: (line style, marker, colour of
+# its series in a chart of one run). Told apart by line and marker as well as by
+# colour, in colours that stay distinct to colour-blind eyes (Okabe and Ito's);
+# 256 bits' long dashes are thrice as long as the equal-speed line's, and neither
+# line is the scalar series' dots.
+LONG_DASHES = (0, (5, 2))
+WIDTH_LOOKS = {NARROW: ("-", "o", "#0072B2"), 256: (LONG_DASHES, "s", "#D55E00"), 512: ("-.", "^", "#009E73")}
+SCALAR_COLOUR = "0.25"
+# The text that marks a width or size with no form, or a form's note, in its panel.
+MARK_FONT_SIZE = 6.5
 
 # One counter of each repetition, drawn as its own dots and median line.
-Series = collections.namedtuple("Series", "counter name legend filled line_style")
+# bits: the width of the form whose entries carry it. drawn: a series of the chart
+# (else of the table only). compared: given a ratio to the first run's in the table.
+# colour: its colour in a chart of one run (None: SINGLE_RUN_COLOURS).
+Series = collections.namedtuple("Series", "counter name legend filled line_style bits marker drawn compared colour",
+                                defaults=(NARROW, "o", True, True, None))
 # absent: the error for a file none of whose entries has the metric's counters
 # (None: the general one).
 # table_title: what the table's numbers are, and in what unit.
-Metric = collections.namedtuple("Metric", "series axis_label title table_title note parity absent")
+# wide: the Metric drawn and tabled instead where some file holds wider forms, with
+# series for every width; widen() keeps those of the widths the files hold.
+Metric = collections.namedtuple("Metric", "series axis_label title table_title note parity absent wide",
+                                defaults=(None,))
+
+
+def width_series(counter, bits, name, legend, **style):
+    """A width's series, in the width's look."""
+    line_style, marker, colour = WIDTH_LOOKS[bits]
+    return Series(counter, name, legend, True, line_style, bits, marker, colour=colour, **style)
+
+
+SPEEDUP_TABLE_TITLE = "packed/scalar speedup, ×"
+CYCLES_NOTE = "dots: repetitions, filled packed, hollow scalar; lines: medians"
 
 METRICS = {
     "speedup": Metric(
         series=(Series(COUNTER_SPEEDUP, "speedup", "speedup", True, "-"),),
         axis_label="speedup (packed / scalar)",
         title="simdspeed: packed SSE speedup over scalar code by working set",
-        table_title="packed/scalar speedup, ×",
+        table_title=SPEEDUP_TABLE_TITLE,
         note="dots: repetitions; line: median; dashed: equal speed",
         parity=True,
-        absent=None),
+        absent=None,
+        wide=Metric(
+            # Each wider form's over the 128-bit one is the median of its over_128: both
+            # rates of one repetition, measured back to back, so that a repetition the
+            # machine slowed as a whole counts once and not in one width only.
+            series=tuple(width_series(COUNTER_SPEEDUP, bits, f"{bits}-bit", f"{bits}-bit")
+                         for bits in (NARROW,) + WIDE)
+            + tuple(width_series(COUNTER_WIDE_OVER_128, bits, f"{bits}/{NARROW}", None, drawn=False, compared=False)
+                    for bits in WIDE),
+            axis_label="speedup (packed / scalar)",
+            title="simdspeed: packed speedup over scalar code by working set, at each vector width",
+            table_title=f"{SPEEDUP_TABLE_TITLE}, at each width; N/{NARROW}: the median of {COUNTER_WIDE_OVER_128}, "
+                        f"the N-bit packed rate over the {NARROW}-bit one of the same repetition",
+            note="dots: repetitions; lines: medians, one style per width; grey dashes: equal speed",
+            parity=True,
+            absent=None)),
     "cycles": Metric(
         series=(Series(CYCLE_COUNTERS[0], "packed", "packed, per block", True, "-"),
                 Series(CYCLE_COUNTERS[1], "scalar", "scalar, per step", False, ":")),
         axis_label="core cycles per block (packed)\n/ per step (scalar)",
         title="simdspeed: core cycles of packed SSE and scalar code by working set",
         table_title="core cycles per packed block and per scalar step",
-        note="dots: repetitions, filled packed, hollow scalar; lines: medians",
+        note=CYCLES_NOTE,
         parity=False,
-        absent=lambda path, context: no_cycle_counters(path, context)),
+        absent=lambda path, context: no_cycle_counters(path, context),
+        wide=Metric(
+            series=(width_series(CYCLE_COUNTERS[0], NARROW, f"{NARROW}-bit packed", f"{NARROW}-bit, per block"),)
+            + tuple(width_series(COUNTER_WIDE_CYCLES_PER_BLOCK, bits, f"{bits}-bit packed", f"{bits}-bit, per block")
+                    for bits in WIDE)
+            + (Series(CYCLE_COUNTERS[1], "scalar", "scalar, per step", False, ":", colour=SCALAR_COLOUR),),
+            axis_label="core cycles per block (packed)\n/ per step (scalar)",
+            title="simdspeed: core cycles of packed and scalar code by working set, at each vector width",
+            table_title="core cycles per packed block, a block being one register of the form's width, "
+                        "and per scalar step",
+            note=CYCLES_NOTE,
+            parity=False,
+            absent=None)),
 }
 
-# One size of one row in one run: its working set in bytes and, for each of the
-# metric's series, the value of every repetition.
+# One size of one row's form in one run: its working set in bytes and, for each
+# counter the metric reads, the value of every repetition (counter -> list).
 Size = collections.namedtuple("Size", "working_set samples")
-# One input file: rows maps each row, in the file's order, to its sizes
-# (elements -> Size) in the order of their working sets.
-Run = collections.namedtuple("Run", "path context rows label")
+# One input file: rows maps each row, in the file's order, to the sizes of its
+# 128-bit form (elements -> Size) in the order of their working sets; wide maps
+# each wider width the file holds (bits) to the same of its rows' forms.
+Run = collections.namedtuple("Run", "path context rows label wide")
 
 
 class ChartError(Exception):
@@ -179,6 +266,22 @@ def no_cycle_counters(path, context):
     return InputError(f"{path}: has no cycle counters ({', '.join(CYCLE_COUNTERS)}): {why}")
 
 
+def width_counters(metric, bits):
+    """The counters an entry of that width must have (those of the metric's series
+    at that width, drawn), and those the table shows where an entry has them."""
+    if bits == NARROW:
+        return [series.counter for series in metric.series], []
+    series = [series for series in metric.wide.series if series.bits == bits]
+    return ([one.counter for one in series if one.drawn], [one.counter for one in series if not one.drawn])
+
+
+def by_working_set(samples):
+    """row -> elements -> Size, each row's sizes in the order of their working sets."""
+    return collections.OrderedDict(
+        (row, collections.OrderedDict(sorted(sizes.items(), key=lambda item: (item[1].working_set, item[0]))))
+        for row, sizes in samples.items())
+
+
 def read_run(path, metric):
     """The Run of one file, with the metric's counters of every usable repetition."""
     document = load_document(path)
@@ -186,46 +289,75 @@ def read_run(path, metric):
     if not isinstance(context, dict):
         context = {}
 
-    counters = [series.counter for series in metric.series]
-    samples = collections.OrderedDict()  # row -> elements -> Size
-    unusable = 0
+    samples = {bits: collections.OrderedDict() for bits in (NARROW,) + WIDE}  # bits -> row -> elements -> Size
+    unusable = {bits: 0 for bits in samples}
     counted = False  # whether any entry has one of the metric's counters at all
     for entry in document["benchmarks"]:
         if not isinstance(entry, dict) or entry.get("run_type") != "iteration":
             continue
         match = RUN_NAME.match(str(entry.get("run_name", entry.get("name", ""))))
-        if not match:
+        bits = int(match["bits"] or NARROW) if match else None
+        if bits not in samples:
             continue
+        counters, optional = width_counters(metric, bits)
         counted = counted or any(counter in entry for counter in counters)
         values = [entry.get(counter) for counter in counters]
         working_set = entry.get(COUNTER_WORKING_SET)
         if entry.get("error_occurred") or not all(is_number(value) for value in values) \
                 or not is_number(working_set) or working_set <= 0:
-            unusable += 1
+            unusable[bits] += 1
             continue
-        sizes = samples.setdefault(match["row"], collections.OrderedDict())
+        sizes = samples[bits].setdefault(match["row"], collections.OrderedDict())
         # Every repetition of one size has the same working set.
         size = sizes.setdefault(int(match["elements"]),
-                                Size(float(working_set), tuple([] for _ in counters)))
-        for repetitions, value in zip(size.samples, values):
-            repetitions.append(float(value))
+                                Size(float(working_set), {counter: [] for counter in counters + optional}))
+        for counter, value in zip(counters, values):
+            size.samples[counter].append(float(value))
+        for counter in optional:
+            if is_number(entry.get(counter)):
+                size.samples[counter].append(float(entry[counter]))
 
+    held = any(samples.values())
     if not document["benchmarks"]:
         raise InputError(f"{path}: holds no benchmarks")
-    if not samples and unusable and not counted and metric.absent:
+    if not held and any(unusable.values()) and not counted and metric.absent:
         raise metric.absent(path, context)
-    if not samples:
+    if not held:
         raise InputError(
             f"{path}: no iteration entries named ROW/elements:N with numeric {counter_names(metric)} "
             f"counters; is it the JSON of simdspeed-stats' working-set sweep?")
-    if unusable:
-        print(f"{PROGRAM}: warning: {path}: skipped {unusable} of the iteration entries "
+    if unusable[NARROW]:
+        print(f"{PROGRAM}: warning: {path}: skipped {unusable[NARROW]} of the iteration entries "
               f"(failed, or without numeric {counter_names(metric)} counters)", file=sys.stderr)
+    skipped_wide = sum(unusable[bits] for bits in WIDE)
+    if skipped_wide:
+        counters = sorted({counter for bits in WIDE for counter in width_counters(metric, bits)[0]})
+        print(f"{PROGRAM}: warning: {path}: skipped {skipped_wide} of the wider forms' iteration entries "
+              f"(failed, or without numeric {', '.join(counters)} and {COUNTER_WORKING_SET} counters)",
+              file=sys.stderr)
 
-    rows = collections.OrderedDict(
-        (row, collections.OrderedDict(sorted(sizes.items(), key=lambda item: (item[1].working_set, item[0]))))
-        for row, sizes in samples.items())
-    return Run(path, context, rows, label=None)
+    wide = collections.OrderedDict((bits, by_working_set(samples[bits])) for bits in WIDE if samples[bits])
+    return Run(path, context, by_working_set(samples[NARROW]), label=None, wide=wide)
+
+
+def form(run, bits):
+    """row -> elements -> Size of the run's forms of that width."""
+    return run.rows if bits == NARROW else run.wide.get(bits, {})
+
+
+def widths_held(runs):
+    """The wider widths that some run holds, narrowest first."""
+    return [bits for bits in WIDE if any(bits in run.wide for run in runs)]
+
+
+def widen(metric, runs):
+    """The metric for these runs: itself where none holds a wider form, else its
+    wide Metric with the series of the widths that some run holds."""
+    widths = widths_held(runs)
+    if not widths:
+        return metric
+    return metric.wide._replace(series=tuple(series for series in metric.wide.series
+                                             if series.bits == NARROW or series.bits in widths))
 
 
 def context_text(context, key):
@@ -294,18 +426,122 @@ def shared_machine_lines(runs, shared):
     return [f"machine: {shared}", ", ".join(f"{run.label}: {name}" for run, name in zip(runs, file_names(runs)))]
 
 
+def forms_of(run):
+    """The run's forms, row -> elements -> Size, of each width it holds, 128 bits first."""
+    return [run.rows] + list(run.wide.values())
+
+
 def row_order(runs):
     """Every row of every run: the first file's order, then the rows only later files hold."""
-    return list(collections.OrderedDict.fromkeys(row for run in runs for row in run.rows))
+    return list(collections.OrderedDict.fromkeys(row for run in runs for rows in forms_of(run) for row in rows))
 
 
 def sizes_of(runs, row):
     """(elements, working set) of every size some run has of the row, smallest first."""
     sizes = {}
     for run in runs:
-        for elements, size in run.rows.get(row, {}).items():
-            sizes.setdefault(elements, size.working_set)
+        for rows in forms_of(run):
+            for elements, size in rows.get(row, {}).items():
+                sizes.setdefault(elements, size.working_set)
     return sorted(sizes.items(), key=lambda item: (item[1], item[0]))
+
+
+# The clauses of simdspeed_no_form and simdspeed_form_notes read here: "HADDPS,
+# HSUBPS: no 512-bit form", "PSADBW at 512 bits: not at 100000 elements (...)",
+# "RCPPS, RSQRTPS at 512 bits: VRCP14PS and VRSQRT14PS, ...". A clause of any
+# other shape is only shown as written.
+ROW_LIST = r"[A-Z][A-Z0-9]*(?:\s*(?:,|\band\b)\s*[A-Z][A-Z0-9]*)*"
+NO_FORM = re.compile(rf"^(?P<rows>{ROW_LIST})\s*:\s*no (?P<bits>\d+)-bit form\b")
+AT_WIDTH = re.compile(rf"^(?P<rows>{ROW_LIST}) at (?P<bits>\d+) bits\s*:\s*(?P<body>.+)$")
+NOT_AT = re.compile(r"^not at (?P<elements>\d+(?:\s*(?:,|\band\b|\bor\b)\s*\d+)*) elements\b")
+MNEMONIC = re.compile(r"\b[A-Z][A-Z0-9]+\b")
+
+
+def clauses(context, key):
+    return [clause.strip() for clause in context_text(context, key).split(";") if clause.strip()]
+
+
+def missing_forms(context):
+    """(row, bits) -> None where the row has no form of that width, or the
+    elements of the sizes at which it has none."""
+    missing = {}
+    for clause in clauses(context, CONTEXT_NO_FORM):
+        whole, sizes = NO_FORM.match(clause), AT_WIDTH.match(clause)
+        not_at = NOT_AT.match(sizes["body"]) if sizes else None
+        if whole:
+            missing.update(((row, int(whole["bits"])), None) for row in re.findall(r"[A-Z][A-Z0-9]*", whole["rows"]))
+        elif not_at:
+            elements = {int(number) for number in re.findall(r"\d+", not_at["elements"])}
+            for row in re.findall(r"[A-Z][A-Z0-9]*", sizes["rows"]):
+                key = (row, int(sizes["bits"]))
+                known = missing.get(key, frozenset())
+                if known is not None:  # else the row has no form of that width at all
+                    missing[key] = known | elements
+    return missing
+
+
+def form_notes(context):
+    """(row, bits) -> the short mark of a form's note in the row's panel: "512: VRCP14PS,
+    another approximation", its instruction paired with the row by their order."""
+    notes = {}
+    for clause in clauses(context, CONTEXT_FORM_NOTES):
+        match = AT_WIDTH.match(clause)
+        if not match:
+            continue
+        rows = re.findall(r"[A-Z][A-Z0-9]*", match["rows"])
+        instructions = MNEMONIC.findall(match["body"].split(",")[0])
+        if len(instructions) == 1:
+            instructions *= len(rows)
+        kind = "another approximation" if "approximation" in match["body"] else "another instruction"
+        for index, row in enumerate(rows):
+            # Where the note's instructions cannot be told apart, the footer has the note whole.
+            mark = f"{instructions[index]},\n{kind}" if len(instructions) == len(rows) else f"{kind},\nsee below"
+            notes[(row, int(match["bits"]))] = f"{match['bits']}: {mark}"
+    return notes
+
+
+def panel_marks(runs, row, widths):
+    """The marks of the row's panel: each width drawn at which it has no form, or no
+    form at some sizes, and each of its forms' notes, as the runs holding wider forms
+    tell them; one that only some of those runs tell names them."""
+    tellers = [index for index, run in enumerate(runs) if run.wide]
+    told = collections.OrderedDict()  # mark -> the runs that tell it
+    for index in tellers:
+        missing, notes = missing_forms(runs[index].context), form_notes(runs[index].context)
+        for bits in widths:
+            if (row, bits) in missing:
+                elements = missing[(row, bits)]
+                mark = f"no {bits}-bit form" if elements is None else \
+                    f"no {bits}-bit form\nat {', '.join(str(number) for number in sorted(elements))} elements"
+                told.setdefault(mark, []).append(index)
+            if (row, bits) in notes:
+                told.setdefault(notes[(row, bits)], []).append(index)
+    return [mark if len(indices) == len(tellers) else f"{mark} ({', '.join(runs[index].label for index in indices)})"
+            for mark, indices in told.items()]
+
+
+def lacks_form(run, row, bits, elements):
+    """Whether the run's context says that the row has no form of that width at that size."""
+    if bits == NARROW or not run.wide:
+        return False
+    missing = missing_forms(run.context)
+    return (row, bits) in missing and (missing[(row, bits)] is None or elements in missing[(row, bits)])
+
+
+def form_lines(runs):
+    """What the runs holding wider forms say of them (the widths offered, the forms
+    that are not there, the forms' notes), each as written: once where every run
+    holds wider forms and says the same, else each run's after its label."""
+    tellers = [run for run in runs if run.wide]
+    lines = []
+    for key, prefix in ((CONTEXT_WIDTHS, "widths: "), (CONTEXT_NO_FORM, ""), (CONTEXT_FORM_NOTES, "")):
+        told = [(run.label, prefix + context_text(run.context, key) if context_text(run.context, key) else "")
+                for run in tellers]
+        if len(tellers) == len(runs) and len({text for _, text in told}) == 1:
+            lines += [told[0][1]] if told[0][1] else []
+        else:
+            lines += [f"{label}: {text}" for label, text in told if text]
+    return lines
 
 
 def data_caches(context):
@@ -372,13 +608,27 @@ def wrap_fields(fields, width):
     return lines
 
 
-def median_of(run, row, elements, series_index):
-    size = run.rows.get(row, {}).get(elements)
-    return statistics.median(size.samples[series_index]) if size else None
+# A table's cell where the run's context says that the row has no form of that
+# width at that size: "none", where "-" is a size the run does not hold.
+NONE = "none"
+
+
+def median_of(run, row, elements, series):
+    size = form(run, series.bits).get(row, {}).get(elements)
+    values = size.samples.get(series.counter) if size else None
+    if values:
+        return statistics.median(values)
+    return NONE if lacks_form(run, row, series.bits, elements) else None
 
 
 def quotient(value, base):
+    if NONE in (value, base):
+        return NONE
     return value / base if value is not None and base else None
+
+
+def cell(value):
+    return "-" if value is None else NONE if value == NONE else f"{value:.3f}"
 
 
 def table_lines(runs, metric, shared=None):
@@ -392,21 +642,20 @@ def table_lines(runs, metric, shared=None):
         return f"{name} {series.name}" if several_series else name
 
     first = runs[0].label
+    compared = [index for index, series in enumerate(metric.series) if series.compared]
     header = ["row", "elements", "working set"]
     header += [heading(run.label, series) for run in runs for series in metric.series]
-    header += [heading(f"{run.label} / {first}", series) for run in runs[1:] for series in metric.series]
+    header += [heading(f"{run.label} / {first}", metric.series[index]) for run in runs[1:] for index in compared]
     lines = [header]
     for row in row_order(runs):
         for elements, working_set in sizes_of(runs, row):
-            medians = [[median_of(run, row, elements, index) for index in range(len(metric.series))]
-                       for run in runs]
-            ratios = [quotient(value, base) for later in medians[1:] for value, base in zip(later, medians[0])]
+            medians = [[median_of(run, row, elements, series) for series in metric.series] for run in runs]
+            ratios = [quotient(later[index], medians[0][index]) for later in medians[1:] for index in compared]
             values = [value for run_medians in medians for value in run_medians] + ratios
-            lines.append([row, str(elements), format_bytes(working_set)]
-                         + ["-" if value is None else f"{value:.3f}" for value in values])
+            lines.append([row, str(elements), format_bytes(working_set)] + [cell(value) for value in values])
 
     widths = [max(len(line[column]) for line in lines) for column in range(len(header))]
-    title = [metric.table_title] + (shared_machine_lines(runs, shared) if shared else [])
+    title = [metric.table_title] + (shared_machine_lines(runs, shared) if shared else []) + form_lines(runs)
     return title + ["  ".join(cell.ljust(width) if column == 0 else cell.rjust(width)
                       for column, (cell, width) in enumerate(zip(line, widths))).rstrip()
             for line in lines]
@@ -439,14 +688,15 @@ class Look:
     """How each run's series are drawn: colours, offsets, markers, element ids."""
 
     def __init__(self, runs, metric):
+        self.series = drawn_series(metric)
         self.several_runs = len(runs) > 1
-        self.several_series = len(metric.series) > 1
-        self.slots = len(runs) * len(metric.series)
+        self.several_series = len(self.series) > 1
+        self.slots = len(runs) * len(self.series)
 
-    def colours(self, run_index):
-        """(dots, median line)."""
+    def colours(self, run_index, series=None):
+        """(dots, median line): one run's in the series' colour where it has one."""
         if not self.several_runs:
-            return SINGLE_RUN_COLOURS
+            return (series.colour, series.colour) if series and series.colour else SINGLE_RUN_COLOURS
         colour = RUN_COLOURS[run_index % len(RUN_COLOURS)]
         return colour, colour
 
@@ -458,15 +708,19 @@ class Look:
 
     def suffix(self, run_index, series):
         names = ([str(run_index + 1)] if self.several_runs else []) \
-            + ([series.name] if self.several_series else [])
+            + ([series.name.replace(" ", "-")] if self.several_series else [])
         return "".join("-" + name for name in names)
 
     @staticmethod
     def markers(series, colour):
         if series.filled:
-            return dict(marker="o", markersize=3.2, alpha=0.55, color=colour, markeredgewidth=0)
-        return dict(marker="o", markersize=3.4, alpha=0.75, color=colour, markerfacecolor="none",
+            return dict(marker=series.marker, markersize=3.2, alpha=0.55, color=colour, markeredgewidth=0)
+        return dict(marker=series.marker, markersize=3.4, alpha=0.75, color=colour, markerfacecolor="none",
                     markeredgewidth=0.8)
+
+
+def drawn_series(metric):
+    return [series for series in metric.series if series.drawn]
 
 
 def cache_lines(runs, low, high):
@@ -490,13 +744,13 @@ def draw_series(axes, row, runs, metric, look):
     """Every run's dots and median lines in one panel; returns the values drawn."""
     drawn = []
     for run_index, run in enumerate(runs):
-        sizes = run.rows.get(row)
-        if not sizes:
-            continue
-        dots, line = look.colours(run_index)
-        for series_index, series in enumerate(metric.series):
-            factor = look.offset(run_index * len(metric.series) + series_index)
-            points = [(size.working_set * factor, size.samples[series_index]) for size in sizes.values()]
+        for series_index, series in enumerate(look.series):
+            sizes = [size for size in form(run, series.bits).get(row, {}).values() if size.samples[series.counter]]
+            if not sizes:
+                continue
+            dots, line = look.colours(run_index, series)
+            factor = look.offset(run_index * len(look.series) + series_index)
+            points = [(size.working_set * factor, size.samples[series.counter]) for size in sizes]
             xs = [x for x, _ in points]
             medians = [statistics.median(values) for _, values in points]
             dot_x = [x for x, values in points for _ in values]
@@ -526,8 +780,8 @@ def legend_handles(runs, metric, look, Line2D):
                     for index, run in enumerate(runs)]
     if look.several_series:
         # Grey where the colours name the runs, else the one run's colours.
-        dots, line = ("0.3", "0.3") if look.several_runs else look.colours(0)
-        for series in metric.series:
+        for series in look.series:
+            dots, line = ("0.3", "0.3") if look.several_runs else look.colours(0, series)
             style = dict(look.markers(series, dots), alpha=1.0, color=line, markeredgecolor=dots)
             if series.filled:
                 style["markerfacecolor"] = dots
@@ -550,6 +804,7 @@ def footer(runs, metric, caches, width, shared=None):
         elif len(runs) > 1:
             fields[0] = f"{run.label}: {fields[0]}"
         lines += wrap_fields(fields, width)
+    lines += [part for line in form_lines(runs) for part in textwrap.wrap(line, width, subsequent_indent="  ")]
     note = metric.note
     if caches:
         note += "; grey: data caches" if all(colour == "tab:gray" for _, _, colour, _ in caches) \
@@ -567,7 +822,17 @@ def draw_panel(axes, row, runs, metric, look, caches, ticker, ticks):
                   rotation=90, ha="right", va="top", fontsize=6.5, color="0.45")
     set_value_axis(axes, metric, draw_series(axes, row, runs, metric, look))
 
-    axes.set_title(row, fontsize=10, fontweight="bold", pad=3)
+    widths = widths_held(runs)
+    if widths:
+        # The row's name to the left, the marks of its forms to the right, so that
+        # neither covers the other nor the data.
+        axes.set_title(row, fontsize=10, fontweight="bold", pad=3, loc="left")
+        marks = panel_marks(runs, row, widths)
+        if marks:
+            axes.set_title("\n".join(marks), fontsize=MARK_FONT_SIZE, color="0.3", pad=3, loc="right",
+                           linespacing=1.1).set_gid(f"forms-{row}")
+    else:
+        axes.set_title(row, fontsize=10, fontweight="bold", pad=3)
     axes.xaxis.set_major_locator(ticker.FixedLocator(ticks))
     axes.xaxis.set_minor_locator(ticker.NullLocator())
     axes.xaxis.set_major_formatter(ticker.FuncFormatter(lambda value, _: format_bytes(value)))
@@ -587,7 +852,8 @@ def draw(runs, metric, title, shared=None):
     # The characters of 8-point text a line of the figure holds.
     text_width = int(width * 72 / (8 * 0.56))
     # One x range for all panels, so that the cache lines stand at the same place in each.
-    all_sizes = [size.working_set for run in runs for sizes in run.rows.values() for size in sizes.values()]
+    all_sizes = [size.working_set for run in runs for rows in forms_of(run) for sizes in rows.values()
+                 for size in sizes.values()]
     low, high = min(all_sizes) / 1.6, max(all_sizes) * 1.6
     caches = cache_lines(runs, low, high)
     ticks = byte_ticks(low, high)
@@ -674,14 +940,15 @@ def parse_arguments(argv):
                              "processor and compiler, or its number where all runs share them)")
     parser.add_argument("--metric", choices=sorted(METRICS), default="speedup",
                         help="speedup: packed over scalar (the default); cycles: core cycles per "
-                             "packed block and per scalar step")
+                             "packed block and per scalar step; each of the widths a file holds")
     parser.add_argument("--output", action="append", metavar="PATH",
                         help="file to write, .png or .svg (may be repeated; default: "
                              + " and ".join(DEFAULT_OUTPUTS) + " in the current directory)")
     parser.add_argument("--title", metavar="TEXT", help="the chart's title")
     parser.add_argument("--table", action="store_true",
                         help="print the medians (and, with several inputs, their ratios to the "
-                             "first input's) as a plain-text table instead of drawing")
+                             "first input's; with wider forms, each width's and for the speedup "
+                             "its median over_128) as a plain-text table instead of drawing")
     parser.add_argument("--version", action="version", version=f"{PROGRAM} {version()}")
     arguments = parser.parse_args(argv)
 
@@ -707,6 +974,7 @@ def main(argv=None):
         if arguments.table and sys.stdout is None:
             raise ChartError("standard output is closed: there is nowhere to print the table")
         runs, shared = read_runs(arguments.inputs, arguments.label, metric)
+        metric = widen(metric, runs)
         if arguments.table:
             print_table(table_lines(runs, metric, shared))
         else:
