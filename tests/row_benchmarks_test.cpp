@@ -45,11 +45,14 @@ constexpr CacheSizes THIS_MACHINE = {32 * 1024, 512 * 1024, 32 * 1024 * 1024};
 constexpr double FAKE_CORE_HZ = 4e9;
 
 std::vector<benchmark::BenchmarkReporter::Run> run_registered(const CpuFeatures& features) {
-    // In milliseconds, as simdspeed-stats reports by default.
+    // In milliseconds, as simdspeed-stats reports by default; every benchmark
+    // once, whatever an earlier test of this process gave the library.
     char program[] = "row_benchmarks_test";
     char time_unit[] = "--benchmark_time_unit=ms";
-    char* arguments[] = {program, time_unit, nullptr};
-    int count = 2;
+    char filter[] = "--benchmark_filter=.";
+    char repetitions[] = "--benchmark_repetitions=1";
+    char* arguments[] = {program, time_unit, filter, repetitions, nullptr};
+    int count = 4;
     benchmark::Initialize(&count, arguments);
     benchmark::ClearRegisteredBenchmarks();
     RowBenchmarkOptions options;
