@@ -1,6 +1,7 @@
 // simdspeed-stats: every row of simdspeed measured repeatedly, at the report's
 // size and at sizes that fit each cache level or exceed them, with Google
-// Benchmark's statistics and output formats.
+// Benchmark's statistics and output formats; and beside each, the row's 256-
+// and 512-bit forms that the machine offers.
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "driver/checked_output.h"
+#include "driver/companion_rows.h"
 #include "driver/core_clock.h"
 #include "driver/cpu_features.h"
 #include "driver/interruption.h"
@@ -23,8 +25,9 @@
 
 namespace {
 
-// What the results were measured on, in the output's context.
-void add_context(const simdspeed::CacheSizes& caches, double core_hz) {
+// What the results were measured on, in the output's context, and what they
+// hold of the wider forms.
+void add_context(const simdspeed::CacheSizes& caches, double core_hz, const simdspeed::SupportTable& support) {
     benchmark::AddCustomContext("simdspeed_caches", "L1d " + std::to_string(caches.l1d) + ", L2 " +
                                                         std::to_string(caches.l2) + ", L3 " +
                                                         std::to_string(caches.l3) + " bytes (0: not reported)");
@@ -40,6 +43,9 @@ void add_context(const simdspeed::CacheSizes& caches, double core_hz) {
     char hz[32];
     std::snprintf(hz, sizeof(hz), "%.0f", core_hz);
     benchmark::AddCustomContext("simdspeed_core_hz", hz);
+    benchmark::AddCustomContext("simdspeed_widths", simdspeed::widths_offered(support));
+    benchmark::AddCustomContext("simdspeed_no_form", simdspeed::forms_absent(caches));
+    benchmark::AddCustomContext("simdspeed_form_notes", simdspeed::form_notes());
 }
 
 
@@ -131,6 +137,16 @@ int main(int argc, char** argv) {
     if (!request.error.empty()) {
         return bad_request(request.error);
     }
+    // A width asked for that this machine does not offer has no benchmarks
+    // here: refused with the reason, rather than run without it, or refused as
+    // a filter that matches nothing.
+    const simdspeed::SupportTable support = simdspeed::detect_extension_support();
+    for (const unsigned bits : simdspeed::form_widths()) {
+        const std::string why = simdspeed::why_width_not_offered(bits, support);
+        if (!why.empty() && simdspeed::filter_asks_for_width(request.filter, bits)) {
+            return bad_request(std::to_string(bits) + "-bit forms are not offered here: " + why);
+        }
+    }
 
     // The output file is written under a name of its own beside its target, and
     // takes the target's place only once it is complete.
@@ -171,13 +187,13 @@ int main(int argc, char** argv) {
     const simdspeed::CacheSizes caches = simdspeed::reported_cache_sizes();
     // The clock before anything is measured.
     const double core_hz = simdspeed::estimate_core_hz();
-    add_context(caches, core_hz);
+    add_context(caches, core_hz, support);
     simdspeed::RowBenchmarkOptions options;
     options.core_hz = core_hz;
     options.phases = request.phases;
     options.hooks = {before_repetition, after_repetition};
     std::size_t selected = 0;
-    for (const std::string& name : simdspeed::register_row_benchmarks(simdspeed::detect_cpu_features(), caches, options)) {
+    for (const std::string& name : simdspeed::register_row_benchmarks(simdspeed::features_of(support), caches, options)) {
         selected += simdspeed::filter_selects(request.filter, name) ? 1 : 0;
     }
     if (selected == 0) {
