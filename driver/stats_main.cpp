@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <benchmark/benchmark.h>
 
 #include "driver/checked_output.h"
@@ -48,6 +52,22 @@ void add_context(const simdspeed::CacheSizes& caches, double core_hz, const simd
     benchmark::AddCustomContext("simdspeed_form_notes", simdspeed::form_notes());
 }
 
+
+// Every measurement obtains its buffers and releases them. glibc maps a block
+// beyond 32 MB (the memory size's buffers) afresh each time and unmaps it on
+// release, so that the kernel faults and zeroes each of its pages again: in a
+// default run, whose wider forms each add two measurements of those buffers to
+// the row's one, some 40 s spent outside every timed phase. Kept in the heap,
+// they are reused as the smaller sizes' buffers already are (glibc raises its
+// threshold to those), and the timed phases, which start on buffers just
+// filled, measure the same: the rows' own benchmarks at the memory size moved
+// within their spread from run to run.
+void keep_large_buffers_in_the_heap() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
 
 // A request that cannot be run: one line, and status 2, before anything is measured.
 int bad_request(const std::string& reason) {
@@ -120,6 +140,7 @@ void after_repetition() { run.progress->end(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+    keep_large_buffers_in_the_heap();
     // With no standard output the first file opened would take its place.
     if (!simdspeed::standard_output_open()) {
         std::fputs("simdspeed-stats: standard output is closed; nothing was measured\n", stderr);
