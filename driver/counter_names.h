@@ -32,4 +32,16 @@ inline constexpr const char* wide_cycles_per_block = "packed_cycles_per_block";
 // The total size in bytes of the row's buffers at that size.
 inline constexpr const char* working_set = "working_set";
 
+// A wider form's benchmark (ROW/bits:256/elements:N) carries speedup, its packed
+// rate over the row's scalar rate, working_set, and these, none of the above.
+//
+// 10^8 over the wide packed phase's seconds.
+inline constexpr const char* wide_packed_rate = "packed";
+// The wide packed rate over the 128-bit packed rate measured beside it.
+inline constexpr const char* over_128 = "over_128";
+// Bytes of the row's buffers read and written per second in the wide packed phase.
+inline constexpr const char* wide_packed_bytes_per_second = "packed_bytes_per_second";
+// Core cycles per wide block, where the core's clock is known.
+inline constexpr const char* wide_packed_cycles_per_block = "packed_cycles_per_block";
+
 }  // namespace simdspeed::counter

@@ -59,14 +59,7 @@ bool offers(const CpuFeatures& features, Extension extension) {
     return features.*FEATURES[static_cast<std::size_t>(extension)];
 }
 
-CpuFeatures decode_cpu_features(const CpuidReadings& readings) {
-    const auto found = offered(EXTENSIONS, readings);
-    CpuFeatures features;
-    for (std::size_t i = 0; i < EXTENSION_COUNT; ++i) {
-        features.*FEATURES[i] = found[i];
-    }
-    return features;
-}
+CpuFeatures decode_cpu_features(const CpuidReadings& readings) { return features_of(support_of(EXTENSIONS, readings)); }
 
 CpuFeatures decode_cpu_features(std::uint32_t ecx, std::uint32_t edx) {
     CpuidReadings readings;
@@ -78,7 +71,10 @@ CpuFeatures decode_cpu_features(std::uint32_t ecx, std::uint32_t edx) {
     return decode_cpu_features(readings);
 }
 
-CpuFeatures detect_cpu_features(const std::vector<Extension>& needed) {
+namespace {
+
+// The readings that the needed extensions are decided on.
+CpuidReadings read_cpuid(const std::vector<Extension>& needed) {
     CpuidReadings readings;
     bool needs_state = false;
     std::uint32_t highest_leaf_needed = 0;
@@ -106,7 +102,21 @@ CpuFeatures detect_cpu_features(const std::vector<Extension>& needed) {
             readings.enabled_state = xgetbv0();
         }
     }
-    CpuFeatures features = decode_cpu_features(readings);
+    return readings;
+}
+
+std::vector<Extension> every_extension() {
+    std::vector<Extension> all;
+    for (const ExtensionInfo& extension : EXTENSIONS) {
+        all.push_back(extension.extension);
+    }
+    return all;
+}
+
+}  // namespace
+
+CpuFeatures detect_cpu_features(const std::vector<Extension>& needed) {
+    CpuFeatures features = decode_cpu_features(read_cpuid(needed));
     for (std::size_t i = 0; i < EXTENSION_COUNT; ++i) {
         if (std::find(needed.begin(), needed.end(), EXTENSIONS[i].extension) == needed.end()) {
             features.*FEATURES[i] = false;
@@ -115,12 +125,16 @@ CpuFeatures detect_cpu_features(const std::vector<Extension>& needed) {
     return features;
 }
 
-CpuFeatures detect_cpu_features() {
-    std::vector<Extension> all;
-    for (const ExtensionInfo& extension : EXTENSIONS) {
-        all.push_back(extension.extension);
+CpuFeatures detect_cpu_features() { return detect_cpu_features(every_extension()); }
+
+SupportTable detect_extension_support() { return support_of(EXTENSIONS, read_cpuid(every_extension())); }
+
+CpuFeatures features_of(const SupportTable& support) {
+    CpuFeatures features;
+    for (std::size_t i = 0; i < EXTENSION_COUNT; ++i) {
+        features.*FEATURES[i] = support[i].reported && support[i].enabled;
     }
-    return detect_cpu_features(all);
+    return features;
 }
 
 }  // namespace simdspeed

@@ -35,25 +35,46 @@ struct CpuidReadings {
     std::uint64_t enabled_state = 0;
 };
 
-// An extension is offered where its bit is set in its leaf's register and the
-// state it needs is all enabled. A leaf missing from the readings offers nothing.
+// What the processor and the operating system each say of an extension, kept
+// apart so that an extension the run cannot use is explained by the one that
+// withholds it: whether its bit is set in its leaf's register (a leaf missing
+// from the readings reports nothing), and whether the state it needs is all
+// enabled (always, for an extension that needs none).
+struct ExtensionSupport {
+    bool reported = false;
+    bool enabled = false;
+};
+
 template <std::size_t N>
-std::array<bool, N> offered(const ExtensionInfo (&table)[N], const CpuidReadings& readings) {
-    std::array<bool, N> result{};
+std::array<ExtensionSupport, N> support_of(const ExtensionInfo (&table)[N], const CpuidReadings& readings) {
+    std::array<ExtensionSupport, N> result{};
     for (std::size_t i = 0; i < N; ++i) {
         const ExtensionInfo& extension = table[i];
+        result[i].enabled = (readings.enabled_state & extension.xgetbv_mask) == extension.xgetbv_mask;
         for (const CpuidLeaf& leaf : readings.leaves) {
-            if (leaf.leaf != extension.leaf || leaf.subleaf != extension.subleaf) {
-                continue;
+            if (leaf.leaf == extension.leaf && leaf.subleaf == extension.subleaf) {
+                const std::uint32_t words[] = {leaf.eax, leaf.ebx, leaf.ecx, leaf.edx};
+                result[i].reported = (words[static_cast<int>(extension.reg)] >> extension.bit & 1u) != 0;
             }
-            const std::uint32_t words[] = {leaf.eax, leaf.ebx, leaf.ecx, leaf.edx};
-            const bool reported = (words[static_cast<int>(extension.reg)] >> extension.bit & 1u) != 0;
-            const bool enabled = (readings.enabled_state & extension.xgetbv_mask) == extension.xgetbv_mask;
-            result[i] = reported && enabled;
         }
     }
     return result;
 }
+
+// An extension is offered where the processor reports it and the operating
+// system enables its state.
+template <std::size_t N>
+std::array<bool, N> offered(const ExtensionInfo (&table)[N], const CpuidReadings& readings) {
+    const std::array<ExtensionSupport, N> support = support_of(table, readings);
+    std::array<bool, N> result{};
+    for (std::size_t i = 0; i < N; ++i) {
+        result[i] = support[i].reported && support[i].enabled;
+    }
+    return result;
+}
+
+// Each extension of the table (harness/extensions.h), in its order.
+using SupportTable = std::array<ExtensionSupport, EXTENSION_COUNT>;
 
 CpuFeatures decode_cpu_features(const CpuidReadings& readings);
 
@@ -68,5 +89,11 @@ CpuFeatures detect_cpu_features(const std::vector<Extension>& needed);
 
 // Every extension of the table.
 CpuFeatures detect_cpu_features();
+
+// What the processor and the operating system say of every extension of the
+// table, read as detect_cpu_features() reads them; and the features offered on
+// such support.
+SupportTable detect_extension_support();
+CpuFeatures features_of(const SupportTable& support);
 
 }  // namespace simdspeed

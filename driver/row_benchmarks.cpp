@@ -1,5 +1,6 @@
 #include "driver/row_benchmarks.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -51,8 +52,18 @@ double phase_blocks(const RowEntry& row, std::uint64_t element_count, int pass_c
     return per_pass(element_count, row.elements_per_block, pass_count);
 }
 
+double phase_blocks(const FormEntry& form, std::uint64_t element_count, int pass_count) {
+    return per_pass(element_count, form.elements_per_block, pass_count);
+}
+
 double phase_steps(const RowEntry& row, std::uint64_t element_count, int pass_count) {
     return per_pass(element_count, row.scalar_stride, pass_count);
+}
+
+PhaseDurations measure_form_packed(const FormEntry& form, const Workload& workload) { return form.measure(workload); }
+
+PhaseDurations measure_row_packed(const RowEntry& row, const Workload& workload) {
+    return row.measure_packed(row, workload);
 }
 
 namespace {
@@ -76,6 +87,48 @@ double next_phase(std::deque<double>& kept, bool packed, const RowEntry& row, co
     }
     const PhaseDurations durations = measure(row, workload_of(set));
     return packed ? durations.simd_seconds : durations.scalar_seconds;
+}
+
+// The scalar phases of a row's own benchmark at one size, one per repetition,
+// which the speedups of its wider forms at that size are figured on. A wide
+// benchmark does not time a scalar phase of its own: the scalar phase takes 3 to
+// 10 times as long as the packed one, and would make each wide repetition
+// several times longer for a figure the row's benchmark has just measured; and
+// the forms' translation units are built with AVX's flags, so that a scalar
+// phase of theirs would be VEX-encoded code, not the row's baseline scalar code
+// that the speedup is a quotient by.
+struct ScalarTimes {
+    std::vector<double> repetitions;
+    // A measurement of the row's made for its forms, where the row's benchmark
+    // did not run (a filter left it out); 0 until then.
+    double measured = 0.0;
+};
+
+double median_of(std::vector<double> values) {
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + middle, values.end());
+    const double upper = values[middle];
+    if (values.size() % 2 != 0) {
+        return upper;
+    }
+    return (*std::max_element(values.begin(), values.begin() + middle) + upper) / 2;
+}
+
+// The scalar seconds a form's speedup is figured on: the median of the row's
+// own repetitions, or else the scalar phase of one measurement of the row.
+double scalar_seconds_of(ScalarTimes& kept, const RowEntry& row, const WorkingSet& set, RowMeasure* measure) {
+    if (!kept.repetitions.empty()) {
+        return median_of(kept.repetitions);
+    }
+    if (kept.measured == 0.0) {
+        kept.measured = measure(row, workload_of(set)).scalar_seconds;
+    }
+    return kept.measured;
+}
+
+benchmark::Counter working_set_counter(const RowEntry& row, std::uint64_t element_count) {
+    return benchmark::Counter(static_cast<double>(working_set_bytes(row, element_count)), benchmark::Counter::kDefaults,
+                              benchmark::Counter::kIs1024);
 }
 
 // Runs a hook, where there is one.
@@ -104,6 +157,40 @@ void register_phase_benchmarks(const std::string& name, const RowEntry* row, con
     }
 }
 
+void register_form_benchmark(const RowEntry* row, const FormEntry* form, const WorkingSet& set,
+                             const RowBenchmarkOptions& options, const std::shared_ptr<ScalarTimes>& kept,
+                             std::vector<std::string>& registered) {
+    const std::string name = mnemonic_of(*row) + "/bits:" + std::to_string(form->width.bytes * 8) +
+                             "/elements:" + std::to_string(set.element_count);
+    registered.push_back(library_name_of(name));
+    benchmark::RegisterBenchmark(name.c_str(), [row, form, set, options, kept,
+                                                full_name = registered.back()](benchmark::State& state) {
+        run_hook(options.hooks.before, full_name);
+        const double scalar_seconds = scalar_seconds_of(*kept, *row, set, options.measure);
+        double wide_seconds = 0.0;
+        double narrow_seconds = 0.0;
+        for (auto _ : state) {
+            // Each fills its buffers from the generator's seed: the same data.
+            wide_seconds = options.form_packed(*form, workload_of(set)).simd_seconds;
+            narrow_seconds = options.row_packed(*row, workload_of(set)).simd_seconds;
+            state.SetIterationTime(wide_seconds + narrow_seconds);
+        }
+        run_hook(options.hooks.after);
+        const RowRates rates = rates_of(wide_seconds, scalar_seconds);
+        state.counters[counter::wide_packed_rate] = rates.simd_rate;
+        state.counters[counter::over_128] = rates_of(wide_seconds, narrow_seconds).speedup;
+        state.counters[counter::speedup] = rates.speedup;
+        // The row's buffers, read and written as its own packed phase does.
+        state.counters[counter::wide_packed_bytes_per_second] =
+            phase_bytes(*row, set.element_count, set.pass_count, 1) / wide_seconds;
+        if (options.core_hz > 0.0) {
+            state.counters[counter::wide_packed_cycles_per_block] =
+                wide_seconds * options.core_hz / phase_blocks(*form, set.element_count, set.pass_count);
+        }
+        state.counters[counter::working_set] = working_set_counter(*row, set.element_count);
+    })->UseManualTime()->Iterations(1);
+}
+
 }  // namespace
 
 std::string library_name_of(const std::string& name) { return name + "/iterations:1/manual_time"; }
@@ -116,12 +203,14 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
     for_each_offered_group(companion_groups(), features, [&](const Group& group) {
         for (const RowEntry& entry : group) {
             const RowEntry* row = &entry;
+            const std::vector<const FormEntry*> forms = offered_forms_of(row->name, features);
             for (const WorkingSet& set : working_sets(entry, caches)) {
                 const std::string name = mnemonic_of(*row) + "/elements:" + std::to_string(set.element_count);
                 const std::shared_ptr<PhaseTimes> kept = options.phases ? std::make_shared<PhaseTimes>() : nullptr;
+                const std::shared_ptr<ScalarTimes> scalar = forms.empty() ? nullptr : std::make_shared<ScalarTimes>();
                 registered.push_back(library_name_of(name));
                 const RepetitionHooks hooks = options.hooks;
-                benchmark::RegisterBenchmark(name.c_str(), [row, set, measure, core_hz, kept, hooks,
+                benchmark::RegisterBenchmark(name.c_str(), [row, set, measure, core_hz, kept, scalar, hooks,
                                                             full_name = registered.back()](benchmark::State& state) {
                     double simd_seconds = 0.0;
                     double scalar_seconds = 0.0;
@@ -136,6 +225,9 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                     if (kept) {
                         kept->packed.push_back(simd_seconds);
                         kept->scalar.push_back(scalar_seconds);
+                    }
+                    if (scalar) {
+                        scalar->repetitions.push_back(scalar_seconds);
                     }
                     // One iteration: its figures are the repetition's.
                     const RowRates rates = rates_of(simd_seconds, scalar_seconds);
@@ -153,12 +245,15 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                         state.counters[counter::scalar_cycles_per_step] =
                             scalar_seconds * core_hz / phase_steps(*row, set.element_count, set.pass_count);
                     }
-                    state.counters[counter::working_set] =
-                        benchmark::Counter(static_cast<double>(working_set_bytes(*row, set.element_count)),
-                                           benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+                    state.counters[counter::working_set] = working_set_counter(*row, set.element_count);
                 })->UseManualTime()->Iterations(1);
                 if (options.phases) {
                     register_phase_benchmarks(name, row, set, options, kept, registered);
+                }
+                for (const FormEntry* form : forms) {
+                    if (form_fits(*form, set.element_count)) {
+                        register_form_benchmark(row, form, set, options, scalar, registered);
+                    }
                 }
             }
         }

@@ -39,14 +39,34 @@ CacheSizes reported_cache_sizes();
 // their own, <MNEMONIC>/elements:<count>/phase:packed and /phase:scalar, so that a
 // comparison of times (compare.py) shows which phase moved: their manual times
 // are the phases of the row's own measurements, one per repetition, in order.
+//
+// Then come the row's wider forms that the features offer, narrowest first, one
+// benchmark each at that size, <MNEMONIC>/bits:256/elements:<count> (or 512),
+// where the form's blocks cover the elements exactly (form_fits). A repetition
+// times the form's packed phase, then the row's own 128-bit packed phase on the
+// same data; its manual time is both. Its counters: the wide packed rate
+// (packed), its quotient by the 128-bit rate beside it (over_128) and by the
+// row's scalar rate (speedup), its bandwidth (packed_bytes_per_second), its
+// cycles per wide block (packed_cycles_per_block, with the clock) and
+// working_set. The scalar rate is that of the row's own benchmark at that size
+// in this run, the median of its repetitions; where that did not run, one
+// measurement of the row's made for the purpose.
 struct RepetitionHooks {
     void (*before)(const std::string& benchmark) = nullptr;  // the library's name of the benchmark
     void (*after)() = nullptr;
 };
 
+// How a wider form's benchmark measures: the form's packed phase, and the row's
+// (the table's measurements; tests put fakes in their place).
+using FormPackedMeasure = PhaseDurations(const FormEntry& form, const Workload& workload);
+PhaseDurations measure_form_packed(const FormEntry& form, const Workload& workload);
+PhaseDurations measure_row_packed(const RowEntry& row, const Workload& workload);
+
 struct RowBenchmarkOptions {
     double core_hz = 0.0;
     RowMeasure* measure = measure_row;
+    FormPackedMeasure* form_packed = measure_form_packed;
+    RowMeasure* row_packed = measure_row_packed;
     bool phases = false;
     RepetitionHooks hooks;
 };
@@ -58,8 +78,9 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
 // one iteration of manual time.
 std::string library_name_of(const std::string& name);
 
-// Packed blocks and scalar steps of a phase at a size.
+// Packed blocks and scalar steps of a phase at a size, and a form's blocks.
 double phase_blocks(const RowEntry& row, std::uint64_t element_count, int pass_count);
+double phase_blocks(const FormEntry& form, std::uint64_t element_count, int pass_count);
 double phase_steps(const RowEntry& row, std::uint64_t element_count, int pass_count);
 
 // Bytes a phase reads and writes in the buffers: each buffer is read once per

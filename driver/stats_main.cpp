@@ -1,6 +1,7 @@
 // simdspeed-stats: every row of simdspeed measured repeatedly, at the report's
 // size and at sizes that fit each cache level or exceed them, with Google
-// Benchmark's statistics and output formats.
+// Benchmark's statistics and output formats; and beside each, the row's 256-
+// and 512-bit forms that the machine offers.
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <benchmark/benchmark.h>
 
 #include "driver/checked_output.h"
+#include "driver/companion_rows.h"
 #include "driver/core_clock.h"
 #include "driver/cpu_features.h"
 #include "driver/interruption.h"
@@ -23,8 +29,9 @@
 
 namespace {
 
-// What the results were measured on, in the output's context.
-void add_context(const simdspeed::CacheSizes& caches, double core_hz) {
+// What the results were measured on, in the output's context, and what they
+// hold of the wider forms.
+void add_context(const simdspeed::CacheSizes& caches, double core_hz, const simdspeed::SupportTable& support) {
     benchmark::AddCustomContext("simdspeed_caches", "L1d " + std::to_string(caches.l1d) + ", L2 " +
                                                         std::to_string(caches.l2) + ", L3 " +
                                                         std::to_string(caches.l3) + " bytes (0: not reported)");
@@ -40,8 +47,27 @@ void add_context(const simdspeed::CacheSizes& caches, double core_hz) {
     char hz[32];
     std::snprintf(hz, sizeof(hz), "%.0f", core_hz);
     benchmark::AddCustomContext("simdspeed_core_hz", hz);
+    benchmark::AddCustomContext("simdspeed_widths", simdspeed::widths_offered(support));
+    benchmark::AddCustomContext("simdspeed_no_form", simdspeed::forms_absent(caches));
+    benchmark::AddCustomContext("simdspeed_form_notes", simdspeed::form_notes());
 }
 
+
+// Every measurement obtains its buffers and releases them. glibc maps a block
+// beyond 32 MB (the memory size's buffers) afresh each time and unmaps it on
+// release, so that the kernel faults and zeroes each of its pages again: in a
+// default run, whose wider forms each add two measurements of those buffers to
+// the row's one, some 40 s spent outside every timed phase. Kept in the heap,
+// they are reused as the smaller sizes' buffers already are (glibc raises its
+// threshold to those), and the timed phases, which start on buffers just
+// filled, measure the same: the rows' own benchmarks at the memory size moved
+// within their spread from run to run.
+void keep_large_buffers_in_the_heap() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
 
 // A request that cannot be run: one line, and status 2, before anything is measured.
 int bad_request(const std::string& reason) {
@@ -114,6 +140,7 @@ void after_repetition() { run.progress->end(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+    keep_large_buffers_in_the_heap();
     // With no standard output the first file opened would take its place.
     if (!simdspeed::standard_output_open()) {
         std::fputs("simdspeed-stats: standard output is closed; nothing was measured\n", stderr);
@@ -130,6 +157,16 @@ int main(int argc, char** argv) {
     }
     if (!request.error.empty()) {
         return bad_request(request.error);
+    }
+    // A width asked for that this machine does not offer has no benchmarks
+    // here: refused with the reason, rather than run without it, or refused as
+    // a filter that matches nothing.
+    const simdspeed::SupportTable support = simdspeed::detect_extension_support();
+    for (const unsigned bits : simdspeed::form_widths()) {
+        const std::string why = simdspeed::why_width_not_offered(bits, support);
+        if (!why.empty() && simdspeed::filter_asks_for_width(request.filter, bits)) {
+            return bad_request(std::to_string(bits) + "-bit forms are not offered here: " + why);
+        }
     }
 
     // The output file is written under a name of its own beside its target, and
@@ -171,13 +208,13 @@ int main(int argc, char** argv) {
     const simdspeed::CacheSizes caches = simdspeed::reported_cache_sizes();
     // The clock before anything is measured.
     const double core_hz = simdspeed::estimate_core_hz();
-    add_context(caches, core_hz);
+    add_context(caches, core_hz, support);
     simdspeed::RowBenchmarkOptions options;
     options.core_hz = core_hz;
     options.phases = request.phases;
     options.hooks = {before_repetition, after_repetition};
     std::size_t selected = 0;
-    for (const std::string& name : simdspeed::register_row_benchmarks(simdspeed::detect_cpu_features(), caches, options)) {
+    for (const std::string& name : simdspeed::register_row_benchmarks(simdspeed::features_of(support), caches, options)) {
         selected += simdspeed::filter_selects(request.filter, name) ? 1 : 0;
     }
     if (selected == 0) {

@@ -126,10 +126,16 @@ bool filter_selects(const std::string& filter, const std::string& name) {
     }
 }
 
+bool filter_asks_for_width(const std::string& filter, unsigned bits) {
+    return filter.find("bits:" + std::to_string(bits)) != std::string::npos && filter[0] != '-';
+}
+
 std::string stats_help() {
     return "usage: simdspeed-stats [--simdspeed_phases=true] [--benchmark_...=VALUE ...]\n"
            "Measures every row of simdspeed repeatedly, at the report's size and at sizes that\n"
-           "fit each cache level or exceed them, with Google Benchmark's statistics and formats.\n"
+           "fit each cache level or exceed them, with Google Benchmark's statistics and formats,\n"
+           "and their 256- and 512-bit forms where the processor offers them (ROW/bits:256/elements:N;\n"
+           "--benchmark_filter=/bits:512/ selects one width, and is refused where it is not offered).\n"
            "  --simdspeed_phases=true   each row's packed and scalar phases also as benchmarks of their own\n"
            "  --help                    this text\n"
            "  --version                 simdspeed's version and the library's\n"

@@ -38,6 +38,11 @@ StatsRequest parse_stats_request(const std::vector<std::string>& arguments);
 bool filter_selects(const std::string& filter, const std::string& name);
 bool valid_filter(const std::string& filter);
 
+// Whether a filter asks for the wider forms of a width: it names the width as
+// their benchmarks do ("bits:512"), and selects by it rather than excluding by
+// it (a leading '-').
+bool filter_asks_for_width(const std::string& filter, unsigned bits);
+
 // The help text, and the version line.
 std::string stats_help();
 std::string stats_version();

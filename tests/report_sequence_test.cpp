@@ -48,9 +48,15 @@ struct OfferedCase {
     std::uint32_t leaf7_ebx;
     std::uint64_t enabled_state;
     bool with_leaf7;
-    bool first;
-    bool second;
+    // What the readings say of each: "offered", "not reported", "not enabled" or "neither".
+    const char* first;
+    const char* second;
 };
+
+std::string said(const ExtensionSupport& support) {
+    return support.reported ? (support.enabled ? "offered" : "not enabled")
+                            : (support.enabled ? "not reported" : "neither");
+}
 
 void PrintTo(const OfferedCase& c, std::ostream* out) { *out << c.name; }
 
@@ -75,19 +81,38 @@ TEST_P(ExtensionsOffered, TakeTheirBitInTheirLeafAndTheStateTheyNeed) {
     }
     readings.enabled_state = c.enabled_state;
     const auto found = offered(table, readings);
-    EXPECT_EQ(found[0], c.first);
-    EXPECT_EQ(found[1], c.second);
+    EXPECT_EQ(found[0], c.first == std::string("offered"));
+    EXPECT_EQ(found[1], c.second == std::string("offered"));
+    const auto support = support_of(table, readings);
+    EXPECT_EQ(said(support[0]), c.first);
+    EXPECT_EQ(said(support[1]), c.second);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Readings, ExtensionsOffered,
-    ::testing::Values(OfferedCase{"BothWithAllState", 1u << 28, 1u << 16, 0xE7, true, true, true},
-                      OfferedCase{"StateOfTheNarrowerOnly", 1u << 28, 1u << 16, 0x7, true, true, false},
-                      OfferedCase{"NoStateEnabled", 1u << 28, 1u << 16, 0x0, true, false, false},
-                      OfferedCase{"BitsClear", 0, 0, 0xE7, true, false, false},
-                      OfferedCase{"OtherBitsOfTheRegisters", ~(1u << 28), ~(1u << 16), 0xE7, true, false, false},
-                      OfferedCase{"LeafNotRead", 1u << 28, 1u << 16, 0xE7, false, true, false}),
+    ::testing::Values(
+        OfferedCase{"BothWithAllState", 1u << 28, 1u << 16, 0xE7, true, "offered", "offered"},
+        OfferedCase{"StateOfTheNarrowerOnly", 1u << 28, 1u << 16, 0x7, true, "offered", "not enabled"},
+        OfferedCase{"NoStateEnabled", 1u << 28, 1u << 16, 0x0, true, "not enabled", "not enabled"},
+        OfferedCase{"BitsClear", 0, 0, 0xE7, true, "not reported", "not reported"},
+        OfferedCase{"BitsClearAndNoState", 0, 0, 0x0, true, "neither", "neither"},
+        OfferedCase{"OtherBitsOfTheRegisters", ~(1u << 28), ~(1u << 16), 0xE7, true, "not reported", "not reported"},
+        OfferedCase{"LeafNotRead", 1u << 28, 1u << 16, 0xE7, false, "offered", "not reported"}),
     [](const ::testing::TestParamInfo<OfferedCase>& info) { return std::string(info.param.name); });
+
+// The two readings of this machine agree: an extension is offered where both the
+// processor and the operating system say so.
+TEST(ExtensionSupport, OfThisMachineGivesTheFeaturesDetected) {
+    const SupportTable support = detect_extension_support();
+    const CpuFeatures detected = detect_cpu_features();
+    const CpuFeatures supported = features_of(support);
+    for (const ExtensionInfo& extension : EXTENSIONS) {
+        EXPECT_EQ(offers(supported, extension.extension), offers(detected, extension.extension)) << extension.name;
+        if (extension.xgetbv_mask == 0) {
+            EXPECT_TRUE(support[static_cast<std::size_t>(extension.extension)].enabled) << extension.name;
+        }
+    }
+}
 
 // Fake measurement: every row measures 0.025 s packed and 0.1 s scalar.
 PhaseDurations fake_kernel(const RowEntry&, const Workload&) { return {0.025, 0.1}; }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/progress.h"
+#include "driver/stats_options.h"
 #include "expected_report.h"
 #include "run_command.h"
 
@@ -45,11 +46,14 @@ constexpr CacheSizes THIS_MACHINE = {32 * 1024, 512 * 1024, 32 * 1024 * 1024};
 constexpr double FAKE_CORE_HZ = 4e9;
 
 std::vector<benchmark::BenchmarkReporter::Run> run_registered(const CpuFeatures& features) {
-    // In milliseconds, as simdspeed-stats reports by default.
+    // In milliseconds, as simdspeed-stats reports by default; every benchmark
+    // once, whatever an earlier test of this process gave the library.
     char program[] = "row_benchmarks_test";
     char time_unit[] = "--benchmark_time_unit=ms";
-    char* arguments[] = {program, time_unit, nullptr};
-    int count = 2;
+    char filter[] = "--benchmark_filter=.";
+    char repetitions[] = "--benchmark_repetitions=1";
+    char* arguments[] = {program, time_unit, filter, repetitions, nullptr};
+    int count = 4;
     benchmark::Initialize(&count, arguments);
     benchmark::ClearRegisteredBenchmarks();
     RowBenchmarkOptions options;
@@ -235,6 +239,349 @@ TEST(RowBenchmarks, APhaseBenchmarkAloneMeasuresItsOwnPhase) {
     EXPECT_DOUBLE_EQ(runs[2].GetAdjustedRealTime(), 30.0);
 }
 
+// The wider forms. What each row has at 256 and 512 bits, written out here apart
+// from the forms' tables: the extension its form needs, none where it has none.
+struct ExpectedForms {
+    const char* row;
+    bool CpuFeatures::*at_256;
+    bool CpuFeatures::*at_512;
+};
+
+const std::vector<ExpectedForms>& expected_forms() {
+    static const std::vector<ExpectedForms> forms = [] {
+        std::vector<ExpectedForms> rows;
+        for (const char* row : {"ADDPS", "SUBPS", "MULPS", "DIVPS", "RCPPS", "RSQRTPS", "SQRTPS", "ADDPD", "SUBPD",
+                                "MULPD", "DIVPD"}) {
+            rows.push_back({row, &CpuFeatures::has_avx, &CpuFeatures::has_avx512f});
+        }
+        for (const char* row : {"ANDNPS", "ANDPS", "ORPS", "XORPS"}) {
+            rows.push_back({row, &CpuFeatures::has_avx, &CpuFeatures::has_avx512dq});
+        }
+        for (const char* row : {"PADDQ", "PSUBQ", "PMULUDQ"}) {
+            rows.push_back({row, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512f});
+        }
+        for (const char* row : {"PSADBW", "PSLLDQ", "PSRLDQ"}) {
+            rows.push_back({row, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512bw});
+        }
+        for (const char* row : {"HADDPS", "HSUBPS", "HADDPD", "HSUBPD"}) {
+            rows.push_back({row, &CpuFeatures::has_avx, nullptr});
+        }
+        return rows;
+    }();
+    return forms;
+}
+
+// The report's extensions and these.
+CpuFeatures report_and(std::initializer_list<bool CpuFeatures::*> wider) {
+    CpuFeatures features;
+    features.has_sse = features.has_sse2 = features.has_sse3 = true;
+    for (bool CpuFeatures::*extension : wider) {
+        features.*extension = true;
+    }
+    return features;
+}
+
+std::vector<std::string> registered_names(const CpuFeatures& features) {
+    benchmark::ClearRegisteredBenchmarks();
+    RowBenchmarkOptions options;
+    options.measure = fake_measure;
+    const std::vector<std::string> names = register_row_benchmarks(features, THIS_MACHINE, options);
+    benchmark::ClearRegisteredBenchmarks();
+    return names;
+}
+
+struct WideNamesCase {
+    const char* name;
+    CpuFeatures features;
+};
+
+// After each row's benchmark at a size, one per offered form, narrowest first:
+// at every size but PSADBW's 100000 elements at 512 bits, which are not a whole
+// number of 64-byte blocks.
+TEST(WideForms, FollowTheirRowAtEachSizeWhereTheirExtensionIsOffered) {
+    const WideNamesCase cases[] = {
+        {"All", report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512f,
+                            &CpuFeatures::has_avx512bw, &CpuFeatures::has_avx512dq})},
+        {"NoAvx512", report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2})},
+        {"AvxWithoutAvx2", report_and({&CpuFeatures::has_avx})},
+        {"Avx512FAlone", report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512f})},
+    };
+    for (const WideNamesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> names = registered_names(c.features);
+        std::vector<std::string> expected;
+        for (const std::string& name : names) {
+            std::string row;
+            std::uint64_t elements = 0;
+            if (!parse_name(name, row, elements)) {
+                continue;
+            }
+            expected.push_back(name);
+            const auto forms = std::find_if(expected_forms().begin(), expected_forms().end(),
+                                            [&](const ExpectedForms& f) { return f.row == row; });
+            ASSERT_NE(forms, expected_forms().end()) << row;
+            const std::string size = "/elements:" + std::to_string(elements) + "/iterations:1/manual_time";
+            if (c.features.*forms->at_256) {
+                expected.push_back(row + "/bits:256" + size);
+            }
+            if (forms->at_512 != nullptr && c.features.*forms->at_512 && !(row == "PSADBW" && elements == 100000)) {
+                expected.push_back(row + "/bits:512" + size);
+            }
+        }
+        EXPECT_EQ(names, expected);
+        EXPECT_GT(names.size(), 120u);
+    }
+}
+
+// Fakes of the two packed phases of a wide benchmark: the form's, 12.5 ms at 256
+// bits and 6.25 ms at 512, and the row's, 25 ms; each keeps the workloads it
+// was given.
+std::vector<std::pair<std::uint64_t, int>> form_workloads;
+std::vector<std::pair<std::uint64_t, int>> row_workloads;
+PhaseDurations fake_form_packed(const FormEntry& form, const Workload& workload) {
+    form_workloads.emplace_back(workload.element_count, workload.pass_count);
+    return {form.width.bytes == 32 ? 0.0125 : 0.00625, 0.0};
+}
+PhaseDurations fake_row_packed(const RowEntry&, const Workload& workload) {
+    row_workloads.emplace_back(workload.element_count, workload.pass_count);
+    return {0.025, 0.0};
+}
+
+std::vector<std::string> hooked;  // the benchmarks the before-hook was called for
+int hooks_after = 0;
+
+std::vector<benchmark::BenchmarkReporter::Run> run_wide(const char* filter, int repetitions, RowMeasure* measure) {
+    char program[] = "row_benchmarks_test";
+    char time_unit[] = "--benchmark_time_unit=ms";
+    std::string repetitions_flag = "--benchmark_repetitions=" + std::to_string(repetitions);
+    std::string filter_flag = std::string("--benchmark_filter=") + filter;
+    char* arguments[] = {program, time_unit, repetitions_flag.data(), filter_flag.data(), nullptr};
+    int count = 4;
+    benchmark::Initialize(&count, arguments);
+    benchmark::ClearRegisteredBenchmarks();
+    measurements = 0;
+    form_workloads.clear();
+    row_workloads.clear();
+    hooked.clear();
+    hooks_after = 0;
+    RowBenchmarkOptions options;
+    options.core_hz = FAKE_CORE_HZ;
+    options.measure = measure;
+    options.form_packed = fake_form_packed;
+    options.row_packed = fake_row_packed;
+    options.hooks = {[](const std::string& name) { hooked.push_back(name); }, [] { ++hooks_after; }};
+    register_row_benchmarks(report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512f,
+                                        &CpuFeatures::has_avx512bw, &CpuFeatures::has_avx512dq}),
+                            THIS_MACHINE, options);
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+    std::vector<benchmark::BenchmarkReporter::Run> iterations;
+    for (const auto& run : reporter.runs) {
+        if (run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration) {
+            iterations.push_back(run);
+        }
+    }
+    return iterations;
+}
+
+// With the row's phases at 25 ms packed and 100 ms scalar: 10^8 element
+// operations over the wide phase's seconds, and its quotients by the 128-bit
+// packed phase beside it and by the row's scalar phase.
+struct WideCountersCase {
+    const char* row;
+    unsigned bits;
+    double manual_ms;
+    double packed;
+    double over_128;
+    double speedup;
+    double bytes_per_second;
+    // At FAKE_CORE_HZ: the wide phase's cycles over 10^8 / elements per wide block.
+    double cycles_per_block;
+};
+
+TEST(WideForms, CountTheirRatesAgainstThe128BitPackedAndTheRowsScalarPhase) {
+    const WideCountersCase cases[] = {
+        // 4-byte elements, read A and B, write A: 8 per 256-bit block, 16 per 512.
+        {"ADDPS", 256, 37.5, 8e9, 2.0, 8.0, 1e8 * 4 * 3 / 0.0125, 4.0},
+        {"ADDPS", 512, 31.25, 1.6e10, 4.0, 16.0, 1e8 * 4 * 3 / 0.00625, 4.0},
+        // One buffer, read and written.
+        {"SQRTPS", 256, 37.5, 8e9, 2.0, 8.0, 1e8 * 4 * 2 / 0.0125, 4.0},
+        // Bytes: 32 per 256-bit block, 64 per 512.
+        {"PSADBW", 256, 37.5, 8e9, 2.0, 8.0, 1e8 * 1 * 3 / 0.0125, 16.0},
+        {"PSADBW", 512, 31.25, 1.6e10, 4.0, 16.0, 1e8 * 1 * 3 / 0.00625, 16.0},
+        // 8-byte elements: 8 per 512-bit block.
+        {"ADDPD", 512, 31.25, 1.6e10, 4.0, 16.0, 1e8 * 8 * 3 / 0.00625, 2.0},
+    };
+    const auto runs = run_wide(".", 1, fake_measure);
+    for (const WideCountersCase& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + " at " + std::to_string(c.bits));
+        const std::string prefix = std::string(c.row) + "/bits:" + std::to_string(c.bits) + "/elements:";
+        int seen = 0;
+        for (const auto& run : runs) {
+            const std::string name = run.benchmark_name();
+            if (name.rfind(prefix, 0) != 0) {
+                continue;
+            }
+            ++seen;
+            SCOPED_TRACE(name);
+            EXPECT_EQ(run.iterations, 1);
+            EXPECT_DOUBLE_EQ(run.GetAdjustedRealTime(), c.manual_ms);
+            EXPECT_DOUBLE_EQ(run.counters.at("packed"), c.packed);
+            EXPECT_DOUBLE_EQ(run.counters.at("over_128"), c.over_128);
+            EXPECT_DOUBLE_EQ(run.counters.at("speedup"), c.speedup);
+            EXPECT_NEAR(run.counters.at("packed_bytes_per_second"), c.bytes_per_second, 1e-9 * c.bytes_per_second);
+            EXPECT_DOUBLE_EQ(run.counters.at("packed_cycles_per_block"), c.cycles_per_block);
+            EXPECT_EQ(run.counters.count("working_set"), 1u);
+            for (const auto& [counter, value] : run.counters) {
+                EXPECT_NE(counter.rfind("SSE", 0), 0u) << counter;
+                EXPECT_NE(counter.rfind("NON", 0), 0u) << counter;
+            }
+        }
+        EXPECT_GE(seen, 4);
+    }
+    // Both phases of a repetition on the same workload.
+    EXPECT_EQ(form_workloads, row_workloads);
+}
+
+// The scalar rate is the row's own benchmark's: the median of its repetitions
+// in the run, or, where it did not run, one measurement of the row at that size
+// for all its forms. The row's measurements: scalar phases of 10, 20, 60 and
+// 30 ms, in turn, whose median (25 ms) is neither their mean, nor the first or
+// the last.
+PhaseDurations scripted_measure(const RowEntry&, const Workload&) {
+    static const double scalar[] = {0.010, 0.020, 0.060, 0.030};
+    return {0.001, scalar[measurements++ % 4]};
+}
+
+struct WideScalarCase {
+    const char* filter;
+    int row_measurements;
+    double speedup_256;  // the scalar seconds over 12.5 ms
+};
+
+TEST(WideForms, TakeTheScalarPhaseFromTheRowsOwnRepetitionsOrMeasureItOnce) {
+    const WideScalarCase cases[] = {
+        {"^ADDPS/(bits:256/)?elements:100000/", 4, 0.025 / 0.0125},
+        {"^ADDPS/bits:256/elements:100000/", 1, 0.010 / 0.0125},
+        {"^ADDPS/bits:(256|512)/elements:100000/", 1, 0.010 / 0.0125},
+    };
+    for (const WideScalarCase& c : cases) {
+        SCOPED_TRACE(c.filter);
+        const auto runs = run_wide(c.filter, 4, scripted_measure);
+        EXPECT_EQ(measurements, c.row_measurements);
+        int wide = 0;
+        for (const auto& run : runs) {
+            if (run.benchmark_name().find("/bits:256/") != std::string::npos) {
+                ++wide;
+                EXPECT_DOUBLE_EQ(run.counters.at("speedup"), c.speedup_256);
+            }
+        }
+        EXPECT_EQ(wide, 4);
+        // The hooks around every repetition, of every benchmark.
+        EXPECT_EQ(hooked.size(), runs.size());
+        EXPECT_EQ(hooks_after, static_cast<int>(runs.size()));
+        EXPECT_EQ(std::count(hooked.begin(), hooked.end(), "ADDPS/bits:256/elements:100000/iterations:1/manual_time"),
+                  4);
+        const auto wide_runs = static_cast<std::size_t>(std::count_if(runs.begin(), runs.end(), [](const auto& run) {
+            return run.benchmark_name().find("/bits:") != std::string::npos;
+        }));
+        const std::vector<std::pair<std::uint64_t, int>> at_report_size(wide_runs, {100000, 1000});
+        EXPECT_EQ(form_workloads, at_report_size);
+        EXPECT_EQ(row_workloads, form_workloads);
+    }
+}
+
+// What a machine says of the extensions: the report's offered, and of the wider
+// ones those the processor reports and those whose state the system enables.
+SupportTable said(std::initializer_list<Extension> reported, std::initializer_list<Extension> enabled) {
+    SupportTable support{};
+    for (const Extension extension : {Extension::sse, Extension::sse2, Extension::sse3}) {
+        support[static_cast<std::size_t>(extension)] = {true, true};
+    }
+    for (const Extension extension : reported) {
+        support[static_cast<std::size_t>(extension)].reported = true;
+    }
+    for (const Extension extension : enabled) {
+        support[static_cast<std::size_t>(extension)].enabled = true;
+    }
+    return support;
+}
+
+struct WidthsCase {
+    const char* name;
+    SupportTable support;
+    std::string widths;
+    std::string why_not_256;
+    std::string why_not_512;
+};
+
+TEST(WideForms, ContextSaysWhichWidthsAreOfferedAndWhatWithholdsTheOthers) {
+    using E = Extension;
+    const std::initializer_list<E> wider = {E::avx, E::avx2, E::avx512f, E::avx512bw, E::avx512dq};
+    const std::string report = "128: offered; ";
+    const std::string no_avx512f = "the processor reports no AVX-512F";
+    const WidthsCase cases[] = {
+        {"All", said(wider, wider),
+         report + "256: offered (AVX, AVX2); 512: offered (AVX-512F, AVX-512BW, AVX-512DQ)", "", ""},
+        {"NoAvx512", said({E::avx, E::avx2}, wider),
+         report + "256: offered (AVX, AVX2); 512: not offered: " + no_avx512f, "", no_avx512f},
+        {"ZmmStateNotEnabled", said(wider, {E::avx, E::avx2}),
+         report + "256: offered (AVX, AVX2); 512: not offered: the operating system does not enable the ZMM state (XGETBV)",
+         "", "the operating system does not enable the ZMM state (XGETBV)"},
+        {"NoStateEnabled", said(wider, {}),
+         report + "256: not offered: the operating system does not enable the YMM state (XGETBV); "
+                  "512: not offered: the operating system does not enable the ZMM state (XGETBV)",
+         "the operating system does not enable the YMM state (XGETBV)",
+         "the operating system does not enable the ZMM state (XGETBV)"},
+        {"AvxWithoutAvx2", said({E::avx}, wider),
+         report + "256: offered (AVX), not AVX2: the processor reports no AVX2; 512: not offered: " + no_avx512f, "",
+         no_avx512f},
+        {"Avx512FAlone", said({E::avx, E::avx2, E::avx512f}, wider),
+         report + "256: offered (AVX, AVX2); 512: offered (AVX-512F), not AVX-512BW, AVX-512DQ: the processor reports "
+                  "no AVX-512BW or AVX-512DQ",
+         "", ""},
+        {"NoneBeyondTheReport", said({}, wider),
+         report + "256: not offered: the processor reports no AVX; 512: not offered: " + no_avx512f,
+         "the processor reports no AVX", no_avx512f},
+    };
+    for (const WidthsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(widths_offered(c.support), c.widths);
+        EXPECT_EQ(why_width_not_offered(128, c.support), "");
+        EXPECT_EQ(why_width_not_offered(256, c.support), c.why_not_256);
+        EXPECT_EQ(why_width_not_offered(512, c.support), c.why_not_512);
+    }
+}
+
+TEST(WideForms, ContextSaysWhichFormsDoNotExistAndTheirNotes) {
+    EXPECT_EQ(forms_absent(THIS_MACHINE),
+              "HADDPS, HSUBPS, HADDPD, HSUBPD: no 512-bit form; "
+              "PSADBW at 512 bits: not at 100000 elements (not a whole number of 64-byte blocks)");
+    EXPECT_EQ(form_notes(), "VRCP14PS and VRSQRT14PS: a relative error below 2^-14, not the 128-bit approximation");
+}
+
+// A width is asked for by a filter that names it and selects by it.
+TEST(WideForms, AFilterAsksForTheWidthItNames) {
+    const struct {
+        const char* filter;
+        bool asks_256;
+        bool asks_512;
+    } cases[] = {
+        {".", false, false},
+        {"/bits:512/", false, true},
+        {"^ADDPS/bits:256/elements:100000/", true, false},
+        {"bits:256|bits:512", true, true},
+        {"-/bits:512/", false, false},
+        {"^ADDPS/elements:", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(filter_asks_for_width(c.filter, 256), c.asks_256);
+        EXPECT_EQ(filter_asks_for_width(c.filter, 512), c.asks_512);
+    }
+}
+
 // One entry of the JSON report: its string and number fields.
 struct Entry {
     std::map<std::string, std::string> text;
@@ -245,10 +592,7 @@ std::string stats_command(const std::string& arguments) {
     return test::shell_quoted(SIMDSPEED_STATS) + " " + arguments;
 }
 
-std::vector<Entry> json_entries(const std::string& arguments) {
-    const test::CommandResult run = test::run_command(stats_command("--benchmark_format=json " + arguments));
-    EXPECT_EQ(run.exit_status, 0);
-    const std::string& json = run.output;
+std::vector<Entry> entries_of(const std::string& json) {
     std::vector<Entry> entries;
     const std::size_t benchmarks = json.find("\"benchmarks\"");
     if (benchmarks == std::string::npos) {
@@ -271,6 +615,12 @@ std::vector<Entry> json_entries(const std::string& arguments) {
         entries.push_back(entry);
     }
     return entries;
+}
+
+std::vector<Entry> json_entries(const std::string& arguments) {
+    const test::CommandResult run = test::run_command(stats_command("--benchmark_format=json " + arguments));
+    EXPECT_EQ(run.exit_status, 0);
+    return entries_of(run.output);
 }
 
 TEST(SimdspeedStats, JsonRunHasTheCountersPerRepetitionAndTheLibrarysAggregates) {
@@ -298,6 +648,37 @@ TEST(SimdspeedStats, JsonRunHasTheCountersPerRepetitionAndTheLibrarysAggregates)
     EXPECT_EQ(aggregates.count("median"), 1u);
     EXPECT_EQ(aggregates.count("cv"), 1u);
     EXPECT_EQ(aggregates.count("mean"), 1u);
+}
+
+TEST(SimdspeedStats, AWideFormsJsonRunHasItsCountersAndTheContextSaysWhatIsOffered) {
+    if (!detect_cpu_features().has_avx) {
+        GTEST_SKIP() << "this processor (or its operating system) offers no AVX: no 256-bit forms run here";
+    }
+    const test::CommandResult run = test::run_command(stats_command(
+        "--benchmark_format=json --benchmark_filter='^ADDPS/bits:256/elements:100000/' --benchmark_repetitions=2"));
+    ASSERT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(std::regex_search(run.output, std::regex(R"x("simdspeed_widths": "128: offered; 256: offered)x")))
+        << run.output.substr(0, 2000);
+    EXPECT_TRUE(std::regex_search(run.output, std::regex(R"x("simdspeed_no_form": "[^"]*PSADBW at 512 bits)x")));
+    int repetitions = 0;
+    for (const Entry& entry : entries_of(run.output)) {
+        ASSERT_EQ(entry.text.at("name").rfind("ADDPS/bits:256/elements:100000/iterations:1/manual_time", 0), 0u);
+        for (const char* counter : {"packed", "over_128", "speedup", "packed_bytes_per_second", "working_set"}) {
+            ASSERT_EQ(entry.number.count(counter), 1u) << counter << " in " << entry.text.at("name");
+        }
+        EXPECT_EQ(entry.number.count("SSE"), 0u);
+        EXPECT_EQ(entry.number.count("NON"), 0u);
+        if (entry.text.at("run_type") == "iteration") {
+            ++repetitions;
+            // Twice as wide can be slower, not by half.
+            EXPECT_GT(entry.number.at("over_128"), 0.5);
+            EXPECT_GT(entry.number.at("speedup"), 0.0);
+            // 12 bytes per element operation: A and B read, A written, 4 bytes each.
+            const double bytes = entry.number.at("packed_bytes_per_second") / entry.number.at("packed");
+            EXPECT_NEAR(bytes, 12.0, 1e-9);
+        }
+    }
+    EXPECT_EQ(repetitions, 2);
 }
 
 TEST(SimdspeedStats, RepeatsTenTimesByDefault) {
@@ -329,7 +710,7 @@ TEST(SimdspeedStats, OneShortFilterSelectsTheReportsSizeOfEveryRow) {
         }
     }
     std::vector<std::string> listed;
-    std::istringstream lines(output_of("--benchmark_filter=/elements:100000/ --benchmark_list_tests"));
+    std::istringstream lines(output_of("--benchmark_filter='^[A-Z0-9]+/elements:100000/' --benchmark_list_tests"));
     for (std::string line; std::getline(lines, line);) {
         listed.push_back(line);
     }
