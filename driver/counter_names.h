@@ -22,13 +22,6 @@ inline constexpr const char* scalar_bytes_per_second = "NON_bytes_per_second";
 inline constexpr const char* packed_cycles_per_block = "SSE_cycles_per_block";
 // Core cycles per scalar step, where the core's clock is known.
 inline constexpr const char* scalar_cycles_per_step = "NON_cycles_per_step";
-// A wider form's packed phase (ROW/bits:256/..., ROW/bits:512/...): its rate,
-// its rate over the 128-bit packed rate of the same repetition, its bytes per
-// second and its core cycles per block. Its speedup is counted as speedup.
-inline constexpr const char* wide_rate = "packed";
-inline constexpr const char* wide_over_128 = "over_128";
-inline constexpr const char* wide_bytes_per_second = "packed_bytes_per_second";
-inline constexpr const char* wide_cycles_per_block = "packed_cycles_per_block";
 // The total size in bytes of the row's buffers at that size.
 inline constexpr const char* working_set = "working_set";
 

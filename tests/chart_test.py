@@ -29,7 +29,7 @@ COUNTER_NAMES = None
 COMPARE = "/usr/share/benchmark/compare.py"
 
 # Two rows of different groups and element types, few repetitions: a short run.
-FILTER = "^(ADDPS|PSLLDQ)/"
+FILTER = "^(ADDPS|PSLLDQ)/elements:"  # the 128-bit benchmarks; the wider forms have tests of their own
 REPETITIONS = 2
 SVG = "{http://www.w3.org/2000/svg}"
 
@@ -642,9 +642,20 @@ class CounterNamesTest(unittest.TestCase):
         for name, value in read.items():
             with self.subTest(counter=name):
                 self.assertEqual(declared.get(name), value)
-        # And simdspeed-stats reports every counter the header names.
-        reported = set().union(*(entry for entry in run_a["benchmarks"] if entry["run_type"] == "iteration"))
-        self.assertLessEqual(set(declared.values()), reported)
+        # And simdspeed-stats reports every counter the header names: a row's at
+        # one size, and its 256-bit form's where the processor offers AVX.
+        output = os.path.join(workspace.name, "counters.json")
+        subprocess.run([STATS, "--benchmark_filter=^ADDPS/(bits:256/)?elements:100000/", "--benchmark_repetitions=1",
+                        f"--benchmark_out={output}", "--benchmark_out_format=json"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
+        with open(output, encoding="utf-8") as f:
+            entries = [entry for entry in json.load(f)["benchmarks"] if entry["run_type"] == "iteration"]
+        reported = set().union(*entries)
+        wide_only = {value for name, value in declared.items() if name.startswith("wide_") or name == "over_128"}
+        expected = set(declared.values())
+        if not any("/bits:" in entry["name"] for entry in entries):
+            expected -= wide_only  # no AVX here: only the row's own counters
+        self.assertLessEqual(expected, reported)
 
 
 class VersionTest(unittest.TestCase):

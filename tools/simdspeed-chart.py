@@ -84,8 +84,8 @@ COUNTER_PACKED_CYCLES_PER_BLOCK = "SSE_cycles_per_block"
 COUNTER_SCALAR_CYCLES_PER_STEP = "NON_cycles_per_step"
 # A wider form's: its packed rate over the 128-bit form's in the same repetition,
 # and its core cycles per block of its width. Its speedup is COUNTER_SPEEDUP.
-COUNTER_WIDE_OVER_128 = "over_128"
-COUNTER_WIDE_CYCLES_PER_BLOCK = "packed_cycles_per_block"
+COUNTER_OVER_128 = "over_128"
+COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK = "packed_cycles_per_block"
 
 # What simdspeed-stats says of the wider forms in the file's context: the widths
 # the machine offers, the rows or sizes that have no form at a width, and the forms
@@ -167,11 +167,11 @@ METRICS = {
             # machine slowed as a whole counts once and not in one width only.
             series=tuple(width_series(COUNTER_SPEEDUP, bits, f"{bits}-bit", f"{bits}-bit")
                          for bits in (NARROW,) + WIDE)
-            + tuple(width_series(COUNTER_WIDE_OVER_128, bits, f"{bits}/{NARROW}", None, drawn=False, compared=False)
+            + tuple(width_series(COUNTER_OVER_128, bits, f"{bits}/{NARROW}", None, drawn=False, compared=False)
                     for bits in WIDE),
             axis_label="speedup (packed / scalar)",
             title="simdspeed: packed speedup over scalar code by working set, at each vector width",
-            table_title=f"{SPEEDUP_TABLE_TITLE}, at each width; N/{NARROW}: the median of {COUNTER_WIDE_OVER_128}, "
+            table_title=f"{SPEEDUP_TABLE_TITLE}, at each width; N/{NARROW}: the median of {COUNTER_OVER_128}, "
                         f"the N-bit packed rate over the {NARROW}-bit one of the same repetition",
             note="dots: repetitions; lines: medians, one style per width; grey dashes: equal speed",
             parity=True,
@@ -187,7 +187,7 @@ METRICS = {
         absent=lambda path, context: no_cycle_counters(path, context),
         wide=Metric(
             series=(width_series(CYCLE_COUNTERS[0], NARROW, f"{NARROW}-bit packed", f"{NARROW}-bit, per block"),)
-            + tuple(width_series(COUNTER_WIDE_CYCLES_PER_BLOCK, bits, f"{bits}-bit packed", f"{bits}-bit, per block")
+            + tuple(width_series(COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, bits, f"{bits}-bit packed", f"{bits}-bit, per block")
                     for bits in WIDE)
             + (Series(CYCLE_COUNTERS[1], "scalar", "scalar, per step", False, ":", colour=SCALAR_COLOUR),),
             axis_label="core cycles per block (packed)\n/ per step (scalar)",

@@ -98,7 +98,7 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
     for (const nlohmann::json& entry : *benchmarks) {
         // A row's packed and scalar cycles, or a wider form's packed cycles alone.
         const bool row = number(entry, counter::packed_cycles_per_block) && number(entry, counter::scalar_cycles_per_step);
-        const bool form = number(entry, counter::wide_cycles_per_block);
+        const bool form = number(entry, counter::wide_packed_cycles_per_block);
         if (!entry.is_object() || entry.value("run_type", "") != "iteration" || !(row || form)) {
             continue;
         }
@@ -109,7 +109,7 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
         }
         const std::uint64_t elements = std::stoull(match[2]);
         Samples& sample = samples[match[1]][elements];
-        sample.per_block.push_back(entry[row ? counter::packed_cycles_per_block : counter::wide_cycles_per_block].get<double>());
+        sample.per_block.push_back(entry[row ? counter::packed_cycles_per_block : counter::wide_packed_cycles_per_block].get<double>());
         sample.per_step.push_back(row ? entry[counter::scalar_cycles_per_step].get<double>() : 0.0);
         const auto working_set = entry.find(counter::working_set);
         if (levelled && working_set != entry.end() && working_set->is_number()) {
