@@ -22,7 +22,15 @@ inline constexpr const char* scalar_bytes_per_second = "NON_bytes_per_second";
 inline constexpr const char* packed_cycles_per_block = "SSE_cycles_per_block";
 // Core cycles per scalar step, where the core's clock is known.
 inline constexpr const char* scalar_cycles_per_step = "NON_cycles_per_step";
-// The total size in bytes of the row's buffers at that size.
+// A row on several threads at once (ROW/elements:N/threads:T) carries the
+// rates above as aggregates (threads x 10^8 over the phase's time from the
+// threads' common start to the last end), and these: each phase's aggregate
+// rate over one thread's in the same run, and the number of threads (each on a
+// core of its own; "threads" is the library's own field, always 1).
+inline constexpr const char* threaded_packed_scaling = "SSE_scaling";
+inline constexpr const char* threaded_scalar_scaling = "NON_scaling";
+inline constexpr const char* threaded_cores = "cores";
+// The total size in bytes of the row's buffers at that size (one thread's).
 inline constexpr const char* working_set = "working_set";
 
 // A wider form's benchmark (ROW/bits:256/elements:N) carries speedup, its packed

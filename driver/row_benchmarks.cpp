@@ -9,6 +9,7 @@
 
 #include "driver/counter_names.h"
 #include "driver/report.h"
+#include "driver/thread_benchmarks.h"
 
 namespace simdspeed {
 
@@ -191,6 +192,61 @@ void register_form_benchmark(const RowEntry* row, const FormEntry* form, const W
     })->UseManualTime()->Iterations(1);
 }
 
+void register_threaded_benchmark(const ThreadedRow& threaded, std::size_t threads, const RepetitionHooks& hooks,
+                                 std::vector<std::string>& registered) {
+    const std::string name = mnemonic_of(*threaded.row) + "/elements:" + std::to_string(threaded.set.element_count) +
+                             "/threads:" + std::to_string(threads);
+    registered.push_back(library_name_of(name));
+    benchmark::RegisterBenchmark(name.c_str(), [threaded, threads, hooks,
+                                                full_name = registered.back()](benchmark::State& state) {
+        const RowEntry& row = *threaded.row;
+        const WorkingSet& set = threaded.set;
+        run_hook(hooks.before, full_name);
+        PhaseDurations aggregate;
+        bool measured = true;
+        for (auto _ : state) {
+            measured = measure_threaded(threaded, aggregate);
+            if (!measured) {
+                state.SkipWithError(threaded_failure().c_str());
+                break;
+            }
+            state.SetIterationTime(aggregate.simd_seconds + aggregate.scalar_seconds);
+        }
+        run_hook(hooks.after);
+        if (!measured) {
+            return;
+        }
+        OneThreadReference& reference = *threaded.reference;
+        if (reference.empty()) {
+            const PhaseDurations alone = threaded.measure(row, workload_of(set));
+            reference.keep(alone.simd_seconds, alone.scalar_seconds);
+        }
+        const ThreadedCounters counters = threaded_counters(row, set, threads, aggregate, reference.median());
+        state.counters[counter::packed_rate] = counters.packed_rate;
+        state.counters[counter::scalar_rate] = counters.scalar_rate;
+        state.counters[counter::speedup] = counters.speedup;
+        state.counters[counter::packed_bytes_per_second] = counters.packed_bytes_per_second;
+        state.counters[counter::scalar_bytes_per_second] = counters.scalar_bytes_per_second;
+        state.counters[counter::threaded_packed_scaling] = counters.packed_scaling;
+        state.counters[counter::threaded_scalar_scaling] = counters.scalar_scaling;
+        state.counters[counter::threaded_cores] = static_cast<double>(threads);
+        state.counters[counter::working_set] = working_set_counter(row, set.element_count);
+    })->UseManualTime()->Iterations(1);
+}
+
+// The row's benchmarks at every thread count above one.
+void register_threaded_row(const RowEntry* row, const WorkingSet& set, const RowBenchmarkOptions& options,
+                           const std::shared_ptr<OneThreadReference>& reference, std::vector<std::string>& registered) {
+    for (const std::size_t threads : options.thread_counts) {
+        if (threads < 2) {
+            continue;
+        }
+        ThreadedRow threaded{row, set, std::vector<int>(options.cores.begin(), options.cores.begin() + threads),
+                             options.core_hz, options.measure, reference};
+        register_threaded_benchmark(threaded, threads, options.hooks, registered);
+    }
+}
+
 }  // namespace
 
 std::string library_name_of(const std::string& name) { return name + "/iterations:1/manual_time"; }
@@ -208,9 +264,15 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                 const std::string name = mnemonic_of(*row) + "/elements:" + std::to_string(set.element_count);
                 const std::shared_ptr<PhaseTimes> kept = options.phases ? std::make_shared<PhaseTimes>() : nullptr;
                 const std::shared_ptr<ScalarTimes> scalar = forms.empty() ? nullptr : std::make_shared<ScalarTimes>();
-                registered.push_back(library_name_of(name));
+                const auto reference = std::make_shared<OneThreadReference>();
                 const RepetitionHooks hooks = options.hooks;
-                benchmark::RegisterBenchmark(name.c_str(), [row, set, measure, core_hz, kept, scalar, hooks,
+                const auto& counts = options.thread_counts;
+                if (std::find(counts.begin(), counts.end(), std::size_t{1}) == counts.end()) {
+                    register_threaded_row(row, set, options, reference, registered);
+                    continue;
+                }
+                registered.push_back(library_name_of(name));
+                benchmark::RegisterBenchmark(name.c_str(), [row, set, measure, core_hz, kept, scalar, reference, hooks,
                                                             full_name = registered.back()](benchmark::State& state) {
                     double simd_seconds = 0.0;
                     double scalar_seconds = 0.0;
@@ -229,6 +291,7 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                     if (scalar) {
                         scalar->repetitions.push_back(scalar_seconds);
                     }
+                    reference->keep(simd_seconds, scalar_seconds);
                     // One iteration: its figures are the repetition's.
                     const RowRates rates = rates_of(simd_seconds, scalar_seconds);
                     state.counters[counter::packed_rate] = rates.simd_rate;
@@ -250,6 +313,7 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                 if (options.phases) {
                     register_phase_benchmarks(name, row, set, options, kept, registered);
                 }
+                register_threaded_row(row, set, options, reference, registered);
                 for (const FormEntry* form : forms) {
                     if (form_fits(*form, set.element_count)) {
                         register_form_benchmark(row, form, set, options, scalar, registered);

@@ -40,6 +40,11 @@ CacheSizes reported_cache_sizes();
 // comparison of times (compare.py) shows which phase moved: their manual times
 // are the phases of the row's own measurements, one per repetition, in order.
 //
+// With thread counts above one, each row and size has, after those, one
+// benchmark per count, <MNEMONIC>/elements:<count>/threads:<T> (driver/thread_benchmarks.h).
+// A count of 1 missing from the list leaves out the one-thread benchmarks and
+// the wider forms.
+//
 // Then come the row's wider forms that the features offer, narrowest first, one
 // benchmark each at that size, <MNEMONIC>/bits:256/elements:<count> (or 512),
 // where the form's blocks cover the elements exactly (form_fits). A repetition
@@ -69,6 +74,10 @@ struct RowBenchmarkOptions {
     RowMeasure* row_packed = measure_row_packed;
     bool phases = false;
     RepetitionHooks hooks;
+    // The thread counts to measure each row at (1: the benchmarks above), and
+    // the cores of the threads, one each, in order.
+    std::vector<std::size_t> thread_counts = {1};
+    std::vector<int> cores;
 };
 
 std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches,

@@ -26,6 +26,8 @@
 #include "driver/replaced_file.h"
 #include "driver/row_benchmarks.h"
 #include "driver/stats_options.h"
+#include "driver/thread_benchmarks.h"
+#include "driver/threads.h"
 
 namespace {
 
@@ -169,6 +171,15 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The thread counts, each thread on a core of its own among those this
+    // process may use.
+    const std::vector<int> cores = simdspeed::allowed_cores();
+    std::vector<std::size_t> thread_counts;
+    std::string threads_error;
+    if (!simdspeed::parse_thread_counts(request.threads, cores.size(), thread_counts, threads_error)) {
+        return bad_request(threads_error);
+    }
+
     // The output file is written under a name of its own beside its target, and
     // takes the target's place only once it is complete.
     simdspeed::ReplacedFile out;
@@ -213,6 +224,15 @@ int main(int argc, char** argv) {
     options.core_hz = core_hz;
     options.phases = request.phases;
     options.hooks = {before_repetition, after_repetition};
+    options.thread_counts = thread_counts;
+    options.cores.assign(cores.begin(), cores.begin() + static_cast<std::ptrdiff_t>(thread_counts.back()));
+    if (thread_counts.back() > 1) {
+        std::string used;
+        for (const int core : options.cores) {
+            used += (used.empty() ? "" : ",") + std::to_string(core);
+        }
+        benchmark::AddCustomContext("simdspeed_cores", used + " (T threads run on the first T)");
+    }
     std::size_t selected = 0;
     for (const std::string& name : simdspeed::register_row_benchmarks(simdspeed::features_of(support), caches, options)) {
         selected += simdspeed::filter_selects(request.filter, name) ? 1 : 0;
@@ -238,11 +258,18 @@ int main(int argc, char** argv) {
     }
 
     bool written = true;
+    // A row that could not run on its threads leaves the results incomplete:
+    // they do not take an earlier file's place.
+    const bool complete = simdspeed::threaded_failure().empty();
+    if (!complete) {
+        std::fprintf(stderr, "simdspeed-stats: %s; the results are incomplete\n", simdspeed::threaded_failure().c_str());
+        written = false;
+    }
     if (!simdspeed::standard_output_written()) {
         std::fputs("simdspeed-stats: the results could not be written to standard output\n", stderr);
         written = false;
     }
-    if (!request.out_path.empty() && !request.list_tests) {
+    if (!request.out_path.empty() && !request.list_tests && complete) {
         std::string reason = "the file did not take them all";
         if (!file.written() || !out.commit(reason)) {
             std::fprintf(stderr, "simdspeed-stats: the results could not be written to %s (%s)\n",

@@ -13,6 +13,7 @@ struct StatsRequest {
     bool help = false;
     bool version = false;
     bool phases = false;  // --simdspeed_phases=true
+    std::string threads = "1";  // --simdspeed_threads=LIST, read against the cores by parse_thread_counts
     // Everything else, for the library, in the order given.
     std::vector<std::string> library_arguments;
     // The library's flags as they will take effect (the last of each, or the

@@ -652,7 +652,9 @@ class CounterNamesTest(unittest.TestCase):
             entries = [entry for entry in json.load(f)["benchmarks"] if entry["run_type"] == "iteration"]
         reported = set().union(*entries)
         wide_only = {value for name, value in declared.items() if name.startswith("wide_") or name == "over_128"}
-        expected = set(declared.values())
+        # A row on several threads carries its counters only with --simdspeed_threads.
+        threaded_only = {value for name, value in declared.items() if name.startswith("threaded_")}
+        expected = set(declared.values()) - threaded_only
         if not any("/bits:" in entry["name"] for entry in entries):
             expected -= wide_only  # no AVX here: only the row's own counters
         self.assertLessEqual(expected, reported)

@@ -102,7 +102,7 @@ FORMATS = {".png": "png", ".svg": "svg"}
 # A phase's own benchmark (simdspeed-stats --simdspeed_phases=true),
 # ".../phase:packed/...", carries no counters and is not drawn.
 RUN_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/(?:bits:(?P<bits>\d+)/)?elements:(?P<elements>\d+)"
-                      r"(?!/phase:)(?:/|$)")
+                      r"(?!/phase:|/threads:)(?:/|$)")
 NARROW = 128
 WIDE = (256, 512)
 

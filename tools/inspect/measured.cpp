@@ -85,7 +85,7 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
     CacheSizes caches;
     const bool levelled = caches_of(*context, caches);
     // A row's benchmarks and its wider forms' (ADDPS/bits:512/elements:2000).
-    static const std::regex name(R"(^([A-Z][A-Z0-9]*(?:/bits:[0-9]+)?)/elements:([0-9]+)(/|$))");
+    static const std::regex name(R"(^([A-Z][A-Z0-9]*(?:/bits:[0-9]+)?)/elements:([0-9]+)(/iterations:|$))");
     struct Samples {
         std::vector<double> per_block;
         std::vector<double> per_step;
