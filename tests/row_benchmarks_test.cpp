@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/progress.h"
+#include "driver/threads.h"
 #include "driver/stats_options.h"
 #include "expected_report.h"
 #include "run_command.h"
@@ -795,6 +796,50 @@ TEST(SimdspeedStats, ResultsThatCannotBeWrittenEndWithAFailureThatSaysWhere) {
     }
 }
 
+// Rows on two threads, measured by the fake: each thread's phases last as one
+// thread's, so the aggregate rates are twice one thread's, and so is their
+// scaling; the speedup is one thread's.
+TEST(RowBenchmarks, ThreadedBenchmarksFollowEachSizeWithAggregateRatesAndTheirScaling) {
+    const std::vector<int> cores = allowed_cores();
+    if (cores.size() < 2) {
+        GTEST_SKIP() << "this process may run on one core only";
+    }
+    char program[] = "row_benchmarks_test";
+    char time_unit[] = "--benchmark_time_unit=ms";
+    char filter[] = "--benchmark_filter=^ADDPS/";
+    char repetitions[] = "--benchmark_repetitions=1";
+    char* arguments[] = {program, time_unit, filter, repetitions, nullptr};
+    int count = 4;
+    benchmark::Initialize(&count, arguments);
+    benchmark::ClearRegisteredBenchmarks();
+    RowBenchmarkOptions options;
+    options.measure = fake_measure;
+    options.thread_counts = {1, 2};
+    options.cores = {cores[0], cores[1]};
+    register_row_benchmarks({true, false, false}, THIS_MACHINE, options);
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+    std::vector<std::string> names;
+    for (const auto& run : reporter.runs) {
+        names.push_back(run.benchmark_name());
+        if (run.benchmark_name().find("/threads:2/") == std::string::npos) {
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(run.counters.at("SSE"), 8e9);
+        EXPECT_DOUBLE_EQ(run.counters.at("NON"), 2e9);
+        EXPECT_DOUBLE_EQ(run.counters.at("speedup"), 4.0);
+        EXPECT_DOUBLE_EQ(run.counters.at("SSE_scaling"), 2.0);
+        EXPECT_DOUBLE_EQ(run.counters.at("NON_scaling"), 2.0);
+        EXPECT_DOUBLE_EQ(run.counters.at("SSE_bytes_per_second"), 2 * 1e8 * 4 * 3 / 0.025);
+        EXPECT_DOUBLE_EQ(run.counters.at("cores"), 2.0);
+    }
+    ASSERT_GE(names.size(), 8u);
+    EXPECT_EQ(names[0], "ADDPS/elements:2000/iterations:1/manual_time");
+    EXPECT_EQ(names[1], "ADDPS/elements:2000/threads:2/iterations:1/manual_time");
+    EXPECT_EQ(names[2], "ADDPS/elements:32000/iterations:1/manual_time");
+}
+
 // A request that cannot be run is refused before anything is measured: one line
 // naming what is wrong, status 2, and an earlier output file left as it was,
 // with nothing written beside it.
@@ -825,6 +870,9 @@ TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeave
         {"UnknownOwnFlag", "--simdspeed_colour=yes" + out, "unknown option --simdspeed_colour=yes"},
         {"FileInNoDirectory", "--benchmark_out=" + directory + "/none/rows.json", "no such directory"},
         {"FileThatIsADirectory", "--benchmark_out=" + directory, "is a directory"},
+        {"NoThreads", "--simdspeed_threads=0" + out, "a thread count of 0"},
+        {"MoreThreadsThanCores", "--simdspeed_threads=1,100000" + out, "100000 threads, but this process may run on"},
+        {"AThreadListThatIsNot", "--simdspeed_threads=1,two" + out, "not a list of thread counts"},
     };
     for (const BadRequestCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -915,6 +963,31 @@ TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStay
         EXPECT_EQ(partial.output, "True True\n");
     }
     test::run_command("rm -rf " + test::shell_quoted(directory));
+}
+
+// The real threads: two pinned cores, the counters of both phases.
+TEST(SimdspeedStats, ThreadsRunTheRowOnCoresOfTheirOwnAndSayWhich) {
+    if (allowed_cores().size() < 2) {
+        GTEST_SKIP() << "this process may run on one core only";
+    }
+    const std::vector<Entry> entries =
+        json_entries("--simdspeed_threads=1,2 --benchmark_filter=^PSADBW/elements:100000/ --benchmark_repetitions=2");
+    int threaded = 0;
+    for (const Entry& entry : entries) {
+        if (entry.text.at("name").find("/threads:2/") == std::string::npos || entry.text.at("run_type") != "iteration") {
+            continue;
+        }
+        ++threaded;
+        EXPECT_EQ(entry.number.at("cores"), 2.0);
+        EXPECT_GT(entry.number.at("SSE_scaling"), 1.0) << "two cores that share nothing at this size";
+        EXPECT_GT(entry.number.at("NON_scaling"), 1.0);
+        EXPECT_NEAR(entry.number.at("SSE") / entry.number.at("NON"), entry.number.at("speedup"), 1e-6);
+    }
+    EXPECT_EQ(threaded, 2);
+    const test::CommandResult run = test::run_command(
+        stats_command("--simdspeed_threads=2 --benchmark_filter=^PSADBW/elements:100000/ --benchmark_repetitions=1 "
+                      "--benchmark_format=json"));
+    EXPECT_TRUE(std::regex_search(run.output, std::regex(R"x("simdspeed_cores": "[0-9]+,[0-9]+ )x"))) << run.output.substr(0, 3000);
 }
 
 TEST(SimdspeedStats, ResultsWrittenToAFileEndWithSuccess) {
