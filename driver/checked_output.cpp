@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <type_traits>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -40,8 +41,17 @@ public:
     }
 
     void Finalize() override {
-        Base::Finalize();
         std::ostream& out = this->GetOutputStream();
+        if constexpr (std::is_same_v<Base, benchmark::JSONReporter>) {
+            if (state_.trailer) {
+                // The library's own end of the file, with our members after its list.
+                out << "\n  ],\n  " << state_.trailer() << "\n}\n";
+            } else {
+                Base::Finalize();
+            }
+        } else {
+            Base::Finalize();
+        }
         out.flush();
         state_.finalized = true;
         state_.failed = out.fail();
@@ -93,6 +103,7 @@ std::vector<std::string> CheckedFileReporter::benchmarks_done() const {
 
 bool CheckedFileReporter::write_so_far(std::ostream& out) const {
     StreamState ignored;
+    ignored.trailer = state_.trailer;
     const std::unique_ptr<benchmark::BenchmarkReporter> again = reporter_for(format_, ignored);
     if (again == nullptr || state_.context == nullptr) {
         return false;

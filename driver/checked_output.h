@@ -4,6 +4,7 @@
 // Google Benchmark reports nothing of a stream that did not take its output, so
 // a full device or a closed descriptor would lose the results behind a success.
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -36,11 +37,16 @@ public:
     // format, as a complete file; whether the stream took it all.
     bool write_so_far(std::ostream& out) const;
 
+    // A JSON file's members after "benchmarks" ("\"name\": value", without a
+    // comma before), made when the file is finished.
+    void set_json_trailer(std::function<std::string()> trailer) { state_.trailer = std::move(trailer); }
+
     struct StreamState {
         bool finalized = false;
         bool failed = false;
         const benchmark::BenchmarkReporter::Context* context = nullptr;  // lives through the run
         std::vector<benchmark::BenchmarkReporter::Run> runs;
+        std::function<std::string()> trailer;
     };
 
 private:

@@ -1,6 +1,7 @@
 #include "driver/row_benchmarks.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
@@ -35,6 +36,13 @@ double phase_bytes(const RowEntry& row, std::uint64_t element_count, int pass_co
 }
 
 namespace {
+
+PhaseSamples& samples() {
+    static PhaseSamples kept;
+    return kept;
+}
+
+void keep_rate(const std::string& benchmark, const char* phase, double rate) { samples()[benchmark][phase].push_back(rate); }
 
 Workload workload_of(const WorkingSet& set) {
     Workload workload;
@@ -164,7 +172,7 @@ void register_form_benchmark(const RowEntry* row, const FormEntry* form, const W
     const std::string name = mnemonic_of(*row) + "/bits:" + std::to_string(form->width.bytes * 8) +
                              "/elements:" + std::to_string(set.element_count);
     registered.push_back(library_name_of(name));
-    benchmark::RegisterBenchmark(name.c_str(), [row, form, set, options, kept,
+    benchmark::RegisterBenchmark(name.c_str(), [row, form, set, options, kept, name,
                                                 full_name = registered.back()](benchmark::State& state) {
         run_hook(options.hooks.before, full_name);
         const double scalar_seconds = scalar_seconds_of(*kept, *row, set, options.measure);
@@ -179,6 +187,7 @@ void register_form_benchmark(const RowEntry* row, const FormEntry* form, const W
         run_hook(options.hooks.after);
         const RowRates rates = rates_of(wide_seconds, scalar_seconds);
         state.counters[counter::wide_packed_rate] = rates.simd_rate;
+        keep_rate(name, "packed", rates.simd_rate);
         state.counters[counter::over_128] = rates_of(wide_seconds, narrow_seconds).speedup;
         state.counters[counter::speedup] = rates.speedup;
         // The row's buffers, read and written as its own packed phase does.
@@ -197,7 +206,7 @@ void register_threaded_benchmark(const ThreadedRow& threaded, std::size_t thread
     const std::string name = mnemonic_of(*threaded.row) + "/elements:" + std::to_string(threaded.set.element_count) +
                              "/threads:" + std::to_string(threads);
     registered.push_back(library_name_of(name));
-    benchmark::RegisterBenchmark(name.c_str(), [threaded, threads, hooks,
+    benchmark::RegisterBenchmark(name.c_str(), [threaded, threads, hooks, name,
                                                 full_name = registered.back()](benchmark::State& state) {
         const RowEntry& row = *threaded.row;
         const WorkingSet& set = threaded.set;
@@ -223,6 +232,8 @@ void register_threaded_benchmark(const ThreadedRow& threaded, std::size_t thread
         }
         const ThreadedCounters counters = threaded_counters(row, set, threads, aggregate, reference.median());
         state.counters[counter::packed_rate] = counters.packed_rate;
+        keep_rate(name, "packed", counters.packed_rate);
+        keep_rate(name, "scalar", counters.scalar_rate);
         state.counters[counter::scalar_rate] = counters.scalar_rate;
         state.counters[counter::speedup] = counters.speedup;
         state.counters[counter::packed_bytes_per_second] = counters.packed_bytes_per_second;
@@ -251,6 +262,46 @@ void register_threaded_row(const RowEntry* row, const WorkingSet& set, const Row
 
 std::string library_name_of(const std::string& name) { return name + "/iterations:1/manual_time"; }
 
+const PhaseSamples& measured_rates() { return samples(); }
+
+std::vector<Split> splits_of(const PhaseSamples& kept) {
+    std::vector<Split> splits;
+    for (const auto& [benchmark, phases] : kept) {
+        for (const auto& [phase, rates] : phases) {
+            const Modes modes = two_modes(rates);
+            if (modes.split) {
+                splits.push_back({benchmark, phase, modes});
+            }
+        }
+    }
+    return splits;
+}
+
+std::string splits_json(const std::vector<Split>& splits) {
+    std::string text = "\"simdspeed_split\": [";
+    for (std::size_t i = 0; i < splits.size(); ++i) {
+        const Split& split = splits[i];
+        char entry[512];
+        std::snprintf(entry, sizeof(entry),
+                      "%s\n    {\"benchmark\": \"%s\", \"phase\": \"%s\", \"low_rate\": %.6e, \"low_repetitions\": %zu, "
+                      "\"high_rate\": %.6e, \"high_repetitions\": %zu}",
+                      i == 0 ? "" : ",", split.benchmark.c_str(), split.phase.c_str(), split.modes.low,
+                      split.modes.low_count, split.modes.high, split.modes.high_count);
+        text += entry;
+    }
+    return text + (splits.empty() ? "]" : "\n  ]");
+}
+
+std::string split_line(const Split& split) {
+    char line[512];
+    std::snprintf(line, sizeof(line),
+                  "%s: its %s phase ran in two modes, %.4g element operations per second in %zu repetitions and "
+                  "%.4g in %zu: quote both, not their median",
+                  split.benchmark.c_str(), split.phase.c_str(), split.modes.low, split.modes.low_count,
+                  split.modes.high, split.modes.high_count);
+    return line;
+}
+
 std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches,
                                                  const RowBenchmarkOptions& options) {
     std::vector<std::string> registered;
@@ -273,7 +324,7 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                 }
                 registered.push_back(library_name_of(name));
                 benchmark::RegisterBenchmark(name.c_str(), [row, set, measure, core_hz, kept, scalar, reference, hooks,
-                                                            full_name = registered.back()](benchmark::State& state) {
+                                                            name, full_name = registered.back()](benchmark::State& state) {
                     double simd_seconds = 0.0;
                     double scalar_seconds = 0.0;
                     run_hook(hooks.before, full_name);
@@ -292,6 +343,8 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                         scalar->repetitions.push_back(scalar_seconds);
                     }
                     reference->keep(simd_seconds, scalar_seconds);
+                    keep_rate(name, "packed", rates_of(simd_seconds, scalar_seconds).simd_rate);
+                    keep_rate(name, "scalar", rates_of(simd_seconds, scalar_seconds).scalar_rate);
                     // One iteration: its figures are the repetition's.
                     const RowRates rates = rates_of(simd_seconds, scalar_seconds);
                     state.counters[counter::packed_rate] = rates.simd_rate;

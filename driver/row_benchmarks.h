@@ -4,12 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "driver/companion_rows.h"
 #include "driver/cpu_features.h"
 #include "driver/report_sequence.h"
+#include "driver/modes.h"
 #include "driver/working_sets.h"
 
 namespace simdspeed {
@@ -82,6 +84,24 @@ struct RowBenchmarkOptions {
 
 std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches,
                                                  const RowBenchmarkOptions& options = {});
+
+// The rates each benchmark's repetitions measured, by the benchmark's name as
+// registered and by phase ("packed", "scalar"; a wider form's "packed"), in the
+// order they were measured: what tells a benchmark that runs in two modes.
+using PhaseSamples = std::map<std::string, std::map<std::string, std::vector<double>>>;
+const PhaseSamples& measured_rates();
+
+// The benchmarks whose repetitions of a phase fell into two modes (driver/modes.h).
+struct Split {
+    std::string benchmark;
+    std::string phase;
+    Modes modes;
+};
+std::vector<Split> splits_of(const PhaseSamples& samples);
+
+// The splits as the JSON file's "simdspeed_split" list, and as lines for the console.
+std::string splits_json(const std::vector<Split>& splits);
+std::string split_line(const Split& split);
 
 // The name the library gives a benchmark registered under `name`: each runs
 // one iteration of manual time.

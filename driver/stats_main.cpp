@@ -241,7 +241,10 @@ int main(int argc, char** argv) {
         return bad_request("no benchmark matches --benchmark_filter=" + request.filter);
     }
 
-    const simdspeed::CheckedFileReporter file(request.out_format);
+    simdspeed::CheckedFileReporter file(request.out_format);
+    // A benchmark whose repetitions ran in two modes, which the processor
+    // chose, is named beside the results, for scripts to read.
+    file.set_json_trailer([] { return simdspeed::splits_json(simdspeed::splits_of(simdspeed::measured_rates())); });
     run.progress = std::make_unique<simdspeed::ProgressLine>(stderr, simdspeed::is_terminal(stderr), selected,
                                                              request.repetitions);
     run.request = &request;
@@ -255,6 +258,11 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (ran == 0) {
         return bad_request("no benchmark matches --benchmark_filter=" + request.filter);
+    }
+
+    // And on the console, after the results.
+    for (const simdspeed::Split& split : simdspeed::splits_of(simdspeed::measured_rates())) {
+        std::fprintf(stderr, "simdspeed-stats: %s\n", simdspeed::split_line(split).c_str());
     }
 
     bool written = true;

@@ -930,6 +930,27 @@ TEST(SimdspeedStats, ProgressShowsOnATerminalAndNotInAPipe) {
     EXPECT_EQ(pipe.output.find("repetition"), std::string::npos) << pipe.output;
 }
 
+// A benchmark whose phase ran in two modes is named, with both modes, for the
+// console and for the JSON file's simdspeed_split list; noise is not.
+TEST(Splits, NameEachPhaseThatRanInTwoModesWithBoth) {
+    const PhaseSamples samples = {
+        {"MULPS/elements:2000", {{"packed", {1.00e10, 1.01e10, 0.99e10, 1.00e10, 1.02e10}},
+                                 {"scalar", {4.0e9, 3.1e9, 4.0e9, 3.1e9, 4.1e9, 3.0e9}}}},
+        {"ADDPS/elements:2000", {{"scalar", {4.0e9, 4.1e9, 3.9e9, 4.0e9, 4.05e9}}}},
+    };
+    const std::vector<Split> splits = splits_of(samples);
+    ASSERT_EQ(splits.size(), 1u);
+    EXPECT_EQ(splits[0].benchmark, "MULPS/elements:2000");
+    EXPECT_EQ(splits[0].phase, "scalar");
+    EXPECT_EQ(split_line(splits[0]),
+              "MULPS/elements:2000: its scalar phase ran in two modes, 3.1e+09 element operations per second in 3 "
+              "repetitions and 4e+09 in 3: quote both, not their median");
+    EXPECT_EQ(splits_json(splits),
+              "\"simdspeed_split\": [\n    {\"benchmark\": \"MULPS/elements:2000\", \"phase\": \"scalar\", "
+              "\"low_rate\": 3.100000e+09, \"low_repetitions\": 3, \"high_rate\": 4.000000e+09, \"high_repetitions\": 3}\n  ]");
+    EXPECT_EQ(splits_json({}), "\"simdspeed_split\": []");
+}
+
 TEST(ProgressLine, EstimatesTheTimeLeftFromTheRepetitionsMade) {
     EXPECT_EQ(ProgressLine::time_left(10.0, 1, 3), "about 20 s left");
     EXPECT_EQ(ProgressLine::time_left(30.0, 1, 4), "about 1 min 30 s left");
@@ -988,6 +1009,18 @@ TEST(SimdspeedStats, ThreadsRunTheRowOnCoresOfTheirOwnAndSayWhich) {
         stats_command("--simdspeed_threads=2 --benchmark_filter=^PSADBW/elements:100000/ --benchmark_repetitions=1 "
                       "--benchmark_format=json"));
     EXPECT_TRUE(std::regex_search(run.output, std::regex(R"x("simdspeed_cores": "[0-9]+,[0-9]+ )x"))) << run.output.substr(0, 3000);
+}
+
+// The JSON file lists the splits beside the benchmarks, and stays valid JSON.
+TEST(SimdspeedStats, TheJsonFileListsTheSplitsBesideTheBenchmarks) {
+    const std::string path = ::testing::TempDir() + "simdspeed_stats_split.json";
+    ASSERT_EQ(test::run_command(stats_command(ONE_SHORT_ROW + " --benchmark_out=" + path) + " >/dev/null 2>&1").exit_status,
+              0);
+    const test::CommandResult loaded = test::run_command(
+        "python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); "
+        "print(type(d[\"simdspeed_split\"]).__name__, len(d[\"benchmarks\"]) > 0)' " + test::shell_quoted(path));
+    EXPECT_EQ(loaded.output, "list True\n");
+    std::remove(path.c_str());
 }
 
 TEST(SimdspeedStats, ResultsWrittenToAFileEndWithSuccess) {
