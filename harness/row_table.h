@@ -229,4 +229,14 @@ constexpr FormGroup form_group_of(Extension extension, const FormEntry (&forms)[
     return {extension, forms, N};
 }
 
+// A group of forms from its list: each form's kernel, the group's table, and
+// the group's function, <extension>_group() (kernels/forms.h).
+#define SIMDSPEED_FORM_GROUP(extension, LIST)                                                   \
+    LIST(SIMDSPEED_FORM_KERNEL)                                                                 \
+    namespace {                                                                                 \
+    constexpr FormEntry GROUP_FORMS[] = {LIST(SIMDSPEED_FORM_ENTRY)};                           \
+    constexpr FormGroup GROUP = form_group_of(Extension::extension, GROUP_FORMS);               \
+    }                                                                                           \
+    const FormGroup& extension##_group() { return GROUP; }
+
 }  // namespace simdspeed

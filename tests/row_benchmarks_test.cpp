@@ -46,6 +46,21 @@ std::string narrow(const std::wstring& text) {
 constexpr CacheSizes THIS_MACHINE = {32 * 1024, 512 * 1024, 32 * 1024 * 1024};
 constexpr double FAKE_CORE_HZ = 4e9;
 
+// Runs what is registered, then clears it: every run the library reports, or
+// the repetitions alone.
+std::vector<benchmark::BenchmarkReporter::Run> run_and_clear(bool repetitions_only = false) {
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+    std::vector<benchmark::BenchmarkReporter::Run> runs;
+    for (const auto& run : reporter.runs) {
+        if (!repetitions_only || run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration) {
+            runs.push_back(run);
+        }
+    }
+    return runs;
+}
+
 std::vector<benchmark::BenchmarkReporter::Run> run_registered(const CpuFeatures& features) {
     // In milliseconds, as simdspeed-stats reports by default; every benchmark
     // once, whatever an earlier test of this process gave the library.
@@ -61,10 +76,7 @@ std::vector<benchmark::BenchmarkReporter::Run> run_registered(const CpuFeatures&
     options.core_hz = FAKE_CORE_HZ;
     options.measure = fake_measure;
     register_row_benchmarks(features, THIS_MACHINE, options);
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::ClearRegisteredBenchmarks();
-    return reporter.runs;
+    return run_and_clear();
 }
 
 // The row and the element count of a benchmark's name, ROW/elements:N/iterations:1/manual_time.
@@ -200,16 +212,7 @@ std::vector<benchmark::BenchmarkReporter::Run> run_phases(const char* filter) {
     options.measure = numbered_measure;
     options.phases = true;
     register_row_benchmarks({true, true, true}, THIS_MACHINE, options);
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::ClearRegisteredBenchmarks();
-    std::vector<benchmark::BenchmarkReporter::Run> iterations;
-    for (const auto& run : reporter.runs) {
-        if (run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration) {
-            iterations.push_back(run);
-        }
-    }
-    return iterations;
+    return run_and_clear(true);
 }
 
 // With phases, a comparison of times sees each phase: the phase benchmarks report
@@ -374,16 +377,7 @@ std::vector<benchmark::BenchmarkReporter::Run> run_wide(const char* filter, int 
     register_row_benchmarks(report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512f,
                                         &CpuFeatures::has_avx512bw, &CpuFeatures::has_avx512dq}),
                             THIS_MACHINE, options);
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::ClearRegisteredBenchmarks();
-    std::vector<benchmark::BenchmarkReporter::Run> iterations;
-    for (const auto& run : reporter.runs) {
-        if (run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration) {
-            iterations.push_back(run);
-        }
-    }
-    return iterations;
+    return run_and_clear(true);
 }
 
 // With the row's phases at 25 ms packed and 100 ms scalar: 10^8 element
@@ -817,11 +811,8 @@ TEST(RowBenchmarks, ThreadedBenchmarksFollowEachSizeWithAggregateRatesAndTheirSc
     options.thread_counts = {1, 2};
     options.cores = {cores[0], cores[1]};
     register_row_benchmarks({true, false, false}, THIS_MACHINE, options);
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::ClearRegisteredBenchmarks();
     std::vector<std::string> names;
-    for (const auto& run : reporter.runs) {
+    for (const auto& run : run_and_clear()) {
         names.push_back(run.benchmark_name());
         if (run.benchmark_name().find("/threads:2/") == std::string::npos) {
             continue;

@@ -30,16 +30,6 @@ namespace simdspeed {
     FORM(Vhaddpd256, vhaddpd_ymm, "") \
     FORM(Vhsubpd256, vhsubpd_ymm, "")
 
-AVX_FORM_LIST(SIMDSPEED_FORM_KERNEL)
-
-namespace {
-
-constexpr FormEntry AVX_FORMS[] = {AVX_FORM_LIST(SIMDSPEED_FORM_ENTRY)};
-
-constexpr FormGroup AVX_GROUP = form_group_of(Extension::avx, AVX_FORMS);
-
-}  // namespace
-
-const FormGroup& avx_group() { return AVX_GROUP; }
+SIMDSPEED_FORM_GROUP(avx, AVX_FORM_LIST)
 
 }  // namespace simdspeed

@@ -17,16 +17,6 @@ namespace simdspeed {
     FORM(Vpslldq256, vpslldq_ymm, "") \
     FORM(Vpsrldq256, vpsrldq_ymm, "")
 
-AVX2_FORM_LIST(SIMDSPEED_FORM_KERNEL)
-
-namespace {
-
-constexpr FormEntry AVX2_FORMS[] = {AVX2_FORM_LIST(SIMDSPEED_FORM_ENTRY)};
-
-constexpr FormGroup AVX2_GROUP = form_group_of(Extension::avx2, AVX2_FORMS);
-
-}  // namespace
-
-const FormGroup& avx2_group() { return AVX2_GROUP; }
+SIMDSPEED_FORM_GROUP(avx2, AVX2_FORM_LIST)
 
 }  // namespace simdspeed

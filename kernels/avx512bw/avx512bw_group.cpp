@@ -14,16 +14,6 @@ namespace simdspeed {
     FORM(Vpslldq512, vpslldq_zmm, "") \
     FORM(Vpsrldq512, vpsrldq_zmm, "")
 
-AVX512BW_FORM_LIST(SIMDSPEED_FORM_KERNEL)
-
-namespace {
-
-constexpr FormEntry AVX512BW_FORMS[] = {AVX512BW_FORM_LIST(SIMDSPEED_FORM_ENTRY)};
-
-constexpr FormGroup AVX512BW_GROUP = form_group_of(Extension::avx512bw, AVX512BW_FORMS);
-
-}  // namespace
-
-const FormGroup& avx512bw_group() { return AVX512BW_GROUP; }
+SIMDSPEED_FORM_GROUP(avx512bw, AVX512BW_FORM_LIST)
 
 }  // namespace simdspeed

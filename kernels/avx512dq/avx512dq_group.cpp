@@ -15,16 +15,6 @@ namespace simdspeed {
     FORM(Vorps512, vorps_zmm, "") \
     FORM(Vxorps512, vxorps_zmm, "")
 
-AVX512DQ_FORM_LIST(SIMDSPEED_FORM_KERNEL)
-
-namespace {
-
-constexpr FormEntry AVX512DQ_FORMS[] = {AVX512DQ_FORM_LIST(SIMDSPEED_FORM_ENTRY)};
-
-constexpr FormGroup AVX512DQ_GROUP = form_group_of(Extension::avx512dq, AVX512DQ_FORMS);
-
-}  // namespace
-
-const FormGroup& avx512dq_group() { return AVX512DQ_GROUP; }
+SIMDSPEED_FORM_GROUP(avx512dq, AVX512DQ_FORM_LIST)
 
 }  // namespace simdspeed

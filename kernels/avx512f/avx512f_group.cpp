@@ -28,16 +28,6 @@ namespace simdspeed {
     FORM(Vpsubq512, vpsubq_zmm, "") \
     FORM(Vpmuludq512, vpmuludq_zmm, "")
 
-AVX512F_FORM_LIST(SIMDSPEED_FORM_KERNEL)
-
-namespace {
-
-constexpr FormEntry AVX512F_FORMS[] = {AVX512F_FORM_LIST(SIMDSPEED_FORM_ENTRY)};
-
-constexpr FormGroup AVX512F_GROUP = form_group_of(Extension::avx512f, AVX512F_FORMS);
-
-}  // namespace
-
-const FormGroup& avx512f_group() { return AVX512F_GROUP; }
+SIMDSPEED_FORM_GROUP(avx512f, AVX512F_FORM_LIST)
 
 }  // namespace simdspeed

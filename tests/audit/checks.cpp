@@ -874,17 +874,30 @@ const std::vector<const Check*>& registry() {
     return checks;
 }
 
-RowExpectation expectation_of(const RowEntry& entry) {
-    const MachineCodeExpectation& code = entry.machine_code;
+namespace {
+
+// What a row and a form share: their packed pass and the kernel that times it.
+RowExpectation packed_expectation(std::string kernel, const MachineCodeExpectation& code, const WidthInfo& width,
+                                  std::size_t buffer_count, Extension extension) {
     RowExpectation row;
-    row.kernel = kernel_name_of(entry);
+    row.kernel = std::move(kernel);
     row.packed_instruction = code.packed_instruction;
     row.block_move = code.block_move;
     row.packed_form = code.packed_form;
-    row.block_bytes = entry.width.bytes;
-    row.encoding = entry.width.encoding;
-    row.buffer_count = entry.buffer_count;
-    row.extension = entry.extension;
+    row.block_bytes = width.bytes;
+    row.encoding = width.encoding;
+    row.buffer_count = buffer_count;
+    row.extension = extension;
+    row.pass_count = PASS_COUNT;
+    return row;
+}
+
+}  // namespace
+
+RowExpectation expectation_of(const RowEntry& entry) {
+    const MachineCodeExpectation& code = entry.machine_code;
+    RowExpectation row =
+        packed_expectation(kernel_name_of(entry), code, entry.width, entry.buffer_count, entry.extension);
     row.scalar_shows.assign(code.scalar.shown.begin(), code.scalar.shown.end());
     row.scalar_never_shows.assign(code.scalar.never_shown.begin(), code.scalar.never_shown.end());
     std::istringstream work(code.scalar.operation_mnemonics);
@@ -893,23 +906,13 @@ RowExpectation expectation_of(const RowEntry& entry) {
     }
     row.scalar_step = code.scalar.whole_step;
     row.bounded_scalar_step = code.scalar.bounded;
-    row.pass_count = PASS_COUNT;
     return row;
 }
 
 RowExpectation expectation_of(const FormEntry& entry) {
-    const MachineCodeExpectation& code = entry.machine_code;
-    RowExpectation row;
-    row.kernel = entry.kernel_name;
-    row.packed_instruction = code.packed_instruction;
-    row.block_move = code.block_move;
-    row.packed_form = code.packed_form;
-    row.block_bytes = entry.width.bytes;
-    row.encoding = entry.width.encoding;
-    row.buffer_count = entry.buffer_count;
-    row.extension = entry.extension;
+    RowExpectation row =
+        packed_expectation(entry.kernel_name, entry.machine_code, entry.width, entry.buffer_count, entry.extension);
     row.timed_phases = 1;
-    row.pass_count = PASS_COUNT;
     return row;
 }
 
