@@ -61,17 +61,22 @@ std::vector<benchmark::BenchmarkReporter::Run> run_and_clear(bool repetitions_on
     return runs;
 }
 
-std::vector<benchmark::BenchmarkReporter::Run> run_registered(const CpuFeatures& features) {
-    // In milliseconds, as simdspeed-stats reports by default; every benchmark
-    // once, whatever an earlier test of this process gave the library.
+// In milliseconds, as simdspeed-stats reports by default; the benchmarks that
+// the filter selects once each, whatever an earlier test of this process gave
+// the library; none registered yet.
+void initialize_library(const std::string& filter_flag = "--benchmark_filter=.") {
     char program[] = "row_benchmarks_test";
     char time_unit[] = "--benchmark_time_unit=ms";
-    char filter[] = "--benchmark_filter=.";
+    std::string filter = filter_flag;
     char repetitions[] = "--benchmark_repetitions=1";
-    char* arguments[] = {program, time_unit, filter, repetitions, nullptr};
+    char* arguments[] = {program, time_unit, filter.data(), repetitions, nullptr};
     int count = 4;
     benchmark::Initialize(&count, arguments);
     benchmark::ClearRegisteredBenchmarks();
+}
+
+std::vector<benchmark::BenchmarkReporter::Run> run_registered(const CpuFeatures& features) {
+    initialize_library();
     RowBenchmarkOptions options;
     options.core_hz = FAKE_CORE_HZ;
     options.measure = fake_measure;
@@ -798,14 +803,7 @@ TEST(RowBenchmarks, ThreadedBenchmarksFollowEachSizeWithAggregateRatesAndTheirSc
     if (cores.size() < 2) {
         GTEST_SKIP() << "this process may run on one core only";
     }
-    char program[] = "row_benchmarks_test";
-    char time_unit[] = "--benchmark_time_unit=ms";
-    char filter[] = "--benchmark_filter=^ADDPS/";
-    char repetitions[] = "--benchmark_repetitions=1";
-    char* arguments[] = {program, time_unit, filter, repetitions, nullptr};
-    int count = 4;
-    benchmark::Initialize(&count, arguments);
-    benchmark::ClearRegisteredBenchmarks();
+    initialize_library("--benchmark_filter=^ADDPS/");
     RowBenchmarkOptions options;
     options.measure = fake_measure;
     options.thread_counts = {1, 2};
