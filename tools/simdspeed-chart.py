@@ -408,12 +408,12 @@ def default_labels(runs):
             for name, file_name in zip(names, file_names(runs))]
 
 
-def read_runs(paths, labels, metric):
-    """The runs, each with its label, and the processor and compiler that they all
-    share where their labels are their numbers (else None). Runs of one machine
-    are numbered "run 1", "run 2", ..., so that their names stay short and the
-    machine is named once; a --label names a run whatever its machine."""
-    runs = [read_run(path, metric) for path in paths]
+def read_runs(paths, labels, read):
+    """The runs, each read by read(path) and with its label, and the processor and
+    compiler that they all share where their labels are their numbers (else None).
+    Runs of one machine are numbered "run 1", "run 2", ..., so that their names stay
+    short and the machine is named once; a --label names a run whatever its machine."""
+    runs = [read(path) for path in paths]
     shared = None if labels else shared_machine(runs)
     if shared:
         labels = [f"run {index + 1}" for index in range(len(runs))]
@@ -792,6 +792,17 @@ def legend_handles(runs, metric, look, Line2D):
 def footer(runs, metric, caches, width, shared=None):
     """Each run's machine, build and run (several of one shared machine: that machine
     once, then each run's file), then what the marks mean: at most width characters a line."""
+    lines = machine_lines(runs, width, shared)
+    lines += [part for line in form_lines(runs) for part in textwrap.wrap(line, width, subsequent_indent="  ")]
+    note = metric.note
+    if caches:
+        note += "; grey: data caches" if all(colour == "tab:gray" for _, _, colour, _ in caches) \
+            else "; vertical lines: data caches, grey where every run has it"
+    return "\n".join(lines + [note])
+
+
+def machine_lines(runs, width, shared=None):
+    """The footer's lines of each run's machine, build and run."""
     lines = []
     numbered = shared is not None and len(runs) > 1
     if numbered:
@@ -804,12 +815,7 @@ def footer(runs, metric, caches, width, shared=None):
         elif len(runs) > 1:
             fields[0] = f"{run.label}: {fields[0]}"
         lines += wrap_fields(fields, width)
-    lines += [part for line in form_lines(runs) for part in textwrap.wrap(line, width, subsequent_indent="  ")]
-    note = metric.note
-    if caches:
-        note += "; grey: data caches" if all(colour == "tab:gray" for _, _, colour, _ in caches) \
-            else "; vertical lines: data caches, grey where every run has it"
-    return "\n".join(lines + [note])
+    return lines
 
 
 def draw_panel(axes, row, runs, metric, look, caches, ticker, ticks):
@@ -973,7 +979,7 @@ def main(argv=None):
         # Python has no standard output where the program was started without one.
         if arguments.table and sys.stdout is None:
             raise ChartError("standard output is closed: there is nowhere to print the table")
-        runs, shared = read_runs(arguments.inputs, arguments.label, metric)
+        runs, shared = read_runs(arguments.inputs, arguments.label, lambda path: read_run(path, metric))
         metric = widen(metric, runs)
         if arguments.table:
             print_table(table_lines(runs, metric, shared))
