@@ -2,7 +2,8 @@
 """Checks tools/simdspeed-chart.py (one run, two runs compared, the table, the
 cycles) and Google Benchmark's compare.py on the JSON of short real runs of
 simdspeed-stats, and on small files made from them; and the chart of the rows'
-wider forms on small files made here as simdspeed-stats writes them.
+wider forms, and of the rows on several threads, on small files made here as
+simdspeed-stats writes them (a machine may have fewer cores than the threads).
 
     /usr/bin/python3 tests/chart_test.py --stats build/simdspeed-stats \
         --chart tools/simdspeed-chart.py --counter-names driver/counter_names.h \
@@ -12,6 +13,7 @@ wider forms on small files made here as simdspeed-stats writes them.
 import argparse
 import collections
 import json
+import math
 import os
 import re
 import resource
@@ -627,6 +629,242 @@ class WideFormsTest(unittest.TestCase):
                 with open(in_workspace(f"narrow-{len(drawn)}.svg"), "rb") as f:
                     drawn.append(f.read())
         self.assertEqual(drawn[0], drawn[1], "the same chart whatever the context tells of the widths")
+
+
+# The caches and cores that simdspeed-stats --simdspeed_threads tells in the context.
+CACHES = "L1d 49152, L2 1048576, L3 33554432 bytes (0: not reported)"
+CORES = "0,1,2,3 (T threads run on the first T)"
+THREADED = dict(MACHINE, simdspeed_caches=CACHES, simdspeed_cores=CORES)
+
+
+def threads_file(name, fixture, context):
+    """Writes a small JSON as simdspeed-stats --simdspeed_threads writes it; returns
+    its path and its iteration entries' counters, (row, elements, threads) -> one
+    dict a repetition. A fixture maps each row, size (elements) and thread count to
+    the packed and scalar rates of each repetition, in 10^9 element operations a
+    second; one thread is the row's own benchmark, ROW/elements:N. Buffers take 8
+    bytes an element, a phase moves 12 bytes an element operation, and each
+    benchmark has a mean besides, as the library writes it, which is not drawn."""
+    entries = collections.OrderedDict()
+    for row, sizes in fixture.items():
+        for elements, counts in sizes.items():
+            alone = [statistics.median(rates) for rates in counts[1]] if 1 in counts else [1.0, 1.0]
+            for threads, rates in counts.items():
+                entries[(row, elements, threads)] = [dict(
+                    {"SSE": 1e9 * packed, "NON": 1e9 * scalar, "speedup": packed / scalar,
+                     "SSE_bytes_per_second": 12e9 * packed, "NON_bytes_per_second": 12e9 * scalar,
+                     "working_set": 8.0 * elements},
+                    **({"SSE_cycles_per_block": 4.0 / packed, "NON_cycles_per_step": 1.0 / scalar} if threads == 1 else
+                       {"SSE_scaling": packed / alone[0], "NON_scaling": scalar / alone[1], "cores": float(threads)}))
+                    for packed, scalar in zip(*rates)]
+    benchmarks = []
+    for (row, elements, threads), repetitions in entries.items():
+        run_name = f"{row}/elements:{elements}" + (f"/threads:{threads}" if threads > 1 else "") \
+            + "/iterations:1/manual_time"
+        one = dict(run_name=run_name, repetitions=len(repetitions), threads=1)
+        benchmarks += [dict(counters, name=run_name, run_type="iteration", repetition_index=index, **one)
+                       for index, counters in enumerate(repetitions)]
+        mean = {counter: statistics.mean(entry[counter] for entry in repetitions) * 1.5 for counter in repetitions[0]}
+        benchmarks.append(dict(mean, name=run_name + "_mean", run_type="aggregate", aggregate_name="mean", **one))
+    return write_json(name, {"context": context, "benchmarks": benchmarks}), entries
+
+
+def split_table(result):
+    """The lines above a --table's columns, and each line below as a dict by the header's columns."""
+    header, *lines = table_columns(result)
+    columns = re.split(r"\s{2,}", header.strip())
+    return table_title(result), columns, [dict(zip(columns, re.split(r"\s{2,}", line.strip()))) for line in lines]
+
+
+class ThreadsTest(unittest.TestCase):
+    # Each repetition's packed and scalar rates on each thread count. ADDPS's memory
+    # size bends at two threads; PSADBW's own benchmark did not run at the report's
+    # size, which has no one-thread point, and its smallest size ran on one thread only.
+    FIXTURE = {
+        "ADDPS": {2000: {1: ([15.8, 13.8, 15.9], [4.0, 3.9, 4.1]),
+                         2: ([31.3, 29.9, 32.0], [8.0, 7.9, 8.1]),
+                         4: ([57.0, 60.0, 56.8], [15.8, 15.5, 15.7])},
+                  12500000: {1: ([5.5, 5.6, 5.7], [3.9, 3.8, 3.95]),
+                             2: ([9.8, 10.1, 10.0], [4.3, 7.5, 7.4]),
+                             4: ([11.6, 11.9, 11.5], [11.8, 8.2, 8.7])}},
+        "PSADBW": {2000: {1: ([30.0, 31.0, 29.0], [3.0, 3.1, 2.9])},
+                   100000: {2: ([20.0, 21.0, 19.0], [2.0, 2.1, 1.9]),
+                            4: ([38.0, 40.0, 39.0], [4.0, 4.2, 3.8])}},
+    }
+    # The table's columns: each the median of a counter over the repetitions, in its unit.
+    COLUMNS = {"SSE Gop/s": ("SSE", 1e9), "NON Gop/s": ("NON", 1e9), "speedup": ("speedup", 1.0),
+               "SSE scaling": ("SSE_scaling", 1.0), "NON scaling": ("NON_scaling", 1.0),
+               "SSE GB/s": ("SSE_bytes_per_second", 1e9), "NON GB/s": ("NON_bytes_per_second", 1e9)}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.path, cls.entries = threads_file("threads.json", cls.FIXTURE, THREADED)
+
+    def expected_lines(self, entries):
+        """(row, elements, threads) of each line of the table, in its order: the sizes that ran on threads."""
+        threaded = {(row, elements) for row, elements, threads in entries if threads > 1}
+        return sorted(((row, elements, threads) for row, elements, threads in entries if (row, elements) in threaded),
+                      key=lambda key: (list(self.FIXTURE).index(key[0]), key[1], key[2]))
+
+    def median(self, key, counter):
+        repetitions = self.entries[key]
+        if key[2] == 1 and counter.endswith("_scaling"):
+            return 1.0  # one thread's own rate over the median of its rates
+        return statistics.median(entry[counter] for entry in repetitions)
+
+    def test_table_has_each_thread_counts_medians(self):
+        shown = chart(self.path, "--metric", "threads", "--table")
+        self.assertEqual((shown.returncode, shown.stderr), (0, ""))
+        title, columns, lines = split_table(shown)
+        self.assertTrue(title[0].startswith("on several threads: median aggregate rates, Gop/s "
+                                            "(10^9 element operations a second)"), title)
+        self.assertIn(f"cores: {CORES}", title)
+        self.assertEqual(columns, ["row", "elements", "working set", "level", "threads"] + list(self.COLUMNS))
+        self.assertEqual(len({len(line) for line in table_columns(shown)}), 1, "columns of fixed width")
+        self.assertEqual([(line["row"], int(line["elements"]), int(line["threads"])) for line in lines],
+                         self.expected_lines(self.entries))
+        for line in lines:
+            key = (line["row"], int(line["elements"]), int(line["threads"]))
+            with self.subTest(key=key):
+                self.assertEqual(line["working set"], {2000: "16 KiB", 100000: "781 KiB", 12500000: "95 MiB"}[key[1]])
+                for column, (counter, unit) in self.COLUMNS.items():
+                    self.assertAlmostEqual(float(line[column]), self.median(key, counter) / unit, delta=0.0005,
+                                           msg=column)
+
+    def test_sizes_are_named_by_the_level_they_were_chosen_for(self):
+        # (what, simdspeed_caches or None, elements -> the level the table names)
+        cases = [
+            ("reported", CACHES, {2000: "L1d", 50000: "L2", 100000: "report", 2000000: "L3", 12500000: "memory"}),
+            ("L2 not reported: 256 KiB", "L1d 49152, L2 0, L3 33554432 bytes (0: not reported)",
+             {50000: "L3", 12500000: "memory"}),
+            ("none reported: 32 KiB, 256 KiB, 16 MiB", "L1d 0, L2 0, L3 0 bytes (0: not reported)",
+             {2048: "L1d", 16000: "L2", 50000: "L3", 2000000: "memory"}),
+            ("not told", None, {2000: None, 12500000: None}),
+        ]
+        for index, (what, caches, levels) in enumerate(cases):
+            with self.subTest(what):
+                context = dict(MACHINE, **({"simdspeed_caches": caches} if caches else {}))
+                fixture = {"ADDPS": {elements: {1: ([4.0], [1.0]), 2: ([8.0], [2.0])} for elements in levels}}
+                path, _ = threads_file(f"levels-{index}.json", fixture, context)
+                shown = chart(path, "--metric", "threads", "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                _, columns, lines = split_table(shown)
+                self.assertEqual({int(line["elements"]): line.get("level") for line in lines}, levels)
+                self.assertEqual("level" in columns, caches is not None)
+        # The chart's legend names the levels with their bytes, or the bytes alone.
+        for caches, legend in ((CACHES, ["L1d, 16 KiB", "memory, 95 MiB"]), (None, ["16 KiB", "95 MiB"])):
+            with self.subTest(legend=legend):
+                context = dict(MACHINE, **({"simdspeed_caches": caches} if caches else {}))
+                fixture = {"ADDPS": {elements: {1: ([4.0], [1.0]), 2: ([8.0], [2.0])} for elements in (2000, 12500000)}}
+                path, _ = threads_file("legend.json", fixture, context)
+                self.assertEqual(texts(element(draw_svg("legend", path, "--metric", "threads"), "legend")),
+                                 legend + ["packed", "scalar"])
+
+    def test_chart_draws_rates_and_speedup_against_the_thread_count(self):
+        root = draw_svg("threads", self.path, "--metric", "threads")
+        self.assertEqual(texts(element(root, "legend")),
+                         ["L1d, 16 KiB", "report's size, 781 KiB", "memory, 95 MiB", "packed", "scalar"])
+        level = {2000: "L1d", 100000: "report", 12500000: "memory"}
+        dots = collections.Counter()
+        for row, elements, threads in self.expected_lines(self.entries):
+            dots.update({f"row-{row}-{phase}-{level[elements]}": len(self.entries[(row, elements, threads)])
+                         for phase in ("packed", "scalar", "speedup")})
+        self.assertEqual(dot_groups(root), dots)
+        shown = set(texts(root))
+        self.assertLessEqual({"ADDPS", "PSADBW", "threads", "1", "2", "4", "aggregate rate,",
+                              "simdspeed: aggregate rates and speedup by thread count"}, shown)
+        for row in self.FIXTURE:
+            element(root, f"parity-{row}")
+        footer = " ".join(texts(element(root, "footer")))
+        self.assertIn("Test CPU, g++ 12.2.0", footer)
+        self.assertIn(f"cores: {CORES}", footer)
+        # On the rates' log axis, ADDPS's packed medians at 16 KiB rise with every
+        # thread count: drawn higher (a smaller y), further right.
+        (path,) = element(root, "median-ADDPS-packed-L1d").iter(SVG + "path")
+        points = [tuple(map(float, pair)) for pair in re.findall(r"([-\d.]+) ([-\d.]+)", path.get("d"))]
+        self.assertEqual(len(points), 3)
+        self.assertEqual(sorted(points), points)
+        self.assertEqual(sorted(points, key=lambda point: -point[1]), points)
+        # Each rise as long as the logarithm of its factor.
+        medians = [self.median(("ADDPS", 2000, threads), "SSE") for threads in (1, 2, 4)]
+        self.assertAlmostEqual((points[0][1] - points[1][1]) / (points[1][1] - points[2][1]),
+                               math.log(medians[1] / medians[0]) / math.log(medians[2] / medians[1]), delta=0.01)
+
+    def test_two_runs_are_told_by_colour_and_the_sizes_by_marker(self):
+        # The second run has no PSADBW.
+        other, other_entries = threads_file("threads-other.json", {"ADDPS": self.FIXTURE["ADDPS"]},
+                                            dict(THREADED, simdspeed_processor="Other CPU"))
+        root = draw_svg("threads-two", self.path, other, "--metric", "threads", "--label", "before",
+                        "--label", "after")
+        self.assertEqual(texts(element(root, "legend"))[:2], ["before", "after"])
+        groups = dot_groups(root)
+        self.assertEqual(groups["row-ADDPS-1-packed-L1d"], 9)
+        self.assertEqual(groups["row-ADDPS-2-scalar-memory"], 9)
+        self.assertIn("row-PSADBW-1-speedup-report", groups)
+        self.assertNotIn("row-PSADBW-2-speedup-report", groups)
+
+        shown = chart(self.path, other, "--metric", "threads", "--table", "--label", "before", "--label", "after")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        _, columns, lines = split_table(shown)
+        self.assertEqual(columns[:6], ["row", "elements", "working set", "level", "threads", "run"])
+        runs = collections.defaultdict(list)
+        for line in lines:
+            runs[(line["row"], int(line["elements"]), int(line["threads"]))].append(line["run"])
+        self.assertEqual(list(runs), self.expected_lines(self.entries))
+        for key, labels in runs.items():
+            self.assertEqual(labels, ["before", "after"] if key in other_entries else ["before"], key)
+
+    def test_a_file_without_threads_is_refused(self):
+        path, _ = threads_file("one-thread.json", {"ADDPS": {2000: {1: ([4.0], [1.0])}}}, THREADED)
+        for how in (["--output", in_workspace("one-thread.svg")], ["--table"]):
+            with self.subTest(how=how[0]):
+                refused = chart(path, "--metric", "threads", *how)
+                self.assertEqual((refused.returncode, refused.stdout), (2, ""))
+                self.assertIn(f"simdspeed-chart: error: {path}: no benchmarks on several threads", refused.stderr)
+                self.assertIn("--simdspeed_threads", refused.stderr)
+        self.assertFalse(os.path.exists(in_workspace("one-thread.svg")))
+
+    def test_a_failed_repetition_is_left_out_with_a_warning(self):
+        with open(self.path, encoding="utf-8") as f:
+            document = json.load(f)
+        (failed,) = [entry for entry in document["benchmarks"] if entry["run_type"] == "iteration"
+                     and entry["name"].startswith("ADDPS/elements:2000/threads:4/") and entry["repetition_index"] == 1]
+        failed.update(error_occurred=True, error_message="thread 3 cannot be pinned to core 3")
+        for counter in ("SSE", "NON", "speedup"):
+            del failed[counter]
+        shown = chart(write_json("threads-failed.json", document), "--metric", "threads", "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertIn("warning: ", shown.stderr)
+        self.assertIn("skipped 1 of the iteration entries", shown.stderr)
+        _, _, lines = split_table(shown)
+        (line,) = [line for line in lines if (line["row"], line["elements"], line["threads"]) == ("ADDPS", "2000", "4")]
+        kept = [entry["SSE"] for index, entry in enumerate(self.entries[("ADDPS", 2000, 4)]) if index != 1]
+        self.assertAlmostEqual(float(line["SSE Gop/s"]), statistics.median(kept) / 1e9, delta=0.0005)
+
+    def test_the_working_set_charts_leave_the_threads_out(self):
+        # A file's working-set chart and table, to the byte, are those of the same
+        # file without its rows on threads, which a note on standard error points to.
+        with open(self.path, encoding="utf-8") as f:
+            document = json.load(f)
+        alone = dict(document, benchmarks=[entry for entry in document["benchmarks"]
+                                           if "/threads:" not in entry["name"]])
+        paths = []
+        for kind, contents in (("threaded", document), ("alone", alone)):
+            os.makedirs(in_workspace(kind), exist_ok=True)
+            paths.append(write_json(os.path.join(kind, "run.json"), contents))
+        for metric in ("speedup", "cycles"):
+            with self.subTest(metric):
+                shown = [chart(path, "--metric", metric, "--table") for path in paths]
+                self.assertEqual(shown[0].stdout, shown[1].stdout)
+                self.assertEqual((shown[1].returncode, shown[1].stderr), (0, ""))
+                self.assertEqual(shown[0].stderr, f"simdspeed-chart: note: {paths[0]}: its rows on several "
+                                                  f"threads are drawn and tabled by --metric threads\n")
+                drawn = []
+                for path, kind in zip(paths, ("threaded", "alone")):
+                    draw_svg(os.path.join(kind, metric), path, "--metric", metric)
+                    with open(in_workspace(os.path.join(kind, metric + ".svg")), "rb") as f:
+                        drawn.append(f.read())
+                self.assertEqual(drawn[0], drawn[1])
 
 
 class CounterNamesTest(unittest.TestCase):

@@ -26,9 +26,18 @@ form that is another instruction), as simdspeed-stats tells them in the file's
 context; the footer shows what it says of the widths, the missing forms and the
 notes, as written.
 
-    simdspeed-chart.py RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles]
+Where a file holds rows on several threads at once (simdspeed-stats
+--simdspeed_threads=1,2,4: ROW/elements:N/threads:T), --metric threads draws
+them against the thread count instead: for each row, its aggregate packed and
+scalar rates above (log scale) and the speedup below, one line per working set,
+named by the cache level that simdspeed-stats chose it for (by its bytes where
+the file does not say), the one-thread point being the row's own benchmark at
+that size. The working-set chart stays what it is whatever the file holds, so
+that both are drawn from one run.
+
+    simdspeed-chart.py RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles|threads]
                        [--output chart.png] [--output chart.svg] [--title TEXT]
-    simdspeed-chart.py RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles] --table
+    simdspeed-chart.py RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles|threads] --table
 
   --label TEXT      names a run: one per file, in the files' order (default: the
                     run's processor and compiler, or its number where all runs
@@ -37,6 +46,9 @@ notes, as written.
   --metric cycles   core cycles per packed block and per scalar step, side by side
                     (the SSE_cycles_per_block and NON_cycles_per_step counters), and
                     per block of each wider form (packed_cycles_per_block)
+  --metric threads  each row on 1, 2, 4, ... threads: the aggregate rates (SSE and
+                    NON, threads x 10^8 element operations over the phase's time
+                    from the threads' common start to the last end) and the speedup
   --output PATH     the chart to write, .png or .svg by its name; may be repeated
                     (default: simdspeed-chart.png and simdspeed-chart.svg here). The
                     files take their names only once all are drawn whole: a run that
@@ -50,13 +62,18 @@ notes, as written.
                     width's over the 128-bit one (256/128, 512/128: the median of
                     over_128, both rates of the same repetition), "none" where
                     the row has no form of that width at that size, and what the
-                    file says of the widths above the columns
+                    file says of the widths above the columns. With --metric
+                    threads: a line per row, size, thread count and run, with the
+                    median aggregate rates, the speedup, each phase's scaling
+                    (SSE_scaling, NON_scaling: its aggregate rate over one
+                    thread's) and each phase's aggregate bytes per second
   --version         the project's version, which CMake writes into the chart it
                     builds (the source tree's says it has none)
 
 Exit status: 0 when done; 2 for bad arguments or input (a file that cannot be
-read, is not simdspeed-stats JSON, or has no cycle counters for --metric cycles);
-1 when a chart or the table cannot be written.
+read, is not simdspeed-stats JSON, has no cycle counters for --metric cycles, or
+no benchmarks on several threads for --metric threads); 1 when a chart or the
+table cannot be written.
 
 Drawing needs matplotlib (Debian: python3-matplotlib); --table needs only Python.
 """
@@ -86,6 +103,16 @@ COUNTER_SCALAR_CYCLES_PER_STEP = "NON_cycles_per_step"
 # and its core cycles per block of its width. Its speedup is COUNTER_SPEEDUP.
 COUNTER_OVER_128 = "over_128"
 COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK = "packed_cycles_per_block"
+# A row's packed and scalar rates (10^8 element operations over the phase's time)
+# and the bytes of its buffers each phase reads and writes a second. On several
+# threads (ROW/elements:N/threads:T) they are the aggregates of all threads, and
+# the entry has each phase's aggregate rate over one thread's besides.
+COUNTER_PACKED_RATE = "SSE"
+COUNTER_SCALAR_RATE = "NON"
+COUNTER_PACKED_BYTES_PER_SECOND = "SSE_bytes_per_second"
+COUNTER_SCALAR_BYTES_PER_SECOND = "NON_bytes_per_second"
+COUNTER_THREADED_PACKED_SCALING = "SSE_scaling"
+COUNTER_THREADED_SCALAR_SCALING = "NON_scaling"
 
 # What simdspeed-stats says of the wider forms in the file's context: the widths
 # the machine offers, the rows or sizes that have no form at a width, and the forms
@@ -105,6 +132,9 @@ RUN_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/(?:bits:(?P<bits>\d+)/)?element
                       r"(?!/phase:|/threads:)(?:/|$)")
 NARROW = 128
 WIDE = (256, 512)
+# "ADDPS/elements:2000/threads:4/iterations:1/manual_time": the row at that size on
+# four threads at once; its one thread is the row's own benchmark, without /threads:.
+THREADED_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/elements:(?P<elements>\d+)/threads:(?P<threads>\d+)(?:/|$)")
 
 PANEL_COLUMNS = 5
 # The series drawn side by side at one size (runs, packed and scalar) spread over
@@ -292,9 +322,11 @@ def read_run(path, metric):
     samples = {bits: collections.OrderedDict() for bits in (NARROW,) + WIDE}  # bits -> row -> elements -> Size
     unusable = {bits: 0 for bits in samples}
     counted = False  # whether any entry has one of the metric's counters at all
+    threaded = False  # whether the file holds rows on several threads, which this chart leaves out
     for entry in document["benchmarks"]:
         if not isinstance(entry, dict) or entry.get("run_type") != "iteration":
             continue
+        threaded = threaded or bool(THREADED_NAME.match(str(entry.get("run_name", entry.get("name", "")))))
         match = RUN_NAME.match(str(entry.get("run_name", entry.get("name", ""))))
         bits = int(match["bits"] or NARROW) if match else None
         if bits not in samples:
@@ -334,6 +366,9 @@ def read_run(path, metric):
         counters = sorted({counter for bits in WIDE for counter in width_counters(metric, bits)[0]})
         print(f"{PROGRAM}: warning: {path}: skipped {skipped_wide} of the wider forms' iteration entries "
               f"(failed, or without numeric {', '.join(counters)} and {COUNTER_WORKING_SET} counters)",
+              file=sys.stderr)
+    if threaded:
+        print(f"{PROGRAM}: note: {path}: its rows on several threads are drawn and tabled by --metric {THREADS}",
               file=sys.stderr)
 
     wide = collections.OrderedDict((bits, by_working_set(samples[bits])) for bits in WIDE if samples[bits])
@@ -408,12 +443,12 @@ def default_labels(runs):
             for name, file_name in zip(names, file_names(runs))]
 
 
-def read_runs(paths, labels, metric):
-    """The runs, each with its label, and the processor and compiler that they all
-    share where their labels are their numbers (else None). Runs of one machine
-    are numbered "run 1", "run 2", ..., so that their names stay short and the
-    machine is named once; a --label names a run whatever its machine."""
-    runs = [read_run(path, metric) for path in paths]
+def read_runs(paths, labels, read):
+    """The runs, each read by read(path) and with its label, and the processor and
+    compiler that they all share where their labels are their numbers (else None).
+    Runs of one machine are numbered "run 1", "run 2", ..., so that their names stay
+    short and the machine is named once; a --label names a run whatever its machine."""
+    runs = [read(path) for path in paths]
     shared = None if labels else shared_machine(runs)
     if shared:
         labels = [f"run {index + 1}" for index in range(len(runs))]
@@ -792,6 +827,17 @@ def legend_handles(runs, metric, look, Line2D):
 def footer(runs, metric, caches, width, shared=None):
     """Each run's machine, build and run (several of one shared machine: that machine
     once, then each run's file), then what the marks mean: at most width characters a line."""
+    lines = machine_lines(runs, width, shared)
+    lines += [part for line in form_lines(runs) for part in textwrap.wrap(line, width, subsequent_indent="  ")]
+    note = metric.note
+    if caches:
+        note += "; grey: data caches" if all(colour == "tab:gray" for _, _, colour, _ in caches) \
+            else "; vertical lines: data caches, grey where every run has it"
+    return "\n".join(lines + [note])
+
+
+def machine_lines(runs, width, shared=None):
+    """The footer's lines of each run's machine, build and run."""
     lines = []
     numbered = shared is not None and len(runs) > 1
     if numbered:
@@ -804,12 +850,7 @@ def footer(runs, metric, caches, width, shared=None):
         elif len(runs) > 1:
             fields[0] = f"{run.label}: {fields[0]}"
         lines += wrap_fields(fields, width)
-    lines += [part for line in form_lines(runs) for part in textwrap.wrap(line, width, subsequent_indent="  ")]
-    note = metric.note
-    if caches:
-        note += "; grey: data caches" if all(colour == "tab:gray" for _, _, colour, _ in caches) \
-            else "; vertical lines: data caches, grey where every run has it"
-    return "\n".join(lines + [note])
+    return lines
 
 
 def draw_panel(axes, row, runs, metric, look, caches, ticker, ticks):
@@ -889,6 +930,371 @@ def draw(runs, metric, title, shared=None):
     return figure
 
 
+# Rows on several threads at once (--metric threads): each row's aggregate rates
+# and speedup against the thread count, one series per working set.
+THREADS = "threads"
+THREADS_TITLE = "simdspeed: aggregate rates and speedup by thread count"
+# Every entry must have those drawn; the table shows the others where it has them.
+THREADED_DRAWN = (COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE, COUNTER_SPEEDUP)
+THREADED_TABLED = (COUNTER_THREADED_PACKED_SCALING, COUNTER_THREADED_SCALAR_SCALING,
+                   COUNTER_PACKED_BYTES_PER_SECOND, COUNTER_SCALAR_BYTES_PER_SECOND)
+# One size of a row: its working set (one thread's buffers) and, for each thread
+# count, counter -> the value of every repetition.
+ThreadedSize = collections.namedtuple("ThreadedSize", "working_set threads")
+CONTEXT_CORES = "simdspeed_cores"
+# The caches simdspeed-stats chose the sizes for: "L1d 49152, L2 1048576, L3 33554432
+# bytes (0: not reported)", and the sizes it takes for those not reported
+# (driver/working_sets.h), by which each size is named after its level.
+CONTEXT_CACHES = "simdspeed_caches"
+CHOSEN_CACHES = re.compile(r"^L1d (\d+), L2 (\d+), L3 (\d+) bytes")
+FALLBACK_CACHES = (32 * 1024, 256 * 1024, 16 * 1024 * 1024)
+REPORT_ELEMENTS = 100000
+LEVEL_LEGENDS = {"report": "report's size"}
+GIGA = 1e9
+# Each working set's look with one run, in Okabe and Ito's colours and a marker of
+# its own; with several runs the colours name the runs and the markers the sizes.
+WORKING_SET_COLOURS = ("#0072B2", "#E69F00", "#009E73", "#D55E00", "#CC79A7", "#56B4E9", "#000000")
+WORKING_SET_MARKERS = ("o", "s", "^", "D", "v", "P", "X")
+# (name, counter, line style, filled) of the rate panel's two phases, and the speedup's.
+RATE_PHASES = (("packed", COUNTER_PACKED_RATE, "-", True), ("scalar", COUNTER_SCALAR_RATE, ":", False))
+SPEEDUP_PHASE = ("speedup", COUNTER_SPEEDUP, "-", True)
+# The series of one thread count spread over this factor of threads: less than the
+# factor of two between thread counts that double.
+THREADS_SPREAD = 1.15
+THREADS_TABLE_TITLE = ("on several threads: median aggregate rates, Gop/s (10^9 element operations a second); "
+                       "speedup, × (SSE/NON); scaling, × (a phase's aggregate rate over one thread's); "
+                       "bytes, GB/s (10^9 bytes of the buffers a phase reads and writes a second)")
+# (header, counter, the unit it is divided by) of the table's columns.
+THREADS_COLUMNS = (("SSE Gop/s", COUNTER_PACKED_RATE, GIGA), ("NON Gop/s", COUNTER_SCALAR_RATE, GIGA),
+                   ("speedup", COUNTER_SPEEDUP, 1.0),
+                   ("SSE scaling", COUNTER_THREADED_PACKED_SCALING, 1.0),
+                   ("NON scaling", COUNTER_THREADED_SCALAR_SCALING, 1.0),
+                   ("SSE GB/s", COUNTER_PACKED_BYTES_PER_SECOND, GIGA),
+                   ("NON GB/s", COUNTER_SCALAR_BYTES_PER_SECOND, GIGA))
+
+
+def add_threaded(size, threads, entry):
+    samples = size.threads.setdefault(threads, {counter: [] for counter in THREADED_DRAWN + THREADED_TABLED})
+    for counter in THREADED_DRAWN + THREADED_TABLED:
+        if is_number(entry.get(counter)):
+            samples[counter].append(float(entry[counter]))
+
+
+def read_threaded_run(path):
+    """The Run of one file's rows on several threads: rows maps each row that has
+    any, in the file's order, to its sizes (elements -> ThreadedSize) in the order
+    of their working sets, each size's thread counts in order; one thread is the
+    row's own benchmark at that size."""
+    document = load_document(path)
+    context = document.get("context")
+    if not isinstance(context, dict):
+        context = {}
+    if not document["benchmarks"]:
+        raise InputError(f"{path}: holds no benchmarks")
+
+    rows = collections.OrderedDict()  # row -> elements -> ThreadedSize
+    alone = collections.OrderedDict()  # (row, elements) -> the row's own entries at that size
+    skipped, skipped_alone = 0, collections.Counter()
+    for entry in document["benchmarks"]:
+        if not isinstance(entry, dict) or entry.get("run_type") != "iteration":
+            continue
+        name = str(entry.get("run_name", entry.get("name", "")))
+        threaded = THREADED_NAME.match(name)
+        match = threaded or RUN_NAME.match(name)
+        if not match or (not threaded and match["bits"]):
+            continue
+        key = (match["row"], int(match["elements"]))
+        working_set = entry.get(COUNTER_WORKING_SET)
+        if entry.get("error_occurred") or not all(is_number(entry.get(counter)) for counter in THREADED_DRAWN) \
+                or not is_number(working_set) or working_set <= 0:
+            if threaded:
+                skipped += 1
+            else:
+                skipped_alone[key] += 1
+            continue
+        if not threaded:
+            alone.setdefault(key, []).append(entry)
+            continue
+        sizes = rows.setdefault(key[0], collections.OrderedDict())
+        add_threaded(sizes.setdefault(key[1], ThreadedSize(float(working_set), {})), int(threaded["threads"]), entry)
+
+    if not rows:
+        raise InputError(f"{path}: no benchmarks on several threads (ROW/elements:N/threads:T with numeric "
+                         f"{', '.join(THREADED_DRAWN)} and {COUNTER_WORKING_SET} counters); simdspeed-stats "
+                         f"--simdspeed_threads=1,2,4 measures them")
+    for (row, elements), entries in alone.items():
+        size = rows.get(row, {}).get(elements)
+        if size is None or 1 in size.threads:
+            continue
+        for entry in entries:
+            add_threaded(size, 1, entry)
+        # One thread's scaling, as simdspeed-stats reckons the others': its rate over
+        # the median of the row's own repetitions.
+        samples = size.threads[1]
+        for scaling, rate in ((COUNTER_THREADED_PACKED_SCALING, COUNTER_PACKED_RATE),
+                              (COUNTER_THREADED_SCALAR_SCALING, COUNTER_SCALAR_RATE)):
+            median = statistics.median(samples[rate])
+            samples[scaling] = [value / median for value in samples[rate]] if median > 0 else []
+    skipped += sum(count for (row, elements), count in skipped_alone.items() if elements in rows.get(row, {}))
+    if skipped:
+        print(f"{PROGRAM}: warning: {path}: skipped {skipped} of the iteration entries of the rows on threads "
+              f"(failed, or without numeric {', '.join(THREADED_DRAWN)} and {COUNTER_WORKING_SET} counters)",
+              file=sys.stderr)
+
+    ordered = collections.OrderedDict()
+    for row, sizes in by_working_set(rows).items():
+        ordered[row] = collections.OrderedDict(
+            (elements, size._replace(threads=collections.OrderedDict(sorted(size.threads.items()))))
+            for elements, size in sizes.items())
+    return Run(path, context, ordered, label=None, wide=collections.OrderedDict())
+
+
+def chosen_caches(context):
+    """(level, bytes) of the caches simdspeed-stats chose the run's sizes for; None
+    where the file does not say."""
+    match = CHOSEN_CACHES.match(context_text(context, CONTEXT_CACHES))
+    if not match:
+        return None
+    return [(level, int(size) or fallback)
+            for level, size, fallback in zip(("L1d", "L2", "L3"), match.groups(), FALLBACK_CACHES)]
+
+
+def level_of(elements, working_set, caches):
+    """The level a size stands for, by the rule that chose it: the report's own
+    size, else the smallest level whose half holds its buffers, else memory."""
+    if elements == REPORT_ELEMENTS:
+        return "report"
+    for level, size in caches:
+        if working_set <= size // 2:
+            return level
+    return "memory"
+
+
+def working_set_names(runs):
+    """The series of every size, (run index, row, elements) -> its name; the names
+    in the order of their working sets, each with its legend; and whether they are
+    levels. A size is named by the cache level it was chosen for where every run
+    says its caches and no row has two sizes of one level, else by its bytes."""
+    sizes = [(index, row, elements, size) for index, run in enumerate(runs)
+             for row, row_sizes in run.rows.items() for elements, size in row_sizes.items()]
+    caches = [chosen_caches(run.context) for run in runs]
+    names = {}
+    if all(caches):
+        names = {(index, row, elements): level_of(elements, size.working_set, caches[index])
+                 for index, row, elements, size in sizes}
+        if max(collections.Counter((index, row, name) for (index, row, _), name in names.items()).values()) > 1:
+            names = {}
+    by_level = bool(names)
+    if not by_level:
+        names = {(index, row, elements): format_bytes(size.working_set) for index, row, elements, size in sizes}
+    working_sets = collections.defaultdict(set)
+    for index, row, elements, size in sizes:
+        working_sets[names[(index, row, elements)]].add(size.working_set)
+    legends = collections.OrderedDict()
+    for name in sorted(working_sets, key=lambda name: (min(working_sets[name]), name)):
+        legend = LEVEL_LEGENDS.get(name, name)
+        # A level's bytes, where they are the same in every panel.
+        if by_level and len({format_bytes(size) for size in working_sets[name]}) == 1:
+            legend += f", {format_bytes(min(working_sets[name]))}"
+        legends[name] = legend
+    return names, legends, by_level
+
+
+def cores_lines(runs):
+    """The cores the runs' threads ran on, as simdspeed-stats names them: once where
+    every run names the same, else each run's after its label."""
+    told = [(run.label, context_text(run.context, CONTEXT_CORES)) for run in runs]
+    if len({text for _, text in told}) == 1:
+        return [f"cores: {told[0][1]}"] if told[0][1] else []
+    return [f"{label}: cores: {text}" for label, text in told if text]
+
+
+def threaded_rows(runs):
+    return list(collections.OrderedDict.fromkeys(row for run in runs for row in run.rows))
+
+
+def threads_table_lines(runs, shared=None):
+    """The rows on threads as lines: what the numbers are (and the machine the runs
+    share, the cores they ran on), then in fixed-width columns one line per row,
+    size, thread count and run with its medians."""
+    names, _, by_level = working_set_names(runs)
+    several = len(runs) > 1
+    header = ["row", "elements", "working set"] + (["level"] if by_level else []) + ["threads"] \
+        + (["run"] if several else []) + [heading for heading, _, _ in THREADS_COLUMNS]
+    text_columns = {0, 3} if by_level else {0}
+    if several:
+        text_columns.add(len(header) - len(THREADS_COLUMNS) - 1)
+    lines = [header]
+    for row in threaded_rows(runs):
+        elements_of = {}
+        for run in runs:
+            for elements, size in run.rows.get(row, {}).items():
+                elements_of.setdefault(elements, size.working_set)
+        for elements, _ in sorted(elements_of.items(), key=lambda item: (item[1], item[0])):
+            held = [run.rows.get(row, {}).get(elements) for run in runs]
+            for threads in sorted({threads for size in held if size for threads in size.threads}):
+                for index, (run, size) in enumerate(zip(runs, held)):
+                    if not size or threads not in size.threads:
+                        continue
+                    samples = size.threads[threads]
+                    values = [statistics.median(samples[counter]) / unit if samples[counter] else None
+                              for _, counter, unit in THREADS_COLUMNS]
+                    lines.append([row, str(elements), format_bytes(size.working_set)]
+                                 + ([names[(index, row, elements)]] if by_level else []) + [str(threads)]
+                                 + ([run.label] if several else []) + [cell(value) for value in values])
+
+    widths = [max(len(line[column]) for line in lines) for column in range(len(header))]
+    title = [THREADS_TABLE_TITLE] + (shared_machine_lines(runs, shared) if shared else []) + cores_lines(runs)
+    return title + ["  ".join(text.ljust(width) if column in text_columns else text.rjust(width)
+                              for column, (text, width) in enumerate(zip(line, widths))).rstrip()
+                    for line in lines]
+
+
+class ThreadsLook:
+    """How each run's series of each working set are drawn: colour, marker, offset."""
+
+    def __init__(self, runs, legends):
+        self.several_runs = len(runs) > 1
+        self.names = list(legends)
+        self.slots = len(runs) * len(self.names)
+
+    def colour(self, run_index, name):
+        if self.several_runs:
+            return RUN_COLOURS[run_index % len(RUN_COLOURS)]
+        return WORKING_SET_COLOURS[self.names.index(name) % len(WORKING_SET_COLOURS)]
+
+    def marker(self, name):
+        return WORKING_SET_MARKERS[self.names.index(name) % len(WORKING_SET_MARKERS)]
+
+    def offset(self, run_index, name):
+        """Factor of threads at which the series is drawn, beside the others of its thread count."""
+        if self.slots == 1:
+            return 1.0
+        slot = run_index * len(self.names) + self.names.index(name)
+        return THREADS_SPREAD ** ((slot - (self.slots - 1) / 2) / (self.slots - 1))
+
+    def suffix(self, run_index, phase, name):
+        return (f"-{run_index + 1}" if self.several_runs else "") + f"-{phase}-" + re.sub(r"[^A-Za-z0-9.]+", "", name)
+
+
+def phase_markers(marker, colour, filled):
+    if filled:
+        return dict(marker=marker, markersize=3.4, alpha=0.6, color=colour, markeredgewidth=0)
+    return dict(marker=marker, markersize=3.6, alpha=0.8, color=colour, markerfacecolor="none", markeredgewidth=0.8)
+
+
+def draw_threaded_series(axes, row, runs, names, look, phases, unit):
+    """Every run's dots and median lines of each working set and phase in one panel;
+    returns the values drawn."""
+    drawn = []
+    for run_index, run in enumerate(runs):
+        for elements, size in run.rows.get(row, {}).items():
+            name = names[(run_index, row, elements)]
+            colour, factor = look.colour(run_index, name), look.offset(run_index, name)
+            for phase, counter, line_style, filled in phases:
+                points = [(threads * factor, [value / unit for value in samples[counter]])
+                          for threads, samples in size.threads.items() if samples[counter]]
+                if not points:
+                    continue
+                suffix = look.suffix(run_index, phase, name)
+                axes.plot([x for x, _ in points], [statistics.median(values) for _, values in points], color=colour,
+                          linewidth=1.4, linestyle=line_style, gid=f"median-{row}{suffix}")
+                dot_y = [value for _, values in points for value in values]
+                axes.plot([x for x, values in points for _ in values], dot_y, linestyle="none", gid=f"row-{row}{suffix}",
+                          **phase_markers(look.marker(name), colour, filled))
+                drawn += dot_y
+    return drawn
+
+
+def threads_legend(runs, legends, look, Line2D):
+    handles = []
+    if look.several_runs:
+        handles += [Line2D([], [], color=look.colour(index, None), linewidth=1.4, label=run.label)
+                    for index, run in enumerate(runs)]
+    for name, legend in legends.items():
+        colour = "0.3" if look.several_runs else look.colour(0, name)
+        handles.append(Line2D([], [], linestyle="-", linewidth=1.4, label=legend,
+                              **dict(phase_markers(look.marker(name), colour, True), alpha=1.0, markersize=5)))
+    for phase, _, line_style, filled in RATE_PHASES:
+        handles.append(Line2D([], [], linestyle=line_style, linewidth=1.4, label=phase,
+                              **dict(phase_markers("o", "0.3", filled), alpha=1.0, markersize=5)))
+    return handles
+
+
+def threads_footer(runs, width, shared, look, by_level):
+    lines = machine_lines(runs, width, shared) + cores_lines(runs)
+    sizes = "one colour per run and one marker per working set" if look.several_runs \
+        else "one colour and marker per working set"
+    named = ", named by the cache level it was chosen for" if by_level else ""
+    note = (f"dots: repetitions; lines: medians, {sizes}{named}; rates: solid, filled packed, "
+            f"dotted, hollow scalar; one thread: the row's own benchmark; dashed: equal speed")
+    return "\n".join(lines + textwrap.wrap(note, width, subsequent_indent="  "))
+
+
+def draw_threads(runs, title, shared=None):
+    """Each row's two panels, its aggregate rates above and its speedup below, against
+    the thread count: one line per working set in each, and a legend of them all."""
+    ticker, Figure, Line2D = load_matplotlib()
+    rows = threaded_rows(runs)
+    names, legends, by_level = working_set_names(runs)
+    look = ThreadsLook(runs, legends)
+    handles = threads_legend(runs, legends, look, Line2D)
+    counts = sorted({threads for run in runs for sizes in run.rows.values() for size in sizes.values()
+                     for threads in size.threads})
+
+    columns = min(PANEL_COLUMNS, len(rows))
+    lines = math.ceil(len(rows) / columns)
+    width = max(3.3 * columns, 7.5)
+    text_width = int(width * 72 / (8 * 0.56))
+    notes = threads_footer(runs, text_width, shared, look, by_level)
+    entry = max(len(handle.get_label()) for handle in handles) + 8
+    per_line = max(1, min(len(handles), text_width // entry))
+    legend_lines = math.ceil(len(handles) / per_line)
+
+    figure = Figure(figsize=(width, 4.1 * lines + 0.72 + 0.14 * notes.count("\n") + 0.25 * legend_lines + 0.15),
+                    dpi=100, layout="constrained")
+    figure.suptitle(title, fontsize=13)
+    grid = figure.add_gridspec(1 + 2 * lines, columns, height_ratios=[0.11 * legend_lines] + [1.45, 1.0] * lines)
+    first = None
+    for index, row in enumerate(rows):
+        line, column = divmod(index, columns)
+        rate = figure.add_subplot(grid[1 + 2 * line, column], sharex=first)
+        first = first or rate
+        speedup = figure.add_subplot(grid[2 + 2 * line, column], sharex=first)
+        for axes in (rate, speedup):
+            axes.set_xscale("log", base=2)
+            axes.xaxis.set_major_locator(ticker.FixedLocator(counts))
+            axes.xaxis.set_minor_locator(ticker.NullLocator())
+            axes.xaxis.set_major_formatter(ticker.FuncFormatter(lambda value, _: f"{value:g}"))
+            axes.tick_params(labelsize=7)
+            axes.grid(axis="y", color="0.92", linewidth=0.6)
+
+        values = draw_threaded_series(rate, row, runs, names, look, RATE_PHASES, GIGA)
+        rate.set_yscale("log")
+        rate.set_ylim(min(values) / 1.5, max(values) * 1.5)
+        rate.yaxis.set_major_locator(ticker.LogLocator(base=10, subs=(1.0, 2.0, 5.0)))
+        rate.yaxis.set_minor_locator(ticker.NullLocator())
+        rate.yaxis.set_major_formatter(ticker.FuncFormatter(lambda value, _: f"{value:g}"))
+        rate.tick_params(labelbottom=False)
+        rate.set_title(row, fontsize=10, fontweight="bold", pad=3)
+
+        speedup.axhline(1.0, color="0.35", linestyle="--", linewidth=0.9, gid=f"parity-{row}")
+        values = draw_threaded_series(speedup, row, runs, names, look, (SPEEDUP_PHASE,), 1.0)
+        speedup.set_ylim(0, max(values + [1.0]) * 1.15)
+        if index + columns >= len(rows):
+            speedup.set_xlabel("threads", fontsize=8)
+        if column == 0:
+            rate.set_ylabel("aggregate rate,\n10⁹ element operations/s", fontsize=8)
+            speedup.set_ylabel("speedup\n(packed / scalar)", fontsize=8)
+    first.set_xlim(counts[0] / 1.4, counts[-1] * 1.4)
+
+    holder = figure.add_subplot(grid[0, :])
+    holder.axis("off")
+    holder.legend(handles=handles, loc="center", ncol=per_line, fontsize=8, frameon=False).set_gid("legend")
+    figure.supxlabel(notes, fontsize=8, color="0.3").set_gid("footer")
+    return figure
+
+
 def new_file_mode():
     """The mode that creating a file gives it (mkstemp's are private)."""
     umask = os.umask(0)
@@ -932,15 +1338,17 @@ def parse_arguments(argv):
     parser = argparse.ArgumentParser(
         prog=PROGRAM,
         description="Chart, or table, the packed/scalar speedup or the core cycles of every "
-                    "simdspeed row against its working set, from the JSON of simdspeed-stats: "
-                    "one run, or several compared side by side.")
+                    "simdspeed row against its working set, or its rates and speedup against "
+                    "the thread count, from the JSON of simdspeed-stats: one run, or several "
+                    "compared side by side.")
     parser.add_argument("inputs", nargs="+", metavar="INPUT.json", help="simdspeed-stats JSON output")
     parser.add_argument("--label", action="append", metavar="TEXT",
                         help="the name of a run: one per input, in order (default: each run's "
                              "processor and compiler, or its number where all runs share them)")
-    parser.add_argument("--metric", choices=sorted(METRICS), default="speedup",
+    parser.add_argument("--metric", choices=sorted(list(METRICS) + [THREADS]), default="speedup",
                         help="speedup: packed over scalar (the default); cycles: core cycles per "
-                             "packed block and per scalar step; each of the widths a file holds")
+                             "packed block and per scalar step; each of the widths a file holds; "
+                             "threads: each row's aggregate rates and speedup on 1, 2, 4, ... threads")
     parser.add_argument("--output", action="append", metavar="PATH",
                         help="file to write, .png or .svg (may be repeated; default: "
                              + " and ".join(DEFAULT_OUTPUTS) + " in the current directory)")
@@ -948,7 +1356,9 @@ def parse_arguments(argv):
     parser.add_argument("--table", action="store_true",
                         help="print the medians (and, with several inputs, their ratios to the "
                              "first input's; with wider forms, each width's and for the speedup "
-                             "its median over_128) as a plain-text table instead of drawing")
+                             "its median over_128; with --metric threads, each thread count's "
+                             "rates, speedup, scaling and bytes per second) as a plain-text table "
+                             "instead of drawing")
     parser.add_argument("--version", action="version", version=f"{PROGRAM} {version()}")
     arguments = parser.parse_args(argv)
 
@@ -968,12 +1378,20 @@ def parse_arguments(argv):
 
 def main(argv=None):
     arguments = parse_arguments(argv)
-    metric = METRICS[arguments.metric]
     try:
         # Python has no standard output where the program was started without one.
         if arguments.table and sys.stdout is None:
             raise ChartError("standard output is closed: there is nowhere to print the table")
-        runs, shared = read_runs(arguments.inputs, arguments.label, metric)
+        if arguments.metric == THREADS:
+            runs, shared = read_runs(arguments.inputs, arguments.label, read_threaded_run)
+            if arguments.table:
+                print_table(threads_table_lines(runs, shared))
+            else:
+                write_charts(draw_threads(runs, arguments.title or THREADS_TITLE, shared),
+                             arguments.output or DEFAULT_OUTPUTS)
+            return 0
+        metric = METRICS[arguments.metric]
+        runs, shared = read_runs(arguments.inputs, arguments.label, lambda path: read_run(path, metric))
         metric = widen(metric, runs)
         if arguments.table:
             print_table(table_lines(runs, metric, shared))
