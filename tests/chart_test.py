@@ -867,6 +867,38 @@ class ThreadsTest(unittest.TestCase):
                 self.assertEqual(drawn[0], drawn[1])
 
 
+class SplitTest(unittest.TestCase):
+    # simdspeed-stats' simdspeed_split list names MULPS's scalar phase at one size.
+    SPLIT = {"benchmark": "MULPS/elements:2000", "phase": "scalar", "low_rate": 3.0e9, "low_repetitions": 6,
+             "high_rate": 3.9e9, "high_repetitions": 4}
+
+    def split_file(self, splits):
+        path, _ = stats_file(f"split-{len(splits)}.json", {"MULPS": {2000: ([3.0, 3.1, 2.9], {})},
+                                                           "ADDPS": {2000: ([4.0, 4.1, 3.9], {})}}, {}, widths=(128,))
+        with open(path, encoding="utf-8") as f:
+            document = json.load(f)
+        document["simdspeed_split"] = splits
+        return write_json(os.path.basename(path), document)
+
+    def test_the_table_and_the_chart_mark_a_point_that_ran_in_two_modes(self):
+        path = self.split_file([self.SPLIT])
+        table = chart(path, "--table")
+        self.assertEqual(table.returncode, 0, table.stderr)
+        self.assertIn("two modes: MULPS 2000 elements 128-bit, scalar phase: 3e+09 in 6 repetitions and 3.9e+09 in 4: "
+                      "quote both, not the median", table.stdout)
+        svg = in_workspace("split.svg")
+        drawn = chart(path, "--output", svg)
+        self.assertEqual(drawn.returncode, 0, drawn.stderr)
+        with open(svg, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn('id="split-MULPS"', text)
+        self.assertNotIn('id="split-ADDPS"', text)
+
+    def test_no_split_marks_nothing(self):
+        table = chart(self.split_file([]), "--table")
+        self.assertNotIn("two modes", table.stdout)
+
+
 class CounterNamesTest(unittest.TestCase):
     def test_chart_reads_the_counters_simdspeed_stats_reports(self):
         # The chart keeps its own copies of the C++ names: each COUNTER_X must be counter::x.

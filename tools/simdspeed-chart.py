@@ -235,7 +235,9 @@ Size = collections.namedtuple("Size", "working_set samples")
 # One input file: rows maps each row, in the file's order, to the sizes of its
 # 128-bit form (elements -> Size) in the order of their working sets; wide maps
 # each wider width the file holds (bits) to the same of its rows' forms.
-Run = collections.namedtuple("Run", "path context rows label wide")
+# splits: the (row, bits, elements) whose repetitions simdspeed-stats found in
+# two modes (its "simdspeed_split" list), each with its phases' modes.
+Run = collections.namedtuple("Run", "path context rows label wide splits", defaults=({},))
 
 
 class ChartError(Exception):
@@ -372,7 +374,36 @@ def read_run(path, metric):
               file=sys.stderr)
 
     wide = collections.OrderedDict((bits, by_working_set(samples[bits])) for bits in WIDE if samples[bits])
-    return Run(path, context, by_working_set(samples[NARROW]), label=None, wide=wide)
+    return Run(path, context, by_working_set(samples[NARROW]), label=None, wide=wide, splits=splits_of(document))
+
+
+def splits_of(document):
+    """(row, bits, elements) -> the phases that ran in two modes, each with
+    (low rate, its repetitions, high rate, its repetitions), from simdspeed-stats'
+    simdspeed_split list; nothing where the file has none."""
+    splits = {}
+    listed = document.get("simdspeed_split")
+    for split in listed if isinstance(listed, list) else []:
+        if not isinstance(split, dict):
+            continue
+        match = RUN_NAME.match(str(split.get("benchmark", "")))
+        values = [split.get(key) for key in ("low_rate", "low_repetitions", "high_rate", "high_repetitions")]
+        if match and all(is_number(value) for value in values):
+            key = (match["row"], int(match["bits"] or NARROW), int(match["elements"]))
+            splits.setdefault(key, []).append((str(split.get("phase", "")), *values))
+    return splits
+
+
+def split_lines(runs):
+    """What the runs say ran in two modes, one line each, for the table."""
+    lines = []
+    for run in runs:
+        for (row, bits, elements), phases in run.splits.items():
+            for phase, low, low_count, high, high_count in phases:
+                lines.append(f"two modes: {row} {elements} elements {bits}-bit{' (' + run.label + ')' if len(runs) > 1 else ''}"
+                             f", {phase} phase: {low:.4g} in {low_count:g} repetitions and {high:.4g} in "
+                             f"{high_count:g}: quote both, not the median")
+    return lines
 
 
 def form(run, bits):
@@ -693,7 +724,7 @@ def table_lines(runs, metric, shared=None):
     title = [metric.table_title] + (shared_machine_lines(runs, shared) if shared else []) + form_lines(runs)
     return title + ["  ".join(cell.ljust(width) if column == 0 else cell.rjust(width)
                       for column, (cell, width) in enumerate(zip(line, widths))).rstrip()
-            for line in lines]
+                    for line in lines] + split_lines(runs)
 
 
 def print_table(lines):
@@ -795,6 +826,14 @@ def draw_series(axes, row, runs, metric, look):
                       gid=f"median-{row}{suffix}")
             axes.plot(dot_x, dot_y, linestyle="none", gid=f"row-{row}{suffix}",
                       **look.markers(series, dots))
+            # A median of repetitions in two modes stands for neither: ringed.
+            split = [(size.working_set * factor, statistics.median(size.samples[series.counter]))
+                     for elements, size in form(run, series.bits).get(row, {}).items()
+                     if size.samples[series.counter] and (row, series.bits, elements) in run.splits]
+            if split:
+                axes.plot([x for x, _ in split], [y for _, y in split], linestyle="none", marker="D",
+                          markersize=11, markerfacecolor="none", markeredgecolor="black", markeredgewidth=1.2,
+                          gid=f"split-{row}{suffix}")
             drawn += dot_y
     return drawn
 
@@ -829,6 +868,9 @@ def footer(runs, metric, caches, width, shared=None):
     once, then each run's file), then what the marks mean: at most width characters a line."""
     lines = machine_lines(runs, width, shared)
     lines += [part for line in form_lines(runs) for part in textwrap.wrap(line, width, subsequent_indent="  ")]
+    if any(run.splits for run in runs):
+        lines.append("a black diamond: a point whose repetitions ran in two modes (simdspeed_split); "
+                     "quote both modes, not the median")
     note = metric.note
     if caches:
         note += "; grey: data caches" if all(colour == "tab:gray" for _, _, colour, _ in caches) \
