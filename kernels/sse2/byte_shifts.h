@@ -79,11 +79,12 @@ inline void shift_words_right_bytes(std::uint32_t* block, std::int32_t byte_coun
 //
 // Each word is shifted toward the shift's direction as soon as it is loaded,
 // and its copy the other way right after the copy is made, so that every shift
-// is issued as early as its word allows. Seven of the step's operations are
-// shifts, which this core (a Zen 5) runs about three to a cycle against five
-// ORs or additions: a step that shifted each word only when its result was
-// about to be formed ran 1.04 to 1.11 times slower than a compiler's loop of
-// the same shifts and ORs, and this one runs as fast.
+// is issued as early as its word allows. On a Zen 5 a step that shifted each
+// word only just before its OR ran 1.04 to 1.11 times slower than a compiler's
+// loop of the same shifts and ORs, and this one runs as fast. Seven of the
+// step's operations are shifts, and that core runs about three shifts a cycle
+// against five ORs or additions, which is probably why a shift issued late
+// costs time there.
 //
 // One word of either routine, `first` already shifted toward the shift's
 // direction: loads the next word into `second`, shifts a copy of it the other
