@@ -73,16 +73,28 @@ inline void shift_words_right_bytes(std::uint32_t* block, std::int32_t byte_coun
 // own way, and that moved the scalar rate by a quarter between g++ and clang++.
 // Each word is read once, through the block's address with a displacement, and
 // each store is made before the next word is read. The words are held in eax,
-// ebx, ecx or edx ("Q"), whose encodings need no prefix, so that the step's
-// code has the same length whichever registers the compiler picks.
-// One word of either routine: loads the next word into `second`, shifts `first`
-// toward the shift's direction (`toward`, shll or shrl) and the next word's copy
-// the other way (`away`), ORs them and stores the result over `first`'s word.
+// ecx and edx, named here so that every compiler builds the same bytes: their
+// encodings need no prefix, and none of them is one a function must preserve,
+// so the pass saves and restores no register.
+//
+// Each word is shifted toward the shift's direction as soon as it is loaded,
+// and its copy the other way right after the copy is made, so that every shift
+// is issued as early as its word allows. On a Zen 5 a step that shifted each
+// word only just before its OR ran 1.04 to 1.11 times slower than a compiler's
+// loop of the same shifts and ORs, and this one runs as fast. Seven of the
+// step's operations are shifts, and that core runs about three shifts a cycle
+// against five ORs or additions, which is probably why a shift issued late
+// costs time there.
+//
+// One word of either routine, `first` already shifted toward the shift's
+// direction: loads the next word into `second`, shifts a copy of it the other
+// way (`away`) and `second` itself toward the shift's direction (`toward`, shll
+// or shrl), ORs the copy into `first` and stores `first` over its word.
 #define SIMDSPEED_SHIFT_WORD(toward, away, first, second, next_offset, store_offset)  \
     "movl " #next_offset "(%[block]), %[" #second "]\n\t"                            \
     "movl %[" #second "], %[spill]\n\t"                                              \
-    toward " %[toward], %[" #first "]\n\t"                                           \
     away " %[away], %[spill]\n\t"                                                    \
+    toward " %[toward], %[" #second "]\n\t"                                          \
     "orl %[spill], %[" #first "]\n\t"                                                \
     "movl %[" #first "], " #store_offset "(%[block])\n\t"
 
@@ -92,13 +104,13 @@ inline void shift_block_left(std::uint32_t* block) {
     std::uint32_t w0;
     std::uint32_t w1;
     std::uint32_t spill;
-    asm volatile("movl (%[block]), %[w0]\n\t"                      // w0
-                 SIMDSPEED_SHIFT_WORD("shll", "shrl", w0, w1, 4, 0)   // w1; w0 = w0 << | w1 >>
-                 SIMDSPEED_SHIFT_WORD("shll", "shrl", w1, w0, 8, 4)   // w2; w1 = w1 << | w2 >>
-                 SIMDSPEED_SHIFT_WORD("shll", "shrl", w0, w1, 12, 8)  // w3; w2 = w2 << | w3 >>
-                 "shll %[toward], %[w1]\n\t"                      // w3 = w3 <<
-                 "movl %[w1], 12(%[block])"
-                 : [w0] "=&Q"(w0), [w1] "=&Q"(w1), [spill] "=&Q"(spill)
+    asm volatile("movl (%[block]), %[w0]\n\t"                          // w0
+                 "shll %[toward], %[w0]\n\t"                          // w0 <<
+                 SIMDSPEED_SHIFT_WORD("shll", "shrl", w0, w1, 4, 0)   // w1; w0 = w0 << | w1 >>; w1 <<
+                 SIMDSPEED_SHIFT_WORD("shll", "shrl", w1, w0, 8, 4)   // w2; w1 = w1 << | w2 >>; w2 <<
+                 SIMDSPEED_SHIFT_WORD("shll", "shrl", w0, w1, 12, 8)  // w3; w2 = w2 << | w3 >>; w3 <<
+                 "movl %[w1], 12(%[block])"                           // w3 = w3 <<
+                 : [w0] "=&a"(w0), [w1] "=&c"(w1), [spill] "=&d"(spill)
                  : [block] "r"(block), [toward] "i"(toward), [away] "i"(away)
                  : "cc", "memory");
 }
@@ -110,12 +122,12 @@ inline void shift_block_right(std::uint32_t* block) {
     std::uint32_t w2;
     std::uint32_t spill;
     asm volatile("movl 12(%[block]), %[w3]\n\t"
-                 SIMDSPEED_SHIFT_WORD("shrl", "shll", w3, w2, 8, 12)  // w2; w3 = w3 >> | w2 <<
-                 SIMDSPEED_SHIFT_WORD("shrl", "shll", w2, w3, 4, 8)   // w1; w2 = w2 >> | w1 <<
-                 SIMDSPEED_SHIFT_WORD("shrl", "shll", w3, w2, 0, 4)   // w0; w1 = w1 >> | w0 <<
-                 "shrl %[toward], %[w2]\n\t"
+                 "shrl %[toward], %[w3]\n\t"
+                 SIMDSPEED_SHIFT_WORD("shrl", "shll", w3, w2, 8, 12)  // w2; w3 = w3 >> | w2 <<; w2 >>
+                 SIMDSPEED_SHIFT_WORD("shrl", "shll", w2, w3, 4, 8)   // w1; w2 = w2 >> | w1 <<; w1 >>
+                 SIMDSPEED_SHIFT_WORD("shrl", "shll", w3, w2, 0, 4)   // w0; w1 = w1 >> | w0 <<; w0 >>
                  "movl %[w2], (%[block])"
-                 : [w3] "=&Q"(w3), [w2] "=&Q"(w2), [spill] "=&Q"(spill)
+                 : [w3] "=&a"(w3), [w2] "=&c"(w2), [spill] "=&d"(spill)
                  : [block] "r"(block), [toward] "i"(toward), [away] "i"(away)
                  : "cc", "memory");
 }

@@ -46,13 +46,30 @@ struct Pmuludq : RowShape<std::uint32_t, 2, Extension::sse2> {
         hide_value(wide);
         return wide;
     }
-    static void multiply(std::uint32_t* a, const std::uint32_t* b) { *a = static_cast<std::uint32_t>(product(*a, *b)); }
+    // A's element is loaded before B's, as in scalar_step: left to themselves, g++
+    // and clang++ loaded them in opposite orders.
+    static void multiply(std::uint32_t* a, const std::uint32_t* b) {
+        const std::uint32_t x = *a;
+        compiler_barrier();
+        const std::uint32_t y = *b;
+        compiler_barrier();
+        *a = static_cast<std::uint32_t>(product(x, y));
+    }
 
-    // Both products are formed before either is stored (A[k+2] is not A[k]): the
-    // barrier keeps every compiler to this one order.
+    // Both products are formed before either is stored (A[k+2] is not A[k]). The
+    // barriers keep every compiler to this one order: with the last one alone,
+    // g++ and clang++ each loaded the four elements in an order of its own.
     static void scalar_step(std::uint32_t* a, const std::uint32_t* b) {
-        const std::uint64_t first = product(a[0], b[0]);
-        const std::uint64_t second = product(a[2], b[2]);
+        const std::uint32_t a0 = a[0];
+        compiler_barrier();
+        const std::uint32_t b0 = b[0];
+        compiler_barrier();
+        const std::uint64_t first = product(a0, b0);
+        const std::uint32_t a2 = a[2];
+        compiler_barrier();
+        const std::uint32_t b2 = b[2];
+        compiler_barrier();
+        const std::uint64_t second = product(a2, b2);
         compiler_barrier();
         a[0] = static_cast<std::uint32_t>(first);
         a[2] = static_cast<std::uint32_t>(second);
