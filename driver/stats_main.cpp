@@ -33,7 +33,8 @@ namespace {
 
 // What the results were measured on, in the output's context, and what they
 // hold of the wider forms.
-void add_context(const simdspeed::CacheSizes& caches, double core_hz, const simdspeed::SupportTable& support) {
+void add_context(const simdspeed::CacheSizes& caches, const simdspeed::CoreClock& clock,
+                 const simdspeed::SupportTable& support) {
     benchmark::AddCustomContext("simdspeed_caches", "L1d " + std::to_string(caches.l1d) + ", L2 " +
                                                         std::to_string(caches.l2) + ", L3 " +
                                                         std::to_string(caches.l3) + " bytes (0: not reported)");
@@ -47,8 +48,14 @@ void add_context(const simdspeed::CacheSizes& caches, double core_hz, const simd
     benchmark::AddCustomContext("simdspeed_build_type", machine.build_type);
     benchmark::AddCustomContext("simdspeed_os", machine.system);
     char hz[32];
-    std::snprintf(hz, sizeof(hz), "%.0f", core_hz);
+    std::snprintf(hz, sizeof(hz), "%.0f", clock.median);
     benchmark::AddCustomContext("simdspeed_core_hz", hz);
+    // How far the chains behind the estimate disagreed: the clock moving while
+    // it was measured, which the cycles figures inherit.
+    char spread[160];
+    std::snprintf(spread, sizeof(spread), "median %.0f, best %.0f, lowest %.0f of %d chains", clock.median, clock.best,
+                  clock.lowest, clock.chains);
+    benchmark::AddCustomContext("simdspeed_core_hz_spread", spread);
     benchmark::AddCustomContext("simdspeed_widths", simdspeed::widths_offered(support));
     benchmark::AddCustomContext("simdspeed_no_form", simdspeed::forms_absent(caches));
     benchmark::AddCustomContext("simdspeed_form_notes", simdspeed::form_notes());
@@ -218,10 +225,10 @@ int main(int argc, char** argv) {
 
     const simdspeed::CacheSizes caches = simdspeed::reported_cache_sizes();
     // The clock before anything is measured.
-    const double core_hz = simdspeed::estimate_core_hz();
-    add_context(caches, core_hz, support);
+    const simdspeed::CoreClock clock = simdspeed::measure_core_clock();
+    add_context(caches, clock, support);
     simdspeed::RowBenchmarkOptions options;
-    options.core_hz = core_hz;
+    options.core_hz = clock.median;
     options.phases = request.phases;
     options.hooks = {before_repetition, after_repetition};
     options.thread_counts = thread_counts;
