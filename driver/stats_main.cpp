@@ -38,9 +38,13 @@ namespace {
 // measured: it says what a probe buffer of two huge pages got then, and the
 // output's end (simdspeed_pages_granted) what every buffer got.
 simdspeed::AlignedBuffer::HugePageCounts probe_counts;
+bool huge_pages_used = false;
 
 std::string pages_context() {
     using simdspeed::AlignedBuffer;
+    if (!huge_pages_used) {
+        return "4 KiB (--simdspeed_huge_pages=true asks for 2 MiB pages for buffers of 2 MiB and more)";
+    }
     const std::size_t bytes = 2 * AlignedBuffer::HUGE_PAGE_BYTES;
     void* probe = AlignedBuffer::obtain(bytes);
     if (probe != nullptr) {
@@ -115,8 +119,9 @@ void add_context(const simdspeed::CacheSizes& caches, const simdspeed::CoreClock
 // threshold to those), and the timed phases, which start on buffers just
 // filled, measure the same: the rows' own benchmarks at the memory size moved
 // within their spread from run to run.
-// On Linux the buffers of 2 MiB and more, on huge pages, have mappings of
-// their own instead, which AlignedBuffer keeps for reuse in the same way.
+// With --simdspeed_huge_pages=true, on Linux, the buffers of 2 MiB and more
+// have mappings of their own instead, which AlignedBuffer keeps for reuse in
+// the same way.
 void keep_large_buffers_in_the_heap() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_MAX, 0);
@@ -269,6 +274,8 @@ int main(int argc, char** argv) {
         return 2;  // the library has named the argument
     }
 
+    huge_pages_used = request.huge_pages;
+    simdspeed::AlignedBuffer::use_huge_pages(huge_pages_used);
     const simdspeed::CacheSizes caches = simdspeed::reported_cache_sizes();
     // The clock before anything is measured.
     const simdspeed::CoreClock clock = simdspeed::measure_core_clock();
@@ -298,8 +305,8 @@ int main(int argc, char** argv) {
     // A benchmark whose repetitions ran in two modes, which the processor
     // chose, is named beside the results, for scripts to read.
     file.set_json_trailer([] {
-        return simdspeed::splits_json(simdspeed::splits_of(simdspeed::measured_rates())) +
-               ",\n  \"simdspeed_pages_granted\": \"" + pages_granted() + "\"";
+        const std::string splits = simdspeed::splits_json(simdspeed::splits_of(simdspeed::measured_rates()));
+        return huge_pages_used ? splits + ",\n  \"simdspeed_pages_granted\": \"" + pages_granted() + "\"" : splits;
     });
     run.progress = std::make_unique<simdspeed::ProgressLine>(stderr, simdspeed::is_terminal(stderr), selected,
                                                              request.repetitions);

@@ -82,6 +82,7 @@ void unpoison(char* pages, std::size_t request) {
 // simdspeed-stats obtain and release their buffers at once.
 std::mutex huge_lock;
 std::vector<std::pair<std::uintptr_t, std::size_t>> huge_in_use;
+std::atomic<bool> huge_used{false};
 std::atomic<std::uint64_t> huge_asked{0};
 std::atomic<std::uint64_t> huge_granted{0};
 std::atomic<std::uint64_t> huge_unknown{0};
@@ -207,7 +208,7 @@ void* AlignedBuffer::obtain(std::size_t bytes, std::size_t page_offset) {
         return nullptr;
     }
 #ifdef SIMDSPEED_HUGE_PAGES
-    const bool huge = asks_for_huge_pages(bytes) &&
+    const bool huge = huge_used.load() && asks_for_huge_pages(bytes) &&
                       bytes <= std::numeric_limits<std::size_t>::max() - page_offset - (HUGE_PAGE_BYTES - 1);
 #else
     const bool huge = false;
@@ -282,6 +283,14 @@ void AlignedBuffer::release(void* block) {
     }
 #endif
     release_pages(reinterpret_cast<void*>(pages));
+}
+
+void AlignedBuffer::use_huge_pages(bool use) {
+#ifdef SIMDSPEED_HUGE_PAGES
+    huge_used.store(use);
+#else
+    static_cast<void>(use);
+#endif
 }
 
 AlignedBuffer::HugePageCounts AlignedBuffer::huge_page_counts() {

@@ -16,8 +16,8 @@ namespace simdspeed {
 // it is poisoned, so that an access one element past the block is reported).
 // A null result from obtain means the request failed.
 //
-// A block of at least HUGE_PAGES_FROM bytes asks, on Linux, for transparent
-// huge pages: its request is aligned to HUGE_PAGE_BYTES and a whole number of
+// Once use_huge_pages(true) has been called, a block of at least
+// HUGE_PAGES_FROM bytes asks, on Linux, for transparent huge pages: its request is aligned to HUGE_PAGE_BYTES and a whole number of
 // them, which the kernel needs to map it with huge pages, and is marked with
 // madvise(MADV_HUGEPAGE). The block still starts page_offset bytes into the
 // request, so its offset within every 4 KiB page, which decides 4K aliasing
@@ -38,6 +38,10 @@ struct AlignedBuffer {
     static void* obtain(std::size_t bytes, std::size_t page_offset = 0);
     static void release(void* block);
 
+    // Whether the blocks obtained from now on ask for huge pages (at first,
+    // none do: on the machine that measured them, they changed no figure).
+    static void use_huge_pages(bool use);
+
     // The blocks released so far that asked for huge pages, those whose every
     // huge page the kernel granted, and those that could not be checked (a
     // kernel before 6.7 cannot say). A block the kernel granted only part of
@@ -50,7 +54,8 @@ struct AlignedBuffer {
     static HugePageCounts huge_page_counts();
 };
 
-// Whether a block of `bytes` bytes asks for huge pages where the platform has them.
+// Whether a block of `bytes` bytes asks for huge pages where the platform has
+// them and the program uses them.
 constexpr bool asks_for_huge_pages(std::size_t bytes) { return bytes >= AlignedBuffer::HUGE_PAGES_FROM; }
 
 }  // namespace simdspeed

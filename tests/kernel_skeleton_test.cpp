@@ -230,9 +230,10 @@ TEST(AlignedBuffer, BlocksStartWhereAskedInTheirPageWhateverWasAllocatedBefore) 
     EXPECT_EQ(AlignedBuffer::obtain(64, 8), nullptr) << "an offset that breaks the alignment";
 }
 
-// Blocks of 2 MiB and more ask for huge pages where the system has them, and
-// their release says what the kernel granted; smaller blocks ask for nothing.
-// Whether it grants them is the system's affair (huge pages may be off).
+// Once asked to, blocks of 2 MiB and more ask for huge pages where the system
+// has them, and their release says what the kernel granted; smaller blocks,
+// and every block before, ask for nothing. Whether it grants them is the
+// system's affair (huge pages may be off).
 TEST(AlignedBuffer, BlocksOfHugePagesSizeAndMoreAskForThemAndSayWhatTheyGot) {
     struct Case {
         std::size_t bytes;
@@ -251,22 +252,26 @@ TEST(AlignedBuffer, BlocksOfHugePagesSizeAndMoreAskForThemAndSayWhatTheyGot) {
 #else
     const bool system_has_them = false;
 #endif
-    for (const Case& c : cases) {
-        EXPECT_EQ(asks_for_huge_pages(c.bytes), c.asks) << c.bytes << " bytes";
-        // Twice, so that the second block may be the first one's pages again.
-        for (int time = 0; time < 2; ++time) {
-            const AlignedBuffer::HugePageCounts before = AlignedBuffer::huge_page_counts();
-            void* block = AlignedBuffer::obtain(c.bytes, c.page_offset);
-            ASSERT_NE(block, nullptr) << c.bytes << " bytes";
-            EXPECT_EQ(page_offset_of(block), c.page_offset) << c.bytes << " bytes";
-            std::memset(block, 0x5A, c.bytes);
-            AlignedBuffer::release(block);
-            const AlignedBuffer::HugePageCounts after = AlignedBuffer::huge_page_counts();
-            EXPECT_EQ(after.asked - before.asked, c.asks && system_has_them ? 1u : 0u) << c.bytes << " bytes";
-            EXPECT_LE((after.granted - before.granted) + (after.unknown - before.unknown), after.asked - before.asked)
-                << c.bytes << " bytes";
+    for (const bool used : {false, true}) {
+        AlignedBuffer::use_huge_pages(used);
+        for (const Case& c : cases) {
+            EXPECT_EQ(asks_for_huge_pages(c.bytes), c.asks) << c.bytes << " bytes";
+            // Twice, so that the second block may be the first one's pages again.
+            for (int time = 0; time < 2; ++time) {
+                const AlignedBuffer::HugePageCounts before = AlignedBuffer::huge_page_counts();
+                void* block = AlignedBuffer::obtain(c.bytes, c.page_offset);
+                ASSERT_NE(block, nullptr) << c.bytes << " bytes";
+                EXPECT_EQ(page_offset_of(block), c.page_offset) << c.bytes << " bytes";
+                std::memset(block, 0x5A, c.bytes);
+                AlignedBuffer::release(block);
+                const AlignedBuffer::HugePageCounts after = AlignedBuffer::huge_page_counts();
+                EXPECT_EQ(after.asked - before.asked, used && c.asks && system_has_them ? 1u : 0u) << c.bytes << " bytes";
+                EXPECT_LE((after.granted - before.granted) + (after.unknown - before.unknown), after.asked - before.asked)
+                    << c.bytes << " bytes";
+            }
         }
     }
+    AlignedBuffer::use_huge_pages(false);
 }
 
 #ifdef SIMDSPEED_SANITIZE
@@ -277,6 +282,7 @@ TEST(AlignedBufferDeathTest, AnAccessOneElementPastTheBlockIsReported) {
         for (std::size_t page_offset : {std::size_t{0}, std::size_t{2048}}) {
             EXPECT_DEATH(
                 {
+                    AlignedBuffer::use_huge_pages(true);
                     auto* block =
                         static_cast<volatile float*>(AlignedBuffer::obtain(elements * sizeof(float), page_offset));
                     block[elements] = 1.0f;
