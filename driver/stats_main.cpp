@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -28,12 +29,60 @@
 #include "driver/stats_options.h"
 #include "driver/thread_benchmarks.h"
 #include "driver/threads.h"
+#include "harness/aligned_buffer.h"
 
 namespace {
 
+// The pages the buffers get. The kernel says whether it granted huge pages
+// only once a buffer is touched, and the context is written before anything is
+// measured: it says what a probe buffer of two huge pages got then, and the
+// output's end (simdspeed_pages_granted) what every buffer got.
+simdspeed::AlignedBuffer::HugePageCounts probe_counts;
+bool huge_pages_used = false;
+
+std::string pages_context() {
+    using simdspeed::AlignedBuffer;
+    if (!huge_pages_used) {
+        return "4 KiB (--simdspeed_huge_pages=true asks for 2 MiB pages for buffers of 2 MiB and more)";
+    }
+    const std::size_t bytes = 2 * AlignedBuffer::HUGE_PAGE_BYTES;
+    void* probe = AlignedBuffer::obtain(bytes);
+    if (probe != nullptr) {
+        std::memset(probe, 1, bytes);
+        AlignedBuffer::release(probe);
+    }
+    probe_counts = AlignedBuffer::huge_page_counts();
+    const char* const small = "4 KiB";
+    if (probe_counts.asked == 0) {
+        return std::string(small) + " (huge pages are not asked for on this system)";
+    }
+    const std::string rule = " for buffers of 2 MiB and more, " + std::string(small) + " below";
+    if (probe_counts.unknown != 0) {
+        return "2 MiB asked" + rule + " (transparent huge pages; the kernel cannot say whether it grants them)";
+    }
+    return (probe_counts.granted != 0 ? "2 MiB" : "4 KiB") + rule +
+           (probe_counts.granted != 0 ? " (transparent huge pages granted for a probe buffer)"
+                                      : " (transparent huge pages asked for, not granted for a probe buffer)");
+}
+
+// What every buffer that asked for huge pages got, the probe's aside.
+std::string pages_granted() {
+    const simdspeed::AlignedBuffer::HugePageCounts counts = simdspeed::AlignedBuffer::huge_page_counts();
+    const std::uint64_t asked = counts.asked - probe_counts.asked;
+    const std::uint64_t granted = counts.granted - probe_counts.granted;
+    const std::uint64_t unknown = counts.unknown - probe_counts.unknown;
+    std::string text = "transparent huge pages granted for " + std::to_string(granted) + " of " +
+                       std::to_string(asked) + " buffers of 2 MiB and more";
+    if (unknown != 0) {
+        text += " (" + std::to_string(unknown) + " could not be checked)";
+    }
+    return text;
+}
+
 // What the results were measured on, in the output's context, and what they
 // hold of the wider forms.
-void add_context(const simdspeed::CacheSizes& caches, double core_hz, const simdspeed::SupportTable& support) {
+void add_context(const simdspeed::CacheSizes& caches, const simdspeed::CoreClock& clock,
+                 const simdspeed::SupportTable& support) {
     benchmark::AddCustomContext("simdspeed_caches", "L1d " + std::to_string(caches.l1d) + ", L2 " +
                                                         std::to_string(caches.l2) + ", L3 " +
                                                         std::to_string(caches.l3) + " bytes (0: not reported)");
@@ -47,13 +96,19 @@ void add_context(const simdspeed::CacheSizes& caches, double core_hz, const simd
     benchmark::AddCustomContext("simdspeed_build_type", machine.build_type);
     benchmark::AddCustomContext("simdspeed_os", machine.system);
     char hz[32];
-    std::snprintf(hz, sizeof(hz), "%.0f", core_hz);
+    std::snprintf(hz, sizeof(hz), "%.0f", clock.median);
     benchmark::AddCustomContext("simdspeed_core_hz", hz);
+    // How far the chains behind the estimate disagreed: the clock moving while
+    // it was measured, which the cycles figures inherit.
+    char spread[160];
+    std::snprintf(spread, sizeof(spread), "median %.0f, best %.0f, lowest %.0f of %d chains", clock.median, clock.best,
+                  clock.lowest, clock.chains);
+    benchmark::AddCustomContext("simdspeed_core_hz_spread", spread);
+    benchmark::AddCustomContext("simdspeed_pages", pages_context());
     benchmark::AddCustomContext("simdspeed_widths", simdspeed::widths_offered(support));
     benchmark::AddCustomContext("simdspeed_no_form", simdspeed::forms_absent(caches));
     benchmark::AddCustomContext("simdspeed_form_notes", simdspeed::form_notes());
 }
-
 
 // Every measurement obtains its buffers and releases them. glibc maps a block
 // beyond 32 MB (the memory size's buffers) afresh each time and unmaps it on
@@ -64,6 +119,9 @@ void add_context(const simdspeed::CacheSizes& caches, double core_hz, const simd
 // threshold to those), and the timed phases, which start on buffers just
 // filled, measure the same: the rows' own benchmarks at the memory size moved
 // within their spread from run to run.
+// With --simdspeed_huge_pages=true, on Linux, the buffers of 2 MiB and more
+// have mappings of their own instead, which AlignedBuffer keeps for reuse in
+// the same way.
 void keep_large_buffers_in_the_heap() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_MAX, 0);
@@ -216,12 +274,14 @@ int main(int argc, char** argv) {
         return 2;  // the library has named the argument
     }
 
+    huge_pages_used = request.huge_pages;
+    simdspeed::AlignedBuffer::use_huge_pages(huge_pages_used);
     const simdspeed::CacheSizes caches = simdspeed::reported_cache_sizes();
     // The clock before anything is measured.
-    const double core_hz = simdspeed::estimate_core_hz();
-    add_context(caches, core_hz, support);
+    const simdspeed::CoreClock clock = simdspeed::measure_core_clock();
+    add_context(caches, clock, support);
     simdspeed::RowBenchmarkOptions options;
-    options.core_hz = core_hz;
+    options.core_hz = clock.median;
     options.phases = request.phases;
     options.hooks = {before_repetition, after_repetition};
     options.thread_counts = thread_counts;
@@ -244,7 +304,10 @@ int main(int argc, char** argv) {
     simdspeed::CheckedFileReporter file(request.out_format);
     // A benchmark whose repetitions ran in two modes, which the processor
     // chose, is named beside the results, for scripts to read.
-    file.set_json_trailer([] { return simdspeed::splits_json(simdspeed::splits_of(simdspeed::measured_rates())); });
+    file.set_json_trailer([] {
+        const std::string splits = simdspeed::splits_json(simdspeed::splits_of(simdspeed::measured_rates()));
+        return huge_pages_used ? splits + ",\n  \"simdspeed_pages_granted\": \"" + pages_granted() + "\"" : splits;
+    });
     run.progress = std::make_unique<simdspeed::ProgressLine>(stderr, simdspeed::is_terminal(stderr), selected,
                                                              request.repetitions);
     run.request = &request;
@@ -261,6 +324,9 @@ int main(int argc, char** argv) {
     }
 
     // And on the console, after the results.
+    if (simdspeed::AlignedBuffer::huge_page_counts().asked != probe_counts.asked) {
+        std::fprintf(stderr, "simdspeed-stats: %s\n", pages_granted().c_str());
+    }
     for (const simdspeed::Split& split : simdspeed::splits_of(simdspeed::measured_rates())) {
         std::fprintf(stderr, "simdspeed-stats: %s\n", simdspeed::split_line(split).c_str());
     }

@@ -74,6 +74,12 @@ StatsRequest parse_stats_request(const std::vector<std::string>& arguments) {
             if (value != "false") {
                 request.error = argument + ": --simdspeed_phases is true or false";
             }
+        } else if (argument == "--simdspeed_huge_pages=true" || argument == "--simdspeed_huge_pages") {
+            request.huge_pages = true;
+        } else if (flag_value(argument, "--simdspeed_huge_pages", value)) {
+            if (value != "false") {
+                request.error = argument + ": --simdspeed_huge_pages is true or false";
+            }
         } else if (flag_value(argument, "--simdspeed_threads", value)) {
             request.threads = value;
         } else if (argument.rfind("--simdspeed_", 0) == 0) {
@@ -133,7 +139,8 @@ bool filter_asks_for_width(const std::string& filter, unsigned bits) {
 }
 
 std::string stats_help() {
-    return "usage: simdspeed-stats [--simdspeed_phases=true] [--simdspeed_threads=LIST] [--benchmark_...=VALUE ...]\n"
+    return "usage: simdspeed-stats [--simdspeed_phases=true] [--simdspeed_threads=LIST] [--simdspeed_huge_pages=true]\n"
+           "                       [--benchmark_...=VALUE ...]\n"
            "Measures every row of simdspeed repeatedly, at the report's size and at sizes that\n"
            "fit each cache level or exceed them, with Google Benchmark's statistics and formats,\n"
            "and their 256- and 512-bit forms where the processor offers them (ROW/bits:256/elements:N;\n"
@@ -141,6 +148,8 @@ std::string stats_help() {
            "  --simdspeed_phases=true   each row's packed and scalar phases also as benchmarks of their own\n"
            "  --simdspeed_threads=LIST  each row also on that many threads at once, each pinned to a core of\n"
            "                            its own (1,2,4,8 or all; 1, the default, alone keeps one thread)\n"
+           "  --simdspeed_huge_pages=true  buffers of 2 MiB and more on transparent huge pages, where Linux\n"
+           "                            grants them (the context and the output's end say what they got)\n"
            "  --help                    this text\n"
            "  --version                 simdspeed's version and the library's\n"
            "Google Benchmark's flags (--benchmark_filter=REGEX, --benchmark_repetitions=N,\n"

@@ -13,6 +13,7 @@ struct StatsRequest {
     bool help = false;
     bool version = false;
     bool phases = false;  // --simdspeed_phases=true
+    bool huge_pages = false;  // --simdspeed_huge_pages=true
     std::string threads = "1";  // --simdspeed_threads=LIST, read against the cores by parse_thread_counts
     // Everything else, for the library, in the order given.
     std::vector<std::string> library_arguments;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace simdspeed {
 namespace {
@@ -36,6 +37,42 @@ TEST(CoreClock, EstimateIsTheChainsAdditionsPerSecondOfTheSteadyClock) {
     ASSERT_LT(estimate, 10e9);
     EXPECT_GT(estimate / steady, 1.0 / 1.5) << estimate << " Hz against " << steady << " Hz";
     EXPECT_LT(estimate / steady, 1.5) << estimate << " Hz against " << steady << " Hz";
+}
+
+// The median is the estimate; chains the timer could not see (a rate of 0) are
+// not counted, so that they neither pull the median down nor pose as the lowest.
+TEST(CoreClock, ChainsAreSummarisedByTheirMedianBestAndLowest) {
+    struct Case {
+        std::vector<double> rates;
+        double median, best, lowest;
+        int chains;
+    };
+    const Case cases[] = {
+        {{}, 0.0, 0.0, 0.0, 0},
+        {{0.0, -1.0}, 0.0, 0.0, 0.0, 0},
+        {{4.0e9}, 4.0e9, 4.0e9, 4.0e9, 1},
+        {{4.3e9, 3.9e9, 4.1e9}, 4.1e9, 4.3e9, 3.9e9, 3},
+        {{4.0e9, 4.4e9, 4.2e9, 3.0e9}, 4.1e9, 4.4e9, 3.0e9, 4},
+        {{4.2e9, 0.0, 4.0e9, 1.0e9, 4.1e9}, 4.05e9, 4.2e9, 1.0e9, 4},
+    };
+    for (const Case& c : cases) {
+        const CoreClock clock = summarise_chains(c.rates);
+        EXPECT_DOUBLE_EQ(clock.median, c.median) << c.rates.size() << " rates";
+        EXPECT_DOUBLE_EQ(clock.best, c.best) << c.rates.size() << " rates";
+        EXPECT_DOUBLE_EQ(clock.lowest, c.lowest) << c.rates.size() << " rates";
+        EXPECT_EQ(clock.chains, c.chains) << c.rates.size() << " rates";
+    }
+}
+
+// The measured clock is ordered, counts every chain it timed, and its median is
+// the estimate's figure in kind: within the range of the chains.
+TEST(CoreClock, MeasuredChainsSpanTheirMedian) {
+    const CoreClock clock = measure_core_clock(std::uint64_t{1} << 20, 9, 0.005);
+    EXPECT_EQ(clock.chains, 9);
+    EXPECT_GT(clock.lowest, 0.5e9);
+    EXPECT_LE(clock.lowest, clock.median);
+    EXPECT_LE(clock.median, clock.best);
+    EXPECT_LT(clock.best, 10e9);
 }
 
 TEST(CoreClock, EstimateTakesWellUnderASecond) {

@@ -205,7 +205,8 @@ TEST(AlignedBuffer, BlocksStartWhereAskedInTheirPageWhateverWasAllocatedBefore) 
     std::vector<void*> blocks;
     std::vector<void*> heap;
     for (std::size_t bytes : {std::size_t{1}, std::size_t{24}, std::size_t{4096}, std::size_t{400000},
-                              std::size_t{800000}, std::size_t{1600000}}) {
+                              std::size_t{800000}, std::size_t{1600000}, AlignedBuffer::HUGE_PAGE_BYTES,
+                              AlignedBuffer::HUGE_PAGE_BYTES * 3 + 16}) {
         for (std::size_t page_offset : {std::size_t{0}, std::size_t{16}, std::size_t{2048}, std::size_t{4080}}) {
             void* block = AlignedBuffer::obtain(bytes, page_offset);
             ASSERT_NE(block, nullptr) << bytes << " bytes at " << page_offset;
@@ -229,16 +230,65 @@ TEST(AlignedBuffer, BlocksStartWhereAskedInTheirPageWhateverWasAllocatedBefore) 
     EXPECT_EQ(AlignedBuffer::obtain(64, 8), nullptr) << "an offset that breaks the alignment";
 }
 
+// Once asked to, blocks of 2 MiB and more ask for huge pages where the system
+// has them, and their release says what the kernel granted; smaller blocks,
+// and every block before, ask for nothing. Whether it grants them is the
+// system's affair (huge pages may be off).
+TEST(AlignedBuffer, BlocksOfHugePagesSizeAndMoreAskForThemAndSayWhatTheyGot) {
+    struct Case {
+        std::size_t bytes;
+        std::size_t page_offset;
+        bool asks;
+    };
+    const Case cases[] = {
+        {1600000, 0, false},
+        {AlignedBuffer::HUGE_PAGE_BYTES - 16, 2048, false},
+        {AlignedBuffer::HUGE_PAGE_BYTES, 0, true},
+        {AlignedBuffer::HUGE_PAGE_BYTES, 2048, true},
+        {AlignedBuffer::HUGE_PAGE_BYTES * 5 / 2, 4080, true},
+    };
+#ifdef __linux__
+    const bool system_has_them = true;
+#else
+    const bool system_has_them = false;
+#endif
+    for (const bool used : {false, true}) {
+        AlignedBuffer::use_huge_pages(used);
+        for (const Case& c : cases) {
+            EXPECT_EQ(asks_for_huge_pages(c.bytes), c.asks) << c.bytes << " bytes";
+            // Twice, so that the second block may be the first one's pages again.
+            for (int time = 0; time < 2; ++time) {
+                const AlignedBuffer::HugePageCounts before = AlignedBuffer::huge_page_counts();
+                void* block = AlignedBuffer::obtain(c.bytes, c.page_offset);
+                ASSERT_NE(block, nullptr) << c.bytes << " bytes";
+                EXPECT_EQ(page_offset_of(block), c.page_offset) << c.bytes << " bytes";
+                std::memset(block, 0x5A, c.bytes);
+                AlignedBuffer::release(block);
+                const AlignedBuffer::HugePageCounts after = AlignedBuffer::huge_page_counts();
+                EXPECT_EQ(after.asked - before.asked, used && c.asks && system_has_them ? 1u : 0u) << c.bytes << " bytes";
+                EXPECT_LE((after.granted - before.granted) + (after.unknown - before.unknown), after.asked - before.asked)
+                    << c.bytes << " bytes";
+            }
+        }
+    }
+    AlignedBuffer::use_huge_pages(false);
+}
+
 #ifdef SIMDSPEED_SANITIZE
 TEST(AlignedBufferDeathTest, AnAccessOneElementPastTheBlockIsReported) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (std::size_t page_offset : {std::size_t{0}, std::size_t{2048}}) {
-        EXPECT_DEATH(
-            {
-                auto* block = static_cast<volatile float*>(AlignedBuffer::obtain(6 * sizeof(float), page_offset));
-                block[6] = 1.0f;
-            },
-            "AddressSanitizer");
+    // A small block, and one on huge pages, whose slack is a mapping of its own.
+    for (std::size_t elements : {std::size_t{6}, AlignedBuffer::HUGE_PAGE_BYTES / sizeof(float)}) {
+        for (std::size_t page_offset : {std::size_t{0}, std::size_t{2048}}) {
+            EXPECT_DEATH(
+                {
+                    AlignedBuffer::use_huge_pages(true);
+                    auto* block =
+                        static_cast<volatile float*>(AlignedBuffer::obtain(elements * sizeof(float), page_offset));
+                    block[elements] = 1.0f;
+                },
+                "AddressSanitizer");
+        }
     }
 }
 #endif

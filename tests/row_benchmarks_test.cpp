@@ -724,7 +724,7 @@ TEST(SimdspeedStats, ContextNamesTheMachineAndTheBuild) {
     ASSERT_EQ(run.exit_status, 0);
     for (const char* key : {"simdspeed_processor", "simdspeed_vendor", "simdspeed_family", "simdspeed_model",
                             "simdspeed_stepping", "simdspeed_compiler", "simdspeed_build_type", "simdspeed_os",
-                            "simdspeed_core_hz"}) {
+                            "simdspeed_core_hz", "simdspeed_core_hz_spread", "simdspeed_pages"}) {
         const std::regex field("\"" + std::string(key) + "\": \"[^\"]+\"");
         EXPECT_TRUE(std::regex_search(run.output, field)) << key << " in\n" << run.output.substr(0, 2000);
     }
@@ -734,6 +734,25 @@ TEST(SimdspeedStats, ContextNamesTheMachineAndTheBuild) {
     ASSERT_TRUE(std::regex_search(run.output, hz, std::regex(R"x("simdspeed_core_hz": "([0-9]+)")x")));
     EXPECT_GT(std::stod(hz[1]), 0.5e9);
     EXPECT_LT(std::stod(hz[1]), 10e9);
+    EXPECT_TRUE(std::regex_search(run.output, std::regex(R"x("simdspeed_pages": "4 KiB )x")));
+}
+
+// Huge pages on request: the context says what a probe got, the output's end
+// what the buffers got; here the buffers are of the report's size, below 2 MiB,
+// so none asks.
+TEST(SimdspeedStats, HugePagesOnRequestSayWhatTheBuffersGot) {
+    const std::string path = ::testing::TempDir() + "simdspeed_huge_pages.json";
+    const test::CommandResult run = test::run_command(
+        stats_command("--benchmark_out=" + path + " --simdspeed_huge_pages=true " + ONE_SHORT_ROW) + " >/dev/null");
+    ASSERT_EQ(run.exit_status, 0);
+    const std::string file = test::run_command("cat " + test::shell_quoted(path)).output;
+#ifdef __linux__
+    EXPECT_TRUE(std::regex_search(file, std::regex(R"x("simdspeed_pages": "(2 MiB|4 KiB) for buffers of 2 MiB and more)x")))
+        << file.substr(0, 2000);
+    EXPECT_TRUE(std::regex_search(
+        file, std::regex(R"x("simdspeed_pages_granted": "transparent huge pages granted for 0 of 0 buffers)x")))
+        << file;
+#endif
 }
 
 TEST(SimdspeedStats, ConsoleShowsTheAggregatesByDefaultAndEveryRepetitionOnRequest) {
@@ -862,6 +881,7 @@ TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeave
         {"NoThreads", "--simdspeed_threads=0" + out, "a thread count of 0"},
         {"MoreThreadsThanCores", "--simdspeed_threads=1,100000" + out, "100000 threads, but this process may run on"},
         {"AThreadListThatIsNot", "--simdspeed_threads=1,two" + out, "not a list of thread counts"},
+        {"HugePagesNeitherTrueNorFalse", "--simdspeed_huge_pages=yes" + out, "--simdspeed_huge_pages is true or false"},
     };
     for (const BadRequestCase& c : cases) {
         SCOPED_TRACE(c.name);
