@@ -180,7 +180,8 @@ bool is_general_purpose(const Instruction& instruction) {
         "rol", "ror", "shld", "shrd", "cmp", "test", "bt", "bsf", "bsr", "inc", "dec", "call", "ret",
         "push", "pop", "leave", "xchg", "endbr64", "ud2", "int3", "movl", "movq", "movw", "movb", "addl",
         "addq", "subl", "subq", "cmpl", "cmpq", "cmpb", "testb", "testl", "andl", "andq", "orl", "orq",
-        "xorl", "movsl", "movsq", "stos", "bswap"};
+        "xorl", "movsl", "movsq", "stos", "bswap", "incl", "incq", "decl", "decq", "negl", "negq",
+        "notl", "notq"};
     static const std::regex families(R"(^(j[a-z]+|set[a-z]+|cmov[a-z]+|nop[wl]?|cmp(eq|lt|le|unord|neq|nlt|nle|ord)(ps|ss|pd|sd))$)");
     return general.count(instruction.mnemonic) != 0 || std::regex_match(instruction.mnemonic, families);
 }
