@@ -180,6 +180,7 @@ void stop_if_interrupted() {
             std::fprintf(stderr, "simdspeed-stats: interrupted by %s after %s: kept them in %s; %s is as it was\n",
                          simdspeed::signal_name(signal_number), done.c_str(), partial.c_str(), target.c_str());
         } else {
+            kept.discard();  // _Exit runs no destructor: the temporary goes now or never
             std::fprintf(stderr, "simdspeed-stats: interrupted by %s after %s; %s could not be written (%s); %s is as it was\n",
                          simdspeed::signal_name(signal_number), done.c_str(), partial.c_str(), reason.c_str(),
                          target.c_str());
