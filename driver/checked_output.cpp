@@ -89,18 +89,6 @@ std::unique_ptr<benchmark::BenchmarkReporter> reporter_for(const std::string& fo
 CheckedFileReporter::CheckedFileReporter(const std::string& format)
     : format_(format), reporter_(reporter_for(format, state_)) {}
 
-std::vector<std::string> CheckedFileReporter::benchmarks_done() const {
-    std::vector<std::string> names;
-    for (const benchmark::BenchmarkReporter::Run& run : state_.runs) {
-        const std::string name = run.benchmark_name();
-        if (run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration &&
-            (names.empty() || names.back() != name)) {
-            names.push_back(name);
-        }
-    }
-    return names;
-}
-
 bool CheckedFileReporter::write_so_far(std::ostream& out) const {
     StreamState ignored;
     ignored.trailer = state_.trailer;

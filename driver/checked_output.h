@@ -31,8 +31,6 @@ public:
     // stream reported no failure when flushed after the last result.
     bool written() const { return state_.finalized && !state_.failed; }
 
-    // The benchmarks reported so far, by name, in order.
-    std::vector<std::string> benchmarks_done() const;
     // Writes the context and the runs reported so far to `out`, in the same
     // format, as a complete file; whether the stream took it all.
     bool write_so_far(std::ostream& out) const;

@@ -7,15 +7,9 @@
 
 namespace simdspeed {
 
-// The report's groups first, so that the companions' benchmarks keep its order;
-// a group of the companions' own goes after them.
-GroupList companion_groups() {
-    static const std::vector<const Group*> groups = [] {
-        const GroupList report = report_groups();
-        return std::vector<const Group*>(report.begin(), report.end());
-    }();
-    return {groups.data(), groups.size()};
-}
+// The report's groups, so that the companions' benchmarks keep its order; the
+// wider forms are companion_form_groups().
+GroupList companion_groups() { return report_groups(); }
 
 std::vector<const FormGroup*> companion_form_groups() {
 #ifdef SIMDSPEED_NO_FORMS

@@ -253,7 +253,7 @@ void register_threaded_row(const RowEntry* row, const WorkingSet& set, const Row
             continue;
         }
         ThreadedRow threaded{row, set, std::vector<int>(options.cores.begin(), options.cores.begin() + threads),
-                             options.core_hz, options.measure, reference};
+                             options.measure, reference};
         register_threaded_benchmark(threaded, threads, options.hooks, registered);
     }
 }
@@ -343,10 +343,10 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                         scalar->repetitions.push_back(scalar_seconds);
                     }
                     reference->keep(simd_seconds, scalar_seconds);
-                    keep_rate(name, "packed", rates_of(simd_seconds, scalar_seconds).simd_rate);
-                    keep_rate(name, "scalar", rates_of(simd_seconds, scalar_seconds).scalar_rate);
                     // One iteration: its figures are the repetition's.
                     const RowRates rates = rates_of(simd_seconds, scalar_seconds);
+                    keep_rate(name, "packed", rates.simd_rate);
+                    keep_rate(name, "scalar", rates.scalar_rate);
                     state.counters[counter::packed_rate] = rates.simd_rate;
                     state.counters[counter::scalar_rate] = rates.scalar_rate;
                     state.counters[counter::speedup] = rates.speedup;

@@ -348,7 +348,7 @@ int main(int argc, char** argv) {
         std::string reason = "the file did not take them all";
         if (!file.written() || !out.commit(reason)) {
             std::fprintf(stderr, "simdspeed-stats: the results could not be written to %s (%s)\n",
-                         request.out_path.c_str(), file.written() ? reason.c_str() : "the file did not take them all");
+                         request.out_path.c_str(), reason.c_str());
             written = false;
         }
     }

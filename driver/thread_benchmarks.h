@@ -35,7 +35,6 @@ struct ThreadedRow {
     const RowEntry* row;
     WorkingSet set;
     std::vector<int> cores;  // one thread on each
-    double core_hz = 0.0;
     RowMeasure* measure = nullptr;
     std::shared_ptr<OneThreadReference> reference;  // may be empty when the row's one-thread benchmark did not run
 };
