@@ -149,6 +149,9 @@ struct ThreadRecordingAllocator {
 // leaves.
 TEST(RunOnCores, EveryThreadDoesTheWholeWorkOfOneOnItsOwnBuffers) {
     const std::vector<int> cores = some_cores(4);
+    if (cores.size() < 2) {
+        GTEST_SKIP() << "this process may run on one core only";
+    }
     const auto job = [](const Workload& workload) {
         PhaseDurations durations;
         run_kernel<Addps, ThreadRecordingAllocator>(workload.element_count, workload.pass_count,

@@ -1151,10 +1151,6 @@ def cores_lines(runs):
     return [f"{label}: cores: {text}" for label, text in told if text]
 
 
-def threaded_rows(runs):
-    return list(collections.OrderedDict.fromkeys(row for run in runs for row in run.rows))
-
-
 def threads_table_lines(runs, shared=None):
     """The rows on threads as lines: what the numbers are (and the machine the runs
     share, the cores they ran on), then in fixed-width columns one line per row,
@@ -1167,12 +1163,8 @@ def threads_table_lines(runs, shared=None):
     if several:
         text_columns.add(len(header) - len(THREADS_COLUMNS) - 1)
     lines = [header]
-    for row in threaded_rows(runs):
-        elements_of = {}
-        for run in runs:
-            for elements, size in run.rows.get(row, {}).items():
-                elements_of.setdefault(elements, size.working_set)
-        for elements, _ in sorted(elements_of.items(), key=lambda item: (item[1], item[0])):
+    for row in row_order(runs):
+        for elements, _ in sizes_of(runs, row):
             held = [run.rows.get(row, {}).get(elements) for run in runs]
             for threads in sorted({threads for size in held if size for threads in size.threads}):
                 for index, (run, size) in enumerate(zip(runs, held)):
@@ -1277,7 +1269,7 @@ def draw_threads(runs, title, shared=None):
     """Each row's two panels, its aggregate rates above and its speedup below, against
     the thread count: one line per working set in each, and a legend of them all."""
     ticker, Figure, Line2D = load_matplotlib()
-    rows = threaded_rows(runs)
+    rows = row_order(runs)
     names, legends, by_level = working_set_names(runs)
     look = ThreadsLook(runs, legends)
     handles = threads_legend(runs, legends, look, Line2D)

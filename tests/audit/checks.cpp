@@ -223,7 +223,7 @@ const char* const OUTSIDE_TABLE_PREFIXES[] = {
     "vpermi2b", "vpermt2b", "vpermi2w", "vpermt2w", "vpmultishiftqb", "vpcompressb", "vpcompressw", "vpexpandb",
     "vpexpandw", "vpshld", "vpshrd", "vpmadd52", "vpdpbusd", "vpdpwssd", "vpopcnt", "vpshufbitqmb", "vcvtne2ps2bf16",
     "vcvtneps2bf16", "vdpbf16ps", "vp2intersect", "vexp2", "vrcp28", "vrsqrt28", "vgf2p8", "vaes", "vpclmulqdq",
-    "vsha", "vpmadd52"};
+    "vsha"};
 
 bool mentions_register(const Instruction& instruction, const char* kind) {
     return instruction.operands.find(kind) != std::string::npos;
