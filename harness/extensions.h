@@ -57,12 +57,11 @@ struct ExtensionInfo {
     Encoding encoding;
     Extension builds_on;  // itself where it builds on nothing
     bool baseline;
-    const char* gnu_flags;
 };
 
 #define SIMDSPEED_EXTENSION_INFO(name, leaf, subleaf, reg, bit, mask, encoding, builds_on, baseline, flags) \
     {Extension::name, #name, leaf, subleaf, CpuidRegister::reg, bit, mask, Encoding::encoding, Extension::builds_on, \
-     baseline, flags},
+     baseline},
 inline constexpr ExtensionInfo EXTENSIONS[] = {SIMDSPEED_EXTENSIONS(SIMDSPEED_EXTENSION_INFO)};
 #undef SIMDSPEED_EXTENSION_INFO
 

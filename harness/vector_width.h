@@ -21,7 +21,6 @@ struct WidthInfo {
     std::uint64_t bytes;
     const char* register_name;  // as the disassembler writes it, without its number: "xmm"
     Encoding encoding;
-    Extension extension;
     // The aligned moves of a block of single-precision, double-precision and
     // integer elements.
     const char* single_move;
@@ -31,7 +30,7 @@ struct WidthInfo {
 
 // 128 bits, the SSE registers: the report's width.
 struct Xmm {
-    static constexpr WidthInfo info = {16, "xmm", Encoding::legacy, Extension::sse, "movaps", "movapd", "movdqa"};
+    static constexpr WidthInfo info = {16, "xmm", Encoding::legacy, "movaps", "movapd", "movdqa"};
     static constexpr std::uint64_t bytes = info.bytes;
     using Register = __m128;
 };
@@ -40,13 +39,13 @@ struct Xmm {
 // forms of the rows, which only simdspeed's companions hold. The register types
 // are only used where the translation unit is built for them.
 struct Ymm {
-    static constexpr WidthInfo info = {32, "ymm", Encoding::vex, Extension::avx, "vmovaps", "vmovapd", "vmovdqa"};
+    static constexpr WidthInfo info = {32, "ymm", Encoding::vex, "vmovaps", "vmovapd", "vmovdqa"};
     static constexpr std::uint64_t bytes = info.bytes;
     using Register = __m256;
 };
 
 struct Zmm {
-    static constexpr WidthInfo info = {64, "zmm", Encoding::evex, Extension::avx512f, "vmovaps", "vmovapd",
+    static constexpr WidthInfo info = {64, "zmm", Encoding::evex, "vmovaps", "vmovapd",
                                        "vmovdqa64"};
     static constexpr std::uint64_t bytes = info.bytes;
     using Register = __m512;

@@ -64,8 +64,8 @@ class ExtensionsOffered : public ::testing::TestWithParam<OfferedCase> {};
 
 TEST_P(ExtensionsOffered, TakeTheirBitInTheirLeafAndTheStateTheyNeed) {
     constexpr ExtensionInfo table[] = {
-        {Extension::sse, "wide", 1, 0, CpuidRegister::ecx, 28, 0x6, Encoding::vex, Extension::sse, false, ""},
-        {Extension::sse2, "wider", 7, 0, CpuidRegister::ebx, 16, 0xE6, Encoding::evex, Extension::sse, false, ""},
+        {Extension::sse, "wide", 1, 0, CpuidRegister::ecx, 28, 0x6, Encoding::vex, Extension::sse, false},
+        {Extension::sse2, "wider", 7, 0, CpuidRegister::ebx, 16, 0xE6, Encoding::evex, Extension::sse, false},
     };
     const OfferedCase& c = GetParam();
     CpuidReadings readings;
