@@ -136,6 +136,10 @@ WidthOffer offer_at(unsigned bits, const SupportTable& support) {
 
 }  // namespace
 
+std::string form_name(const FormEntry& form) {
+    return std::string(form.row) + "/bits:" + std::to_string(bits_of(form.width));
+}
+
 std::vector<const FormEntry*> offered_forms_of(const std::string& row, const CpuFeatures& features) {
     return forms_of(row, &features);
 }

@@ -30,6 +30,10 @@ std::vector<unsigned> form_widths();
 // operations and no more.
 bool form_fits(const FormEntry& form, std::uint64_t element_count);
 
+// A form's name in simdspeed-stats' benchmarks and wherever they are read back:
+// its row and width, "ADDPS/bits:512".
+std::string form_name(const FormEntry& form);
+
 // What simdspeed-stats' context says of the wider forms. The widths: each one
 // offered, with the extensions whose forms it has, or why it is not, in what
 // the processor reports and what the operating system enables ("128: offered;

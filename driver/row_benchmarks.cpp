@@ -169,8 +169,7 @@ void register_phase_benchmarks(const std::string& name, const RowEntry* row, con
 void register_form_benchmark(const RowEntry* row, const FormEntry* form, const WorkingSet& set,
                              const RowBenchmarkOptions& options, const std::shared_ptr<ScalarTimes>& kept,
                              std::vector<std::string>& registered) {
-    const std::string name = mnemonic_of(*row) + "/bits:" + std::to_string(form->width.bytes * 8) +
-                             "/elements:" + std::to_string(set.element_count);
+    const std::string name = form_name(*form) + "/elements:" + std::to_string(set.element_count);
     registered.push_back(library_name_of(name));
     benchmark::RegisterBenchmark(name.c_str(), [row, form, set, options, kept, name,
                                                 full_name = registered.back()](benchmark::State& state) {

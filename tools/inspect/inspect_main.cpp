@@ -304,8 +304,7 @@ int main(int argc, char** argv) {
             if (!loops.found) {
                 continue;
             }
-            RowView row{std::string(entry.row) + "/bits:" + std::to_string(entry.width.bytes * 8),
-                        {loops.packed, std::nullopt}, {}, nullptr, true, entry.note};
+            RowView row{form_name(entry), {loops.packed, std::nullopt}, {}, nullptr, true, entry.note};
             const auto measured = measurement.rows.find(row.mnemonic);
             row.measured = measured != measurement.rows.end() ? &measured->second : nullptr;
             rows.push_back(row);
