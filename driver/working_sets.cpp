@@ -40,10 +40,13 @@ std::uint64_t working_set_bytes(const RowEntry& row, std::uint64_t element_count
     return element_count * row.element_bytes * row.buffer_count;
 }
 
+CacheSizes with_fallbacks(const CacheSizes& reported) {
+    return {reported.l1d != 0 ? reported.l1d : FALLBACK_CACHES.l1d, reported.l2 != 0 ? reported.l2 : FALLBACK_CACHES.l2,
+            reported.l3 != 0 ? reported.l3 : FALLBACK_CACHES.l3};
+}
+
 std::vector<WorkingSet> working_sets(const RowEntry& row, const CacheSizes& reported) {
-    const CacheSizes caches = {reported.l1d != 0 ? reported.l1d : FALLBACK_CACHES.l1d,
-                               reported.l2 != 0 ? reported.l2 : FALLBACK_CACHES.l2,
-                               reported.l3 != 0 ? reported.l3 : FALLBACK_CACHES.l3};
+    const CacheSizes caches = with_fallbacks(reported);
     const std::uint64_t per_element = row.element_bytes * row.buffer_count;
     const std::vector<std::uint64_t> candidates = counts(granule_of(row.element_bytes));
     auto largest_within = [&](std::uint64_t bytes) {

@@ -39,6 +39,10 @@ struct WorkingSet {
 // report's size is always among them.
 std::vector<WorkingSet> working_sets(const RowEntry& row, const CacheSizes& caches);
 
+// The sizes the levels are taken to have: each as reported, or its fallback
+// where the machine reported none.
+CacheSizes with_fallbacks(const CacheSizes& reported);
+
 // Total bytes of the row's buffers at a size.
 std::uint64_t working_set_bytes(const RowEntry& row, std::uint64_t element_count);
 

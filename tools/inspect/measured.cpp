@@ -38,11 +38,8 @@ std::string level_of(std::uint64_t elements, double working_set, const CacheSize
     if (elements == ELEMENT_COUNT) {
         return "report";
     }
-    const std::pair<const char*, std::uint64_t> levels[] = {
-        {"L1d", reported.l1d != 0 ? reported.l1d : FALLBACK_CACHES.l1d},
-        {"L2", reported.l2 != 0 ? reported.l2 : FALLBACK_CACHES.l2},
-        {"L3", reported.l3 != 0 ? reported.l3 : FALLBACK_CACHES.l3},
-    };
+    const CacheSizes caches = with_fallbacks(reported);
+    const std::pair<const char*, std::uint64_t> levels[] = {{"L1d", caches.l1d}, {"L2", caches.l2}, {"L3", caches.l3}};
     for (const auto& [level, bytes] : levels) {
         if (working_set <= static_cast<double>(bytes / 2)) {
             return level;
