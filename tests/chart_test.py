@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Checks tools/simdspeed-chart.py (one run, two runs compared, the table, the
+"""Checks chart/simdspeed-chart.py (one run, two runs compared, the table, the
 cycles) and Google Benchmark's compare.py on the JSON of short real runs of
 simdspeed-stats, and on small files made from them; and the chart of the rows'
 wider forms, and of the rows on several threads, on small files made here as
 simdspeed-stats writes them (a machine may have fewer cores than the threads).
 
     /usr/bin/python3 tests/chart_test.py --stats build/simdspeed-stats \
-        --chart tools/simdspeed-chart.py --counter-names driver/counter_names.h \
+        --chart chart/simdspeed-chart.py --counter-names companion/counter_names.h \
         [--compare /usr/share/benchmark/compare.py] [unittest options]
 """
 
@@ -963,8 +963,8 @@ class CompareTest(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--stats", required=True, help="the simdspeed-stats program")
-    parser.add_argument("--chart", required=True, help="tools/simdspeed-chart.py")
-    parser.add_argument("--counter-names", required=True, help="driver/counter_names.h")
+    parser.add_argument("--chart", required=True, help="chart/simdspeed-chart.py")
+    parser.add_argument("--counter-names", required=True, help="companion/counter_names.h")
     parser.add_argument("--compare", default=COMPARE, help="Google Benchmark's compare.py")
     options, rest = parser.parse_known_args()
     STATS, CHART, COUNTER_NAMES, COMPARE = (os.path.abspath(options.stats), os.path.abspath(options.chart),

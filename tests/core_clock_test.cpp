@@ -1,4 +1,4 @@
-#include "driver/core_clock.h"
+#include "companion/core_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -17,9 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driver/counter_names.h"
+#include "companion/counter_names.h"
 #include "driver/report_sequence.h"
-#include "driver/working_sets.h"
+#include "companion/working_sets.h"
 #include "run_command.h"
 
 namespace simdspeed {

@@ -2,7 +2,7 @@
 // loops are what the program claims. Each row's code is found from its kernel,
 // bench_<mnemonic>, by following the calls it makes; its two timed intervals
 // give its packed and its scalar pass. What each row must show comes from its
-// entry in its group's table; tests/audit/checks.h lists the checks, and
+// entry in its group's table; audit/checks.h lists the checks, and
 // audit_fixtures_test.cpp shows each of them failing on the fault it names.
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include "audit/checks.h"
 #include "driver/report_sequence.h"
 #ifdef SIMDSPEED_STATS_EXECUTABLE
-#include "driver/companion_rows.h"
+#include "companion/companion_rows.h"
 #endif
 
 namespace simdspeed {

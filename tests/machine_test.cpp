@@ -1,4 +1,4 @@
-#include "driver/machine.h"
+#include "companion/machine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Telling a benchmark whose repetitions run in two modes from one whose
 // repetitions only scatter, on synthetic samples.
 
-#include "driver/modes.h"
+#include "companion/modes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "driver/row_benchmarks.h"
+#include "companion/row_benchmarks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/progress.h"
-#include "driver/threads.h"
-#include "driver/stats_options.h"
+#include "companion/progress.h"
+#include "companion/threads.h"
+#include "companion/stats_options.h"
 #include "expected_report.h"
 #include "run_command.h"
 

@@ -2,7 +2,7 @@
 // the barrier that makes the threads' phases overlap, the aggregate phase time,
 // and each thread's full work on its own buffers.
 
-#include "driver/threads.h"
+#include "companion/threads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "driver/working_sets.h"
+#include "companion/working_sets.h"
 
 #include <gtest/gtest.h>
 

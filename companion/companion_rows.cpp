@@ -1,0 +1,234 @@
+#include "companion/companion_rows.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "kernels/forms.h"
+
+namespace simdspeed {
+
+// The report's groups, so that the companions' benchmarks keep its order; the
+// wider forms are companion_form_groups().
+GroupList companion_groups() { return report_groups(); }
+
+std::vector<const FormGroup*> companion_form_groups() {
+#ifdef SIMDSPEED_NO_FORMS
+    return {};
+#else
+    return {&avx_group(), &avx2_group(), &avx512f_group(), &avx512bw_group(), &avx512dq_group()};
+#endif
+}
+
+namespace {
+
+// The forms of a row, narrowest first: those of every group, or of the groups
+// that the features offer.
+std::vector<const FormEntry*> forms_of(const std::string& row, const CpuFeatures* features) {
+    std::vector<const FormEntry*> forms;
+    for (const FormGroup* group : companion_form_groups()) {
+        if (features != nullptr && !offers(*features, group->extension)) {
+            continue;
+        }
+        for (const FormEntry& entry : *group) {
+            if (entry.row == row) {
+                forms.push_back(&entry);
+            }
+        }
+    }
+    std::stable_sort(forms.begin(), forms.end(),
+                     [](const FormEntry* x, const FormEntry* y) { return x->width.bytes < y->width.bytes; });
+    return forms;
+}
+
+unsigned bits_of(const WidthInfo& width) { return static_cast<unsigned>(width.bytes * 8); }
+
+// The groups whose forms are of a width, in the order of their extensions.
+std::vector<const FormGroup*> groups_at(unsigned bits) {
+    std::vector<const FormGroup*> groups;
+    for (const FormGroup* group : companion_form_groups()) {
+        if (group->form_count > 0 && bits_of(group->forms[0].width) == bits) {
+            groups.push_back(group);
+        }
+    }
+    return groups;
+}
+
+std::string upper(const char* text) {
+    std::string result;
+    for (; *text != '\0'; ++text) {
+        result.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*text))));
+    }
+    return result;
+}
+
+// An extension as its vendors write it: "AVX2", "AVX-512F".
+std::string display_name(Extension extension) {
+    std::string name = upper(info_of(extension).name);
+    if (name.rfind("AVX512", 0) == 0) {
+        name.insert(3, "-");
+    }
+    return name;
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : separator) + part;
+    }
+    return text;
+}
+
+bool offered_by(const SupportTable& support, Extension extension) {
+    const ExtensionSupport& said = support[static_cast<std::size_t>(extension)];
+    return said.reported && said.enabled;
+}
+
+// What a width has here: the extensions of its groups that are offered, those
+// that are not, and why not.
+struct WidthOffer {
+    std::vector<std::string> offered;
+    std::vector<std::string> missing;
+    std::string why;
+};
+
+WidthOffer offer_at(unsigned bits, const SupportTable& support) {
+    WidthOffer offer;
+    const std::vector<const FormGroup*> groups = groups_at(bits);
+    if (groups.empty()) {
+        offer.why = "this build holds no " + std::to_string(bits) + "-bit forms";
+        return offer;
+    }
+    std::vector<std::string> unreported;
+    bool state_withheld = false;
+    for (const FormGroup* group : groups) {
+        const Extension extension = group->extension;
+        if (offered_by(support, extension)) {
+            offer.offered.push_back(display_name(extension));
+            continue;
+        }
+        offer.missing.push_back(display_name(extension));
+        // One that builds on a missing extension of the same width is missing
+        // for that one's reason (AVX-512BW without AVX-512F): said once.
+        const Extension base = info_of(extension).builds_on;
+        const bool base_missing =
+            base != extension && !offered_by(support, base) &&
+            std::any_of(groups.begin(), groups.end(), [&](const FormGroup* g) { return g->extension == base; });
+        if (base_missing) {
+            continue;
+        }
+        if (!support[static_cast<std::size_t>(extension)].reported) {
+            unreported.push_back(display_name(extension));
+        } else {
+            state_withheld = true;
+        }
+    }
+    std::vector<std::string> reasons;
+    if (!unreported.empty()) {
+        reasons.push_back("the processor reports no " + joined(unreported, " or "));
+    }
+    if (state_withheld) {
+        reasons.push_back("the operating system does not enable the " + upper(groups.front()->forms[0].width.register_name) +
+                          " state (XGETBV)");
+    }
+    offer.why = joined(reasons, ", and ");
+    return offer;
+}
+
+}  // namespace
+
+std::string form_name(const FormEntry& form) {
+    return std::string(form.row) + "/bits:" + std::to_string(bits_of(form.width));
+}
+
+std::vector<const FormEntry*> offered_forms_of(const std::string& row, const CpuFeatures& features) {
+    return forms_of(row, &features);
+}
+
+std::vector<unsigned> form_widths() { return {128, 256, 512}; }
+
+bool form_fits(const FormEntry& form, std::uint64_t element_count) {
+    return element_count % form.elements_per_block == 0;
+}
+
+std::string widths_offered(const SupportTable& support) {
+    std::vector<std::string> widths;
+    for (const unsigned bits : form_widths()) {
+        const std::string width = std::to_string(bits) + ": ";
+        // The rows' own width, which every x86-64 processor has (SSE, SSE2).
+        if (bits == bits_of(Xmm::info)) {
+            widths.push_back(width + "offered");
+            continue;
+        }
+        const WidthOffer offer = offer_at(bits, support);
+        if (offer.offered.empty()) {
+            widths.push_back(width + "not offered: " + offer.why);
+        } else if (offer.missing.empty()) {
+            widths.push_back(width + "offered (" + joined(offer.offered, ", ") + ")");
+        } else {
+            widths.push_back(width + "offered (" + joined(offer.offered, ", ") + "), not " + joined(offer.missing, ", ") +
+                             ": " + offer.why);
+        }
+    }
+    return joined(widths, "; ");
+}
+
+std::string why_width_not_offered(unsigned bits, const SupportTable& support) {
+    if (bits == bits_of(Xmm::info)) {
+        return "";
+    }
+    const WidthOffer offer = offer_at(bits, support);
+    return offer.offered.empty() ? offer.why : "";
+}
+
+std::string forms_absent(const CacheSizes& caches) {
+    std::vector<std::string> absent;
+    for (const unsigned bits : form_widths()) {
+        if (bits == bits_of(Xmm::info)) {
+            continue;
+        }
+        std::vector<std::string> without;
+        std::vector<std::string> sizes_not_fitting;
+        for (const Group* group : companion_groups()) {
+            for (const RowEntry& row : *group) {
+                const std::vector<const FormEntry*> forms = forms_of(row.name, nullptr);
+                const auto form = std::find_if(forms.begin(), forms.end(),
+                                               [&](const FormEntry* f) { return bits_of(f->width) == bits; });
+                if (form == forms.end()) {
+                    without.push_back(row.name);
+                    continue;
+                }
+                std::vector<std::string> sizes;
+                for (const WorkingSet& set : working_sets(row, caches)) {
+                    if (!form_fits(**form, set.element_count)) {
+                        sizes.push_back(std::to_string(set.element_count));
+                    }
+                }
+                if (!sizes.empty()) {
+                    sizes_not_fitting.push_back(std::string(row.name) + " at " + std::to_string(bits) +
+                                                " bits: not at " + joined(sizes, ", ") +
+                                                " elements (not a whole number of " +
+                                                std::to_string((*form)->width.bytes) + "-byte blocks)");
+                }
+            }
+        }
+        if (!without.empty()) {
+            absent.push_back(joined(without, ", ") + ": no " + std::to_string(bits) + "-bit form");
+        }
+        absent.insert(absent.end(), sizes_not_fitting.begin(), sizes_not_fitting.end());
+    }
+    return joined(absent, "; ");
+}
+
+std::string form_notes() {
+    std::vector<std::string> notes;
+    for (const FormGroup* group : companion_form_groups()) {
+        for (const FormEntry& form : *group) {
+            if (*form.note != '\0' && std::find(notes.begin(), notes.end(), form.note) == notes.end()) {
+                notes.push_back(form.note);
+            }
+        }
+    }
+    return joined(notes, "; ");
+}
+
+}  // namespace simdspeed

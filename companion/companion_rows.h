@@ -1,0 +1,56 @@
+#pragma once
+
+// The rows of simdspeed's companions (simdspeed-stats, simdspeed-inspect): the
+// report's, and those that only the companions hold, which the report's
+// program never links: the wider forms of the rows, at 256 and 512 bits.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/cpu_features.h"
+#include "driver/report_sequence.h"
+#include "companion/working_sets.h"
+
+namespace simdspeed {
+
+GroupList companion_groups();
+
+// The groups of wider forms, in the order of their widths and extensions.
+std::vector<const FormGroup*> companion_form_groups();
+
+// The wider forms of a row that the features offer, narrowest first.
+std::vector<const FormEntry*> offered_forms_of(const std::string& row, const CpuFeatures& features);
+
+// The widths of the companions' forms, in bits, narrowest first (128 included).
+std::vector<unsigned> form_widths();
+
+// Whether a form runs at a size: only where its blocks cover the elements
+// exactly, as the row's do, so that its phase makes the row's 10^8 element
+// operations and no more.
+bool form_fits(const FormEntry& form, std::uint64_t element_count);
+
+// A form's name in simdspeed-stats' benchmarks and wherever they are read back:
+// its row and width, "ADDPS/bits:512".
+std::string form_name(const FormEntry& form);
+
+// What simdspeed-stats' context says of the wider forms. The widths: each one
+// offered, with the extensions whose forms it has, or why it is not, in what
+// the processor reports and what the operating system enables ("128: offered;
+// 256: offered (AVX, AVX2); 512: not offered: the processor reports no
+// AVX-512F").
+std::string widths_offered(const SupportTable& support);
+
+// Why no form of a width is offered, "" where one is.
+std::string why_width_not_offered(unsigned bits, const SupportTable& support);
+
+// The forms that do not exist, whatever the machine: a width a row has no form
+// of, and the sizes at which a form does not fit ("HADDPS, HSUBPS: no 512-bit
+// form; PSADBW at 512 bits: not at 100000 elements (...)"). A reader of the
+// results tells from it a form that was never there from one that is missing.
+std::string forms_absent(const CacheSizes& caches);
+
+// The notes of the forms, each once.
+std::string form_notes();
+
+}  // namespace simdspeed

@@ -1,0 +1,119 @@
+#pragma once
+
+// The rows as Google Benchmark benchmarks, for simdspeed-stats.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "companion/companion_rows.h"
+#include "driver/cpu_features.h"
+#include "driver/report_sequence.h"
+#include "companion/modes.h"
+#include "companion/working_sets.h"
+
+namespace simdspeed {
+
+// The data cache sizes that Google Benchmark reports for this machine (zero
+// where it reports none).
+CacheSizes reported_cache_sizes();
+
+// Registers, for every row of every companion group that runs on this
+// processor, in table order, one benchmark per working-set size, named <MNEMONIC>/elements:<count>
+// (the library adds "/iterations:1/manual_time"). One iteration is one measurement of the
+// row: its manual time is the two phases' durations; its counters are the
+// report line's rates SSE and NON and their quotient speedup, each phase's
+// bandwidth in its buffers (SSE_bytes_per_second, NON_bytes_per_second) and
+// the buffers' total size (working_set). Returns the names the library gives
+// them, in the order they run.
+//
+// With the core's clock (core_hz, cycles per second; 0: unknown) it also counts
+// core cycles per packed block (SSE_cycles_per_block) and per scalar step
+// (NON_cycles_per_step): a phase's seconds times the clock over its blocks or steps.
+//
+// Each row is measured by the options' `measure` (measure_row: at the report's
+// size the row's kernel, elsewhere its skeleton); tests put fakes in its place.
+// The hooks run around each repetition's measurement, outside it.
+//
+// With phases, each such benchmark is followed by two that report its phases on
+// their own, <MNEMONIC>/elements:<count>/phase:packed and /phase:scalar, so that a
+// comparison of times (compare.py) shows which phase moved: their manual times
+// are the phases of the row's own measurements, one per repetition, in order.
+//
+// With thread counts above one, each row and size has, after those, one
+// benchmark per count, <MNEMONIC>/elements:<count>/threads:<T> (companion/thread_benchmarks.h).
+// A count of 1 missing from the list leaves out the one-thread benchmarks and
+// the wider forms.
+//
+// Then come the row's wider forms that the features offer, narrowest first, one
+// benchmark each at that size, <MNEMONIC>/bits:256/elements:<count> (or 512),
+// where the form's blocks cover the elements exactly (form_fits). A repetition
+// times the form's packed phase, then the row's own 128-bit packed phase on the
+// same data; its manual time is both. Its counters: the wide packed rate
+// (packed), its quotient by the 128-bit rate beside it (over_128) and by the
+// row's scalar rate (speedup), its bandwidth (packed_bytes_per_second), its
+// cycles per wide block (packed_cycles_per_block, with the clock) and
+// working_set. The scalar rate is that of the row's own benchmark at that size
+// in this run, the median of its repetitions; where that did not run, one
+// measurement of the row's made for the purpose.
+struct RepetitionHooks {
+    void (*before)(const std::string& benchmark) = nullptr;  // the library's name of the benchmark
+    void (*after)() = nullptr;
+};
+
+// How a wider form's benchmark measures: the form's packed phase, and the row's
+// (the table's measurements; tests put fakes in their place).
+using FormPackedMeasure = PhaseDurations(const FormEntry& form, const Workload& workload);
+PhaseDurations measure_form_packed(const FormEntry& form, const Workload& workload);
+PhaseDurations measure_row_packed(const RowEntry& row, const Workload& workload);
+
+struct RowBenchmarkOptions {
+    double core_hz = 0.0;
+    RowMeasure* measure = measure_row;
+    FormPackedMeasure* form_packed = measure_form_packed;
+    RowMeasure* row_packed = measure_row_packed;
+    bool phases = false;
+    RepetitionHooks hooks;
+    // The thread counts to measure each row at (1: the benchmarks above), and
+    // the cores of the threads, one each, in order.
+    std::vector<std::size_t> thread_counts = {1};
+    std::vector<int> cores;
+};
+
+std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches,
+                                                 const RowBenchmarkOptions& options = {});
+
+// The rates each benchmark's repetitions measured, by the benchmark's name as
+// registered and by phase ("packed", "scalar"; a wider form's "packed"), in the
+// order they were measured: what tells a benchmark that runs in two modes.
+using PhaseSamples = std::map<std::string, std::map<std::string, std::vector<double>>>;
+const PhaseSamples& measured_rates();
+
+// The benchmarks whose repetitions of a phase fell into two modes (companion/modes.h).
+struct Split {
+    std::string benchmark;
+    std::string phase;
+    Modes modes;
+};
+std::vector<Split> splits_of(const PhaseSamples& samples);
+
+// The splits as the JSON file's "simdspeed_split" list, and as lines for the console.
+std::string splits_json(const std::vector<Split>& splits);
+std::string split_line(const Split& split);
+
+// The name the library gives a benchmark registered under `name`: each runs
+// one iteration of manual time.
+std::string library_name_of(const std::string& name);
+
+// Packed blocks and scalar steps of a phase at a size, and a form's blocks.
+double phase_blocks(const RowEntry& row, std::uint64_t element_count, int pass_count);
+double phase_blocks(const FormEntry& form, std::uint64_t element_count, int pass_count);
+double phase_steps(const RowEntry& row, std::uint64_t element_count, int pass_count);
+
+// Bytes a phase reads and writes in the buffers: each buffer is read once per
+// pass, and each buffer that the phase stores into is written once per pass.
+double phase_bytes(const RowEntry& row, std::uint64_t element_count, int pass_count, std::size_t buffers_written);
+
+}  // namespace simdspeed

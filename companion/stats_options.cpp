@@ -1,0 +1,166 @@
+#include "companion/stats_options.h"
+
+#include <regex>
+#include <set>
+
+#ifndef SIMDSPEED_VERSION
+#define SIMDSPEED_VERSION "unknown"
+#endif
+#ifndef SIMDSPEED_BENCHMARK_VERSION
+#define SIMDSPEED_BENCHMARK_VERSION "unknown"
+#endif
+
+namespace simdspeed {
+
+namespace {
+
+// The value of --flag=value, if the argument is that flag.
+bool flag_value(const std::string& argument, const std::string& flag, std::string& value) {
+    const std::string prefix = flag + "=";
+    if (argument.rfind(prefix, 0) != 0) {
+        return false;
+    }
+    value = argument.substr(prefix.size());
+    return true;
+}
+
+std::string one_of(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
+}
+
+// The first reason the request cannot be run, if any.
+std::string check(const StatsRequest& request, const std::string& repetitions) {
+    static const std::set<std::string> formats = {"console", "json", "csv"};
+    static const std::set<std::string> time_units = {"ns", "us", "ms", "s"};
+    if (formats.count(request.display_format) == 0) {
+        return "--benchmark_format=" + request.display_format + ": not a format (" + one_of(formats) + ")";
+    }
+    if (formats.count(request.out_format) == 0) {
+        return "--benchmark_out_format=" + request.out_format + ": not a format (" + one_of(formats) + ")";
+    }
+    for (const std::string& argument : request.library_arguments) {
+        std::string unit;
+        if (flag_value(argument, "--benchmark_time_unit", unit) && time_units.count(unit) == 0) {
+            return "--benchmark_time_unit=" + unit + ": not a time unit (" + one_of(time_units) + ")";
+        }
+    }
+    if (request.repetitions < 1) {
+        return "--benchmark_repetitions=" + repetitions + ": at least one repetition is needed";
+    }
+    if (!valid_filter(request.filter)) {
+        return "--benchmark_filter=" + request.filter + ": not a regular expression";
+    }
+    return "";
+}
+
+}  // namespace
+
+StatsRequest parse_stats_request(const std::vector<std::string>& arguments) {
+    StatsRequest request;
+    std::string repetitions = "10";
+    for (const std::string& argument : arguments) {
+        std::string value;
+        if (argument == "--help" || argument == "-h") {
+            request.help = true;
+        } else if (argument == "--version") {
+            request.version = true;
+        } else if (argument == "--simdspeed_phases=true" || argument == "--simdspeed_phases") {
+            request.phases = true;
+        } else if (flag_value(argument, "--simdspeed_phases", value)) {
+            if (value != "false") {
+                request.error = argument + ": --simdspeed_phases is true or false";
+            }
+        } else if (argument == "--simdspeed_huge_pages=true" || argument == "--simdspeed_huge_pages") {
+            request.huge_pages = true;
+        } else if (flag_value(argument, "--simdspeed_huge_pages", value)) {
+            if (value != "false") {
+                request.error = argument + ": --simdspeed_huge_pages is true or false";
+            }
+        } else if (flag_value(argument, "--simdspeed_threads", value)) {
+            request.threads = value;
+        } else if (argument.rfind("--simdspeed_", 0) == 0) {
+            request.error = "unknown option " + argument;
+        } else {
+            request.library_arguments.push_back(argument);
+            flag_value(argument, "--benchmark_filter", request.filter);
+            flag_value(argument, "--benchmark_format", request.display_format);
+            flag_value(argument, "--benchmark_out", request.out_path);
+            flag_value(argument, "--benchmark_out_format", request.out_format);
+            if (flag_value(argument, "--benchmark_repetitions", value)) {
+                repetitions = value;
+            }
+            if (argument == "--benchmark_list_tests" || flag_value(argument, "--benchmark_list_tests", value)) {
+                request.list_tests = argument == "--benchmark_list_tests" || value == "true" || value == "1";
+            }
+        }
+        if (!request.error.empty()) {
+            return request;
+        }
+    }
+    try {
+        std::size_t used = 0;
+        request.repetitions = std::stoi(repetitions, &used);
+        if (used != repetitions.size()) {
+            request.repetitions = 0;
+        }
+    } catch (const std::exception&) {
+        request.repetitions = 0;
+    }
+    request.error = check(request, repetitions);
+    return request;
+}
+
+bool valid_filter(const std::string& filter) {
+    const std::string pattern = !filter.empty() && filter[0] == '-' ? filter.substr(1) : filter;
+    try {
+        std::regex(pattern, std::regex::extended);
+        return true;
+    } catch (const std::regex_error&) {
+        return false;
+    }
+}
+
+bool filter_selects(const std::string& filter, const std::string& name) {
+    const bool negative = !filter.empty() && filter[0] == '-';
+    const std::string pattern = negative ? filter.substr(1) : filter;
+    try {
+        return std::regex_search(name, std::regex(pattern, std::regex::extended)) != negative;
+    } catch (const std::regex_error&) {
+        return false;
+    }
+}
+
+bool filter_asks_for_width(const std::string& filter, unsigned bits) {
+    return filter.find("bits:" + std::to_string(bits)) != std::string::npos && filter[0] != '-';
+}
+
+std::string stats_help() {
+    return "usage: simdspeed-stats [--simdspeed_phases=true] [--simdspeed_threads=LIST] [--simdspeed_huge_pages=true]\n"
+           "                       [--benchmark_...=VALUE ...]\n"
+           "Measures every row of simdspeed repeatedly, at the report's size and at sizes that\n"
+           "fit each cache level or exceed them, with Google Benchmark's statistics and formats,\n"
+           "and their 256- and 512-bit forms where the processor offers them (ROW/bits:256/elements:N;\n"
+           "--benchmark_filter=/bits:512/ selects one width, and is refused where it is not offered).\n"
+           "  --simdspeed_phases=true   each row's packed and scalar phases also as benchmarks of their own\n"
+           "  --simdspeed_threads=LIST  each row also on that many threads at once, each pinned to a core of\n"
+           "                            its own (1,2,4,8 or all; 1, the default, alone keeps one thread)\n"
+           "  --simdspeed_huge_pages=true  buffers of 2 MiB and more on transparent huge pages, where Linux\n"
+           "                            grants them (the context and the output's end say what they got)\n"
+           "  --help                    this text\n"
+           "  --version                 simdspeed's version and the library's\n"
+           "Google Benchmark's flags (--benchmark_filter=REGEX, --benchmark_repetitions=N,\n"
+           "--benchmark_format=console|json|csv, --benchmark_out=FILE, --benchmark_out_format=...,\n"
+           "--benchmark_time_unit=ns|us|ms|s, ...) are described in its user guide\n"
+           "(Debian: /usr/share/doc/libbenchmark-dev). Defaults here: 10 repetitions, milliseconds.\n";
+}
+
+std::string stats_version() {
+    return std::string("simdspeed-stats ") + SIMDSPEED_VERSION + " (Google Benchmark " + SIMDSPEED_BENCHMARK_VERSION +
+           ")\n";
+}
+
+}  // namespace simdspeed

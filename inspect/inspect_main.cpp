@@ -1,0 +1,328 @@
+// simdspeed-inspect PROGRAM: every row's timed loops as a simdspeed build holds
+// them, llvm-mca's prediction of their cycles per iteration beside them and,
+// from a simdspeed-stats run, the cycles measured.
+//
+//   simdspeed-inspect PROGRAM [--mcpu NAME] [--measured FILE] [--json]
+//   simdspeed-inspect --help | --version
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "companion/companion_rows.h"
+#include "inspect/llvm_mca.h"
+#include "inspect/loops.h"
+#include "inspect/measured.h"
+
+namespace {
+
+using namespace simdspeed;
+using namespace simdspeed::inspect;
+
+constexpr const char* USAGE = "usage: simdspeed-inspect PROGRAM [--mcpu NAME] [--measured FILE] [--json]\n";
+constexpr const char* HELP =
+    "Shows every row's timed loops as the simdspeed build PROGRAM holds them, llvm-mca's\n"
+    "prediction of their core cycles per iteration and, from a simdspeed-stats run, the\n"
+    "cycles measured at each working set.\n"
+    "\n"
+    "  --mcpu NAME      the processor llvm-mca models (default: this machine's)\n"
+    "  --measured FILE  simdspeed-stats' JSON (--benchmark_out=FILE --benchmark_out_format=json)\n"
+    "  --json           everything shown as one JSON document\n"
+    "  --help           this text\n"
+    "  --version        the program's version\n"
+    "\n"
+    "llvm-mca-19 -mcpu=help </dev/null lists the processors llvm-mca-19 knows.\n";
+
+int bad_input(const std::string& what) {
+    std::cerr << "simdspeed-inspect: " << what << "\n";
+    return 2;
+}
+
+struct Options {
+    std::string program;
+    std::string mcpu;
+    std::string measured;
+    bool json = false;
+    bool help = false;
+    bool version = false;
+};
+
+// False for a command line that asks for nothing it can do, with what is wrong in
+// `error` (empty when it only lacks the PROGRAM). --help and --version stand alone.
+bool parse(int argc, char** argv, Options& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "--version") {
+            (argument == "--help" ? options.help : options.version) = true;
+            return true;
+        }
+        if (argument == "--mcpu" || argument == "--measured") {
+            if (i + 1 == argc) {
+                error = argument + " needs a value";
+                return false;
+            }
+            (argument == "--mcpu" ? options.mcpu : options.measured) = argv[++i];
+        } else if (argument == "--json") {
+            options.json = true;
+        } else if (!argument.empty() && argument[0] == '-') {
+            error = "unknown option " + argument;
+            return false;
+        } else if (options.program.empty()) {
+            options.program = argument;
+        } else {
+            error = "one PROGRAM only: " + argument + " follows " + options.program;
+            return false;
+        }
+    }
+    return !options.program.empty();
+}
+
+// Why `path`, given as a file to read, cannot be one; empty when it can.
+std::string not_a_file(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        return "is a directory";
+    }
+    return std::filesystem::is_regular_file(path, error) ? "" : "no such file";
+}
+
+// Standard output, flushed: 0, or 1 with a line on the error stream where it could not be written.
+int finish_output() {
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "simdspeed-inspect: the output could not be written\n";
+        return 1;
+    }
+    return 0;
+}
+
+struct LoopView {
+    Loop loop;
+    std::optional<double> predicted;
+};
+
+struct RowView {
+    std::string mnemonic;  // a wider form's: "ADDPS/bits:512"
+    LoopView packed;
+    LoopView scalar;       // none for a wider form: its scalar counterpart is the row's
+    const std::vector<MeasuredCycles>* measured = nullptr;  // null: none in the file, or no file
+    bool form = false;
+    std::string note;  // a form's, where it has one
+};
+
+std::string fixed(double value, int digits = 2) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.*f", digits, value);
+    return text;
+}
+
+// One loop as both outputs show it: --json writes it as it is, the text is read from it.
+// Given a measurement, a row it lacks has null measured cycles, so that it is not
+// taken for one never asked about.
+nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed, bool measured) {
+    nlohmann::json loop = {{"function", view.loop.function}, {"code", nlohmann::json::array()}};
+    for (const machine_code::Instruction* instruction : view.loop.code) {
+        loop["code"].push_back(machine_code::is_jump(*instruction) ? instruction->mnemonic : instruction->text());
+    }
+    loop["predicted_cycles"] = view.predicted ? nlohmann::json(*view.predicted) : nlohmann::json(nullptr);
+    if (measured && row.measured == nullptr) {
+        loop["measured_cycles"] = nullptr;
+    } else if (measured) {
+        loop["measured_cycles"] = nlohmann::json::array();
+        for (const MeasuredCycles& size : *row.measured) {
+            const double cycles = packed ? size.per_block : size.per_step;
+            const nlohmann::json level = size.level.empty() ? nlohmann::json(nullptr) : nlohmann::json(size.level);
+            nlohmann::json entry = {{"elements", size.elements}, {"level", level}, {"cycles", cycles}};
+            if (view.predicted && *view.predicted > 0.0) {
+                entry["measured_over_predicted"] = cycles / *view.predicted;
+            }
+            loop["measured_cycles"].push_back(entry);
+        }
+    }
+    return loop;
+}
+
+// Everything shown: the program, the model, the measurement and each row's two loops.
+nlohmann::json inspection(const Options& options, const Model& model, const Measurement& measurement,
+                          const std::vector<RowView>& rows) {
+    nlohmann::json out = {{"program", options.program}};
+    out["model"] = model.program.empty() ? nlohmann::json(nullptr)
+                                         : nlohmann::json{{"llvm_mca", model.program},
+                                                          {"processor", model.cpu},
+                                                          {"known", model.known}};
+    if (!options.measured.empty()) {
+        out["measured"] = {{"file", options.measured}, {"core_hz", measurement.core_hz}};
+    }
+    out["rows"] = nlohmann::json::array();
+    for (const RowView& row : rows) {
+        const bool measured = !options.measured.empty();
+        nlohmann::json shown = {{"row", row.mnemonic},
+                                {"packed", loop_json(row.packed, row, true, measured)},
+                                {"scalar", row.form ? nlohmann::json(nullptr) : loop_json(row.scalar, row, false, measured)}};
+        if (!row.note.empty()) {
+            shown["note"] = row.note;
+        }
+        out["rows"].push_back(shown);
+    }
+    return out;
+}
+
+void print_loop(const char* kind, const char* unit, const nlohmann::json& loop) {
+    std::cout << "  " << kind << " loop, in " << loop.at("function").get<std::string>() << ":\n";
+    for (const nlohmann::json& instruction : loop.at("code")) {
+        std::cout << "      " << instruction.get<std::string>() << "\n";
+    }
+    const nlohmann::json& predicted = loop.at("predicted_cycles");
+    std::cout << "    predicted: "
+              << (predicted.is_null() ? std::string("-") : fixed(predicted.get<double>()) + " cycles per " + unit)
+              << "\n";
+    if (loop.contains("measured_cycles") && !loop.at("measured_cycles").is_null()) {
+        std::cout << "    measured:";
+        for (const nlohmann::json& size : loop.at("measured_cycles")) {
+            const nlohmann::json& level = size.at("level");
+            std::cout << "  " << (level.is_null() ? std::string() : level.get<std::string>() + " ")
+                      << size.at("elements").get<std::uint64_t>() << " elements "
+                      << fixed(size.at("cycles").get<double>());
+            if (size.contains("measured_over_predicted")) {
+                std::cout << " (" << fixed(size.at("measured_over_predicted").get<double>()) << "x)";
+            }
+        }
+        std::cout << "\n";
+    }
+}
+
+// The text output, read from the document that --json writes, so that the two
+// always show the same loops, predictions and measurements.
+void print_text(const nlohmann::json& inspected) {
+    std::cout << "program: " << inspected.at("program").get<std::string>() << "\n";
+    const nlohmann::json& model = inspected.at("model");
+    if (model.is_null()) {
+        std::cout << "llvm-mca is not installed: no predictions (Debian: the llvm-19 package)\n";
+    } else {
+        const std::string program = model.at("llvm_mca").get<std::string>();
+        const std::string cpu = model.at("processor").get<std::string>();
+        std::cout << "model: " << program << ", processor " << cpu << "\n";
+        // Only the host's processor can be unknown here: a --mcpu that is was refused.
+        if (!model.at("known").get<bool>()) {
+            std::cout << "  " << cpu << " is not known to " << program
+                      << ": it predicts for a generic x86-64, not this processor (use a newer llvm-mca, or --mcpu "
+                         "with a processor it knows: "
+                      << processors_listed_by(program) << " lists them)\n";
+        }
+    }
+    std::string measured_in;
+    if (inspected.contains("measured")) {
+        const nlohmann::json& measured = inspected.at("measured");
+        measured_in = measured.at("file").get<std::string>();
+        std::cout << "measured: " << measured_in << ", core clock " << fixed(measured.at("core_hz").get<double>() / 1e9)
+                  << " GHz\n";
+    }
+    for (const nlohmann::json& row : inspected.at("rows")) {
+        std::cout << "\n" << row.at("row").get<std::string>() << "\n";
+        // A row the file lacks says so once, above its loops.
+        if (row.at("packed").contains("measured_cycles") && row.at("packed").at("measured_cycles").is_null()) {
+            std::cout << "  no measurement in " << measured_in << "\n";
+        }
+        if (row.contains("note")) {
+            std::cout << "  " << row.at("note").get<std::string>() << "\n";
+        }
+        print_loop("packed", "block", row.at("packed"));
+        if (row.at("scalar").is_null()) {
+            std::cout << "  scalar loop: the row's own, at 128 bits\n";
+        } else {
+            print_loop("scalar", "step", row.at("scalar"));
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string wrong;
+    if (!parse(argc, argv, options, wrong)) {
+        if (!wrong.empty()) {
+            std::cerr << "simdspeed-inspect: " << wrong << "\n";
+        }
+        std::cerr << USAGE;
+        return 2;
+    }
+    if (options.help || options.version) {
+        std::cout << (options.help ? std::string(USAGE) + HELP : "simdspeed-inspect " SIMDSPEED_VERSION "\n");
+        return finish_output();
+    }
+    if (const std::string why = not_a_file(options.program); !why.empty()) {
+        return bad_input(options.program + ": " + why);
+    }
+    Measurement measurement;
+    if (!options.measured.empty()) {
+        if (const std::string why = not_a_file(options.measured); !why.empty()) {
+            return bad_input(options.measured + ": " + why);
+        }
+        std::string what;
+        if (!read_measurement(options.measured, measurement, what)) {
+            return bad_input(options.measured + ": " + what);
+        }
+    }
+    Model model = find_model(options.mcpu);
+    if (!options.mcpu.empty() && !model.known) {
+        return bad_input("--mcpu " + options.mcpu + ": " + std::filesystem::path(model.program).filename().string() +
+                         " does not know that processor (" + processors_listed_by(model.program) +
+                         " lists those it knows)");
+    }
+    const machine_code::Disassembly program = machine_code::Disassembly::of_executable(SIMDSPEED_OBJDUMP, options.program);
+    if (program.functions().empty()) {
+        return bad_input(options.program + ": not an executable that objdump can read");
+    }
+
+    std::vector<RowView> rows;
+    for (const Group* group : companion_groups()) {
+        for (const RowEntry& entry : *group) {
+            const RowLoops loops = loops_of(program, kernel_name_of(entry));
+            if (!loops.found) {
+                continue;
+            }
+            RowView row{mnemonic_of(entry), {loops.packed, std::nullopt}, {loops.scalar, std::nullopt}, nullptr, false, ""};
+            const auto measured = measurement.rows.find(row.mnemonic);
+            row.measured = measured != measurement.rows.end() ? &measured->second : nullptr;
+            rows.push_back(row);
+        }
+    }
+    if (rows.empty()) {
+        return bad_input(options.program + ": not a simdspeed build (none of its rows' kernels is in it)");
+    }
+    // The wider forms, where the program holds them (simdspeed-stats does).
+    for (const FormGroup* group : companion_form_groups()) {
+        for (const FormEntry& entry : *group) {
+            const RowLoops loops = loops_of(program, entry.kernel_name, 1);
+            if (!loops.found) {
+                continue;
+            }
+            RowView row{form_name(entry), {loops.packed, std::nullopt}, {}, nullptr, true, entry.note};
+            const auto measured = measurement.rows.find(row.mnemonic);
+            row.measured = measured != measurement.rows.end() ? &measured->second : nullptr;
+            rows.push_back(row);
+        }
+    }
+
+    for (RowView& row : rows) {
+        row.packed.predicted = predict(model, assembly_of(row.packed.loop));
+        if (!row.form) {
+            row.scalar.predicted = predict(model, assembly_of(row.scalar.loop));
+        }
+    }
+
+    const nlohmann::json inspected = inspection(options, model, measurement, rows);
+    if (options.json) {
+        std::cout << inspected.dump(2) << "\n";
+    } else {
+        print_text(inspected);
+    }
+    return finish_output();
+}
