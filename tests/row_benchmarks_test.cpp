@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
 #include "companion/json_text.h"
 #include "companion/output_document.h"
 #include "companion/progress.h"
@@ -1034,11 +1036,12 @@ TEST(ProgressLine, EstimatesTheTimeLeftFromTheRepetitionsMade) {
 // Interrupted by a real signal, a run keeps what it has measured as a complete
 // file of its own and leaves the earlier output file as it was.
 TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStaysAsItWas) {
-    const std::string directory = ::testing::TempDir() + "simdspeed_interrupted";
+    std::string directory = ::testing::TempDir() + "simdspeed_interrupted_XXXXXX";
+    ASSERT_NE(mkdtemp(&directory[0]), nullptr);
     for (const auto& [signal, status] : {std::pair{"INT", 130}, std::pair{"TERM", 143}}) {
         SCOPED_TRACE(signal);
-        test::run_command("rm -rf " + test::shell_quoted(directory) + " && mkdir " + test::shell_quoted(directory) +
-                          " && echo earlier > " + test::shell_quoted(directory + "/rows.json"));
+        test::run_command("rm -f " + test::shell_quoted(directory) + "/* && echo earlier > " +
+                          test::shell_quoted(directory + "/rows.json"));
         const std::string target = directory + "/rows.json";
         const test::CommandResult run = test::run_command(
             "{ " + stats_command("--benchmark_filter=^PSADBW/ --benchmark_repetitions=40 --benchmark_out=" + target) +
@@ -1052,9 +1055,10 @@ TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStay
         const test::CommandResult partial = test::run_command(
             "python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); "
             "print(d[\"context\"][\"simdspeed_partial\"].startswith(\"interrupted by SIG\"), "
-            "all(b[\"name\"].startswith(\"PSADBW/\") for b in d[\"benchmarks\"]))' " +
+            "all(b[\"name\"].startswith(\"PSADBW/\") for b in d[\"benchmarks\"]), "
+            "d[\"simdspeed\"][\"partial\"][\"interrupted_by\"])' " +
             test::shell_quoted(target + ".partial"));
-        EXPECT_EQ(partial.output, "True True\n");
+        EXPECT_EQ(partial.output, std::string("True True SIG") + signal + "\n");
     }
     test::run_command("rm -rf " + test::shell_quoted(directory));
 }
