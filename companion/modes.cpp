@@ -1,6 +1,7 @@
 #include "companion/modes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace simdspeed {
 
@@ -22,17 +23,26 @@ Modes two_modes(const std::vector<double>& cycles_per_element) {
         return modes;
     }
     modes.verdict = ModesVerdict::one_mode;
+    if (!std::all_of(cycles_per_element.begin(), cycles_per_element.end(),
+                     [](double value) { return value > 0.0 && std::isfinite(value); })) {
+        return modes;  // a time of zero, or none: nothing to tell apart
+    }
     std::vector<double> sorted = cycles_per_element;
     std::sort(sorted.begin(), sorted.end());
+    // Gaps and ranges as ratios: the logarithms' differences.
+    std::vector<double> logs;
+    for (const double value : sorted) {
+        logs.push_back(std::log(value));
+    }
     std::size_t at = LEAST_CLUSTER;  // the first value of the upper cluster
     for (std::size_t k = LEAST_CLUSTER + 1; k + LEAST_CLUSTER <= n; ++k) {
-        if (sorted[k] - sorted[k - 1] > sorted[at] - sorted[at - 1]) {
+        if (logs[k] - logs[k - 1] > logs[at] - logs[at - 1]) {
             at = k;
         }
     }
-    const double gap = sorted[at] - sorted[at - 1];
-    const double range = std::max(sorted[at - 1] - sorted[0], sorted[n - 1] - sorted[at]);
-    if (gap <= GAP_OVER_RANGE * range || gap <= GAP_OVER_VALUE * sorted[at - 1]) {
+    const double gap = logs[at] - logs[at - 1];
+    const double range = std::max(logs[at - 1] - logs[0], logs[n - 1] - logs[at]);
+    if (gap <= GAP_OVER_RANGE * range || sorted[at] <= (1.0 + GAP_OVER_VALUE) * sorted[at - 1]) {
         return modes;
     }
     const auto cut = static_cast<std::ptrdiff_t>(at);

@@ -14,23 +14,29 @@
 // 2. Sorted, the values are cut at their widest gap into two clusters of at
 //    least LEAST_CLUSTER (3) repetitions each. They are two clusters when that
 //    gap is more than GAP_OVER_RANGE (2) times the wider cluster's own range and
-//    more than GAP_OVER_VALUE (5%) of the value below it; else one mode. Noise
+//    more than GAP_OVER_VALUE (5%) of the value below it; else one mode. Gaps
+//    and ranges are ratios (differences of logarithms): noise and the clock
+//    scale a time, so a cluster of more cycles spreads in proportion. Noise
 //    spreads the values evenly, with no gap wider than the clusters, and a lone
 //    outlier, or two, make no cluster.
 // 3. Two clusters are two modes only where they interleave in time: at least
 //    LEAST_CHANGES (4) changes from one cluster to the other from repetition to
-//    repetition (HHHLHHLLHH). The machine moves in stretches of time: its clock
-//    steps, or drifts, by as much as a mode does (LLLHHHHHHH, HHHHHHLLLL, a
-//    trend), and a neighbour's load comes and goes; one to three changes are such
-//    stretches, not the processor's modes.
+//    repetition (in rates, H the higher: HHHLHHLLHH). The machine moves in
+//    stretches of time: its clock steps, or drifts, by as much as a mode does
+//    (LLLHHHHHHH, HHHHHHLLLL, a trend), and a neighbour's load comes and goes;
+//    one to three changes are such stretches, not the processor's modes.
 //
 // The values are cycles rather than rates so that, given each phase's own
-// clock, the clock's moving drops out of them; the thresholds are ratios, so the
-// verdict does not depend on the unit (seconds per element operation give the
-// same verdict as cycles at any one clock).
+// clock, the clock's moving drops out of them. Being ratios, the thresholds
+// give the same verdict in any unit and on the rates themselves: at one clock
+// for every repetition, seconds per element operation, cycles and rates are
+// judged alike. Values that are not positive and finite tell nothing apart (one
+// mode).
 //
-// Where the rule is too few to judge, a caller that tells people (the console)
-// says so once for the whole run, not once per phase.
+// Where there are too few repetitions to judge, the console says so once for
+// the whole run, with how many phases went unjudged (row_benchmarks.h,
+// unjudged_line), not once per phase; a run of one repetition asks nothing of
+// modes and is not told.
 
 #include <cstddef>
 #include <vector>

@@ -52,12 +52,18 @@ TEST(TwoModes, ASplitIsTwoClustersThatInterleaveInTimeNotNoiseAStepATrendNorALon
         // The wider cluster's range decides: a tight cluster beside a spread one
         // is no split, though the gap is many times the tight one's range.
         {"SpreadBesideTight", {1.00, 1.20, 1.00, 1.45, 1.01, 1.30, 1.00, 1.38, 1.01, 1.25}, ONE},
-        // The gap against 5% of the value below it: 0.052 over 1.002 and 0.048.
+        // The gap against 5% of the value below it, 1.002: 0.052 and 0.049.
         {"GapJustAboveItsShare", {1.000, 1.054, 1.001, 1.055, 1.002, 1.056}, SPLIT, 1.001, 1.055, 3, 3, 5},
-        {"GapJustBelowItsShare", {1.000, 1.050, 1.001, 1.051, 1.002, 1.052}, ONE},
-        // The gap against twice the wider range (0.10): 0.21 and 0.19.
-        {"GapJustAboveTheRange", {1.00, 1.31, 1.05, 1.36, 1.10, 1.41}, SPLIT, 1.05, 1.36, 3, 3, 5},
-        {"GapJustBelowTheRange", {1.00, 1.29, 1.05, 1.34, 1.10, 1.39}, ONE},
+        {"GapJustBelowItsShare", {1.000, 1.051, 1.001, 1.052, 1.002, 1.053}, ONE},
+        // The gap against twice the wider range, as ratios: the wider cluster
+        // spans 1.04, twice that is 1.04 squared, 1.0816, and the gap is 1.0837
+        // or 1.0798.
+        {"GapJustAboveTheRange", {1.00, 1.127, 1.02, 1.147, 1.04, 1.167}, SPLIT, 1.02, 1.147, 3, 3, 5},
+        {"GapJustBelowTheRange", {1.00, 1.123, 1.02, 1.143, 1.04, 1.163}, ONE},
+        // Ranges are ratios: the clusters span 0.030 and 0.033, each 3% of its
+        // level, and the gap of 0.065, less than twice 0.033, is a step of 6.3%,
+        // more than twice 3%.
+        {"ProportionalRanges", {1.000, 1.095, 1.015, 1.111, 1.030, 1.128}, SPLIT, 1.015, 1.111, 3, 3, 5},
         // A cluster of three is a mode; one of two is not.
         {"SmallestCluster", {1.00, 1.40, 1.00, 1.40, 1.00, 1.40, 1.00, 1.00}, SPLIT, 1.00, 1.40, 5, 3, 6},
         {"ClusterOfTwo", {1.00, 1.40, 1.00, 1.40, 1.00, 1.00, 1.00, 1.00}, ONE},
