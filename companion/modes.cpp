@@ -1,14 +1,13 @@
 #include "companion/modes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace simdspeed {
 
 namespace {
 
-constexpr std::size_t SMALLEST_CLUSTER = 2;
-constexpr double GAP_OVER_RANGE = 2.0;
-constexpr double GAP_OVER_VALUE = 0.05;
+using namespace modes_rule;
 
 double median_of(std::vector<double>::const_iterator begin, std::vector<double>::const_iterator end) {
     const auto n = static_cast<std::size_t>(end - begin);
@@ -17,29 +16,49 @@ double median_of(std::vector<double>::const_iterator begin, std::vector<double>:
 
 }  // namespace
 
-Modes two_modes(std::vector<double> samples) {
+Modes two_modes(const std::vector<double>& cycles_per_element) {
     Modes modes;
-    const std::size_t n = samples.size();
-    if (n < 2 * SMALLEST_CLUSTER) {
+    const std::size_t n = cycles_per_element.size();
+    if (n < LEAST_JUDGED_REPETITIONS) {
         return modes;
     }
-    std::sort(samples.begin(), samples.end());
-    std::size_t at = 0;  // the first sample of the upper cluster
-    for (std::size_t k = SMALLEST_CLUSTER; k + SMALLEST_CLUSTER <= n; ++k) {
-        if (at == 0 || samples[k] - samples[k - 1] > samples[at] - samples[at - 1]) {
+    modes.verdict = ModesVerdict::one_mode;
+    if (!std::all_of(cycles_per_element.begin(), cycles_per_element.end(),
+                     [](double value) { return value > 0.0 && std::isfinite(value); })) {
+        return modes;  // a time of zero, or none: nothing to tell apart
+    }
+    std::vector<double> sorted = cycles_per_element;
+    std::sort(sorted.begin(), sorted.end());
+    // Gaps and ranges as ratios: the logarithms' differences.
+    std::vector<double> logs;
+    for (const double value : sorted) {
+        logs.push_back(std::log(value));
+    }
+    std::size_t at = LEAST_CLUSTER;  // the first value of the upper cluster
+    for (std::size_t k = LEAST_CLUSTER + 1; k + LEAST_CLUSTER <= n; ++k) {
+        if (logs[k] - logs[k - 1] > logs[at] - logs[at - 1]) {
             at = k;
         }
     }
-    const double gap = samples[at] - samples[at - 1];
-    const double range = std::max(samples[at - 1] - samples[0], samples[n - 1] - samples[at]);
-    if (gap <= GAP_OVER_RANGE * range || gap <= GAP_OVER_VALUE * samples[at - 1]) {
+    const double gap = logs[at] - logs[at - 1];
+    const double range = std::max(logs[at - 1] - logs[0], logs[n - 1] - logs[at]);
+    if (gap <= GAP_OVER_RANGE * range || sorted[at] <= (1.0 + GAP_OVER_VALUE) * sorted[at - 1]) {
         return modes;
     }
-    modes.split = true;
-    modes.low = median_of(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(at));
-    modes.high = median_of(samples.begin() + static_cast<std::ptrdiff_t>(at), samples.end());
+    const auto cut = static_cast<std::ptrdiff_t>(at);
+    modes.low = median_of(sorted.begin(), sorted.begin() + cut);
+    modes.high = median_of(sorted.begin() + cut, sorted.end());
     modes.low_count = at;
     modes.high_count = n - at;
+    // The gap lies between two distinct values, so a value is in the upper
+    // cluster exactly when it is at least the upper cluster's least.
+    for (const double value : cycles_per_element) {
+        modes.in_high.push_back(value >= sorted[at]);
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+        modes.changes += modes.in_high[i] != modes.in_high[i - 1] ? 1 : 0;
+    }
+    modes.verdict = modes.changes >= LEAST_CHANGES ? ModesVerdict::two_modes : ModesVerdict::stretches_in_time;
     return modes;
 }
 

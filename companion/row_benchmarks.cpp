@@ -43,7 +43,9 @@ PhaseSamples& samples() {
     return kept;
 }
 
-void keep_rate(const std::string& benchmark, const char* phase, double rate) { samples()[benchmark][phase].push_back(rate); }
+void keep_rate(const std::string& benchmark, const char* phase, double rate, double core_hz) {
+    samples()[benchmark][phase].push_back({rate, core_hz});
+}
 
 Workload workload_of(const WorkingSet& set) {
     Workload workload;
@@ -187,7 +189,7 @@ void register_form_benchmark(const RowEntry* row, const FormEntry* form, const W
         run_hook(options.hooks.after);
         const RowRates rates = rates_of(wide_seconds, scalar_seconds);
         state.counters[counter::wide_packed_rate] = rates.simd_rate;
-        keep_rate(name, "packed", rates.simd_rate);
+        keep_rate(name, "packed", rates.simd_rate, options.core_hz);
         state.counters[counter::over_128] = rates_of(wide_seconds, narrow_seconds).speedup;
         state.counters[counter::speedup] = rates.speedup;
         // The row's buffers, read and written as its own packed phase does.
@@ -202,11 +204,11 @@ void register_form_benchmark(const RowEntry* row, const FormEntry* form, const W
 }
 
 void register_threaded_benchmark(const ThreadedRow& threaded, std::size_t threads, const RepetitionHooks& hooks,
-                                 std::vector<std::string>& registered) {
+                                 double core_hz, std::vector<std::string>& registered) {
     const std::string name = mnemonic_of(*threaded.row) + "/elements:" + std::to_string(threaded.set.element_count) +
                              "/threads:" + std::to_string(threads);
     registered.push_back(library_name_of(name));
-    benchmark::RegisterBenchmark(name.c_str(), [threaded, threads, hooks, name,
+    benchmark::RegisterBenchmark(name.c_str(), [threaded, threads, hooks, core_hz, name,
                                                 full_name = registered.back()](benchmark::State& state) {
         const RowEntry& row = *threaded.row;
         const WorkingSet& set = threaded.set;
@@ -232,8 +234,8 @@ void register_threaded_benchmark(const ThreadedRow& threaded, std::size_t thread
         }
         const ThreadedCounters counters = threaded_counters(row, set, threads, aggregate, reference.median());
         state.counters[counter::packed_rate] = counters.packed_rate;
-        keep_rate(name, "packed", counters.packed_rate);
-        keep_rate(name, "scalar", counters.scalar_rate);
+        keep_rate(name, "packed", counters.packed_rate, core_hz);
+        keep_rate(name, "scalar", counters.scalar_rate, core_hz);
         state.counters[counter::scalar_rate] = counters.scalar_rate;
         state.counters[counter::speedup] = counters.speedup;
         state.counters[counter::packed_bytes_per_second] = counters.packed_bytes_per_second;
@@ -254,7 +256,7 @@ void register_threaded_row(const RowEntry* row, const WorkingSet& set, const Row
         }
         ThreadedRow threaded{row, set, std::vector<int>(options.cores.begin(), options.cores.begin() + threads),
                              options.measure, reference};
-        register_threaded_benchmark(threaded, threads, options.hooks, registered);
+        register_threaded_benchmark(threaded, threads, options.hooks, options.core_hz, registered);
     }
 }
 
@@ -267,11 +269,23 @@ const PhaseSamples& measured_rates() { return samples(); }
 std::vector<Split> splits_of(const PhaseSamples& kept) {
     std::vector<Split> splits;
     for (const auto& [benchmark, phases] : kept) {
-        for (const auto& [phase, rates] : phases) {
-            const Modes modes = two_modes(rates);
-            if (modes.split) {
-                splits.push_back({benchmark, phase, modes});
+        for (const auto& [phase, repetitions] : phases) {
+            const bool clocked = std::all_of(repetitions.begin(), repetitions.end(),
+                                             [](const PhaseRepetition& r) { return r.core_hz > 0.0; });
+            std::vector<double> cycles_per_element;
+            for (const PhaseRepetition& r : repetitions) {
+                cycles_per_element.push_back((clocked ? r.core_hz : 1.0) / r.rate);
             }
+            const Modes modes = two_modes(cycles_per_element);
+            if (!modes.split()) {
+                continue;
+            }
+            std::vector<double> slower;
+            std::vector<double> faster;
+            for (std::size_t i = 0; i < repetitions.size(); ++i) {
+                (modes.in_high[i] ? slower : faster).push_back(repetitions[i].rate);
+            }
+            splits.push_back({benchmark, phase, modes, median_of(slower), median_of(faster)});
         }
     }
     return splits;
@@ -283,8 +297,10 @@ std::string split_list_json(const std::vector<Split>& splits, const std::string&
         const Split& split = splits[i];
         char rates[256];
         std::snprintf(rates, sizeof(rates),
-                      "\"low_rate\": %.6e, \"low_repetitions\": %zu, \"high_rate\": %.6e, \"high_repetitions\": %zu}",
-                      split.modes.low, split.modes.low_count, split.modes.high, split.modes.high_count);
+                      "\"low_rate\": %.6e, \"low_repetitions\": %zu, \"high_rate\": %.6e, \"high_repetitions\": %zu, "
+                      "\"changes\": %zu}",
+                      split.low_rate, split.modes.high_count, split.high_rate, split.modes.low_count,
+                      split.modes.changes);
         text += std::string(i == 0 ? "" : ",") + "\n" + indent + "  {\"benchmark\": " + json_string(split.benchmark) +
                 ", \"phase\": " + json_string(split.phase) + ", " + rates;
     }
@@ -300,8 +316,34 @@ std::string split_line(const Split& split) {
     std::snprintf(line, sizeof(line),
                   "%s: its %s phase ran in two modes, %.4g element operations per second in %zu repetitions and "
                   "%.4g in %zu: quote both, not their median",
-                  split.benchmark.c_str(), split.phase.c_str(), split.modes.low, split.modes.low_count,
-                  split.modes.high, split.modes.high_count);
+                  split.benchmark.c_str(), split.phase.c_str(), split.low_rate, split.modes.high_count, split.high_rate,
+                  split.modes.low_count);
+    return line;
+}
+
+std::string unjudged_line(const PhaseSamples& kept) {
+    std::size_t unjudged = 0;
+    std::size_t fewest = modes_rule::LEAST_JUDGED_REPETITIONS;
+    std::size_t most = 0;
+    for (const auto& [benchmark, phases] : kept) {
+        for (const auto& [phase, repetitions] : phases) {
+            if (repetitions.size() >= 2 && repetitions.size() < modes_rule::LEAST_JUDGED_REPETITIONS) {
+                ++unjudged;
+                fewest = std::min(fewest, repetitions.size());
+                most = std::max(most, repetitions.size());
+            }
+        }
+    }
+    if (unjudged == 0) {
+        return "";
+    }
+    const std::string counted =
+        fewest == most ? std::to_string(fewest) : std::to_string(fewest) + " to " + std::to_string(most);
+    char line[256];
+    std::snprintf(line, sizeof(line),
+                  "%s repetitions are too few to judge whether a phase ran in two modes (%zu phases not judged): "
+                  "that takes at least %zu",
+                  counted.c_str(), unjudged, modes_rule::LEAST_JUDGED_REPETITIONS);
     return line;
 }
 
@@ -348,8 +390,8 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                     reference->keep(simd_seconds, scalar_seconds);
                     // One iteration: its figures are the repetition's.
                     const RowRates rates = rates_of(simd_seconds, scalar_seconds);
-                    keep_rate(name, "packed", rates.simd_rate);
-                    keep_rate(name, "scalar", rates.scalar_rate);
+                    keep_rate(name, "packed", rates.simd_rate, core_hz);
+                    keep_rate(name, "scalar", rates.scalar_rate, core_hz);
                     state.counters[counter::packed_rate] = rates.simd_rate;
                     state.counters[counter::scalar_rate] = rates.scalar_rate;
                     state.counters[counter::speedup] = rates.speedup;

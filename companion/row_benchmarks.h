@@ -85,17 +85,29 @@ struct RowBenchmarkOptions {
 std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches,
                                                  const RowBenchmarkOptions& options = {});
 
-// The rates each benchmark's repetitions measured, by the benchmark's name as
-// registered and by phase ("packed", "scalar"; a wider form's "packed"), in the
-// order they were measured: what tells a benchmark that runs in two modes.
-using PhaseSamples = std::map<std::string, std::map<std::string, std::vector<double>>>;
+// One repetition of a phase: its rate (element operations per second) and the
+// core's clock the run names for it (cycles per second; 0: unknown).
+struct PhaseRepetition {
+    double rate;
+    double core_hz;
+};
+
+// The repetitions of each benchmark, by the benchmark's name as registered and
+// by phase ("packed", "scalar"; a wider form's "packed"), in the order they
+// were measured: what tells a benchmark that runs in two modes.
+using PhaseSamples = std::map<std::string, std::map<std::string, std::vector<PhaseRepetition>>>;
 const PhaseSamples& measured_rates();
 
-// The benchmarks whose repetitions of a phase fell into two modes (companion/modes.h).
+// The benchmarks whose repetitions of a phase fell into two modes
+// (companion/modes.h), judged on their cycles per element operation, the clock
+// over the rate (where a repetition's clock is unknown, the phase's are judged
+// on seconds per element operation, which give the same verdict at one clock).
 struct Split {
     std::string benchmark;
     std::string phase;
-    Modes modes;
+    Modes modes;            // on cycles per element operation: its low cluster is the faster mode
+    double low_rate = 0.0;  // the slower mode's median rate, of modes.high_count repetitions
+    double high_rate = 0.0; // the faster mode's, of modes.low_count
 };
 std::vector<Split> splits_of(const PhaseSamples& samples);
 
@@ -105,6 +117,11 @@ std::vector<Split> splits_of(const PhaseSamples& samples);
 std::string splits_json(const std::vector<Split>& splits);
 std::string split_list_json(const std::vector<Split>& splits, const std::string& indent);
 std::string split_line(const Split& split);
+
+// For the console, once per run: that the phases repeated fewer times than the
+// rule judges (companion/modes.h) were not judged; empty where every phase was
+// judged or ran once (one repetition asks nothing of modes).
+std::string unjudged_line(const PhaseSamples& samples);
 
 // The name the library gives a benchmark registered under `name`: each runs
 // one iteration of manual time.

@@ -342,6 +342,10 @@ int main(int argc, char** argv) {
     for (const simdspeed::Split& split : simdspeed::splits_of(simdspeed::measured_rates())) {
         std::fprintf(stderr, "simdspeed-stats: %s\n", simdspeed::split_line(split).c_str());
     }
+    const std::string unjudged = simdspeed::unjudged_line(simdspeed::measured_rates());
+    if (!unjudged.empty()) {
+        std::fprintf(stderr, "simdspeed-stats: %s\n", unjudged.c_str());
+    }
 
     bool written = true;
     // A row that could not run on its threads leaves the results incomplete:

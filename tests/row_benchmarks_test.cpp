@@ -577,7 +577,12 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
     facts.clock = {3.0e9, 3.1e9, 2.9e9, 21};
     facts.allowed_cores = {2, 5, 7};
     facts.thread_counts = {1, 2};
-    const std::vector<Split> splits = {{"MULPS/elements:2000", "packed", {true, 1.0e9, 2.0e9, 4, 6}}};
+    Split split{"MULPS/elements:2000", "packed", {}, 1.0e9, 2.0e9};
+    split.modes.verdict = ModesVerdict::two_modes;
+    split.modes.low_count = 6;
+    split.modes.high_count = 4;
+    split.modes.changes = 4;
+    const std::vector<Split> splits = {split};
     const std::string document = output_document(facts, splits, {}, SIGTERM);
     const std::string expected[] = {
         "\"simdspeed\": {\n    \"schema\": 1,\n    \"program\": {\"version\": ",
@@ -1002,28 +1007,68 @@ TEST(SimdspeedStats, ProgressShowsOnATerminalAndNotInAPipe) {
     EXPECT_NE(terminal.output.find("[1/1] PSADBW/elements:100000, repetition 2 of 2"), std::string::npos)
         << terminal.output;
     const test::CommandResult pipe = test::run_command(command + " 2>&1");
-    EXPECT_EQ(pipe.output.find("repetition"), std::string::npos) << pipe.output;
+    // Every progress line names the repetition it is at (", repetition 2 of 2").
+    EXPECT_EQ(pipe.output.find(", repetition "), std::string::npos) << pipe.output;
+}
+
+// Repetitions at the rates given, each at the clock given.
+std::vector<PhaseRepetition> repetitions_at(const std::vector<double>& rates, double core_hz) {
+    std::vector<PhaseRepetition> repetitions;
+    for (const double rate : rates) {
+        repetitions.push_back({rate, core_hz});
+    }
+    return repetitions;
 }
 
 // A benchmark whose phase ran in two modes is named, with both modes, for the
-// console and for the JSON file's simdspeed_split list; noise is not.
+// console and for the JSON file's simdspeed_split list; noise, a clock that
+// stepped once, and too few repetitions are not.
 TEST(Splits, NameEachPhaseThatRanInTwoModesWithBoth) {
     const PhaseSamples samples = {
-        {"MULPS/elements:2000", {{"packed", {1.00e10, 1.01e10, 0.99e10, 1.00e10, 1.02e10}},
-                                 {"scalar", {4.0e9, 3.1e9, 4.0e9, 3.1e9, 4.1e9, 3.0e9}}}},
-        {"ADDPS/elements:2000", {{"scalar", {4.0e9, 4.1e9, 3.9e9, 4.0e9, 4.05e9}}}},
+        {"MULPS/elements:2000",
+         {{"packed", repetitions_at({1.00e10, 1.01e10, 0.99e10, 1.00e10, 1.02e10}, 4.0e9)},
+          {"scalar", repetitions_at({4.0e9, 3.1e9, 4.0e9, 3.1e9, 4.1e9, 3.0e9}, 4.0e9)}}},
+        {"ADDPS/elements:2000", {{"scalar", repetitions_at({4.0e9, 4.1e9, 3.9e9, 4.0e9, 4.05e9}, 4.0e9)}}},
+        // The clock stepped once: as far apart as two modes, in one stretch each.
+        {"SUBPS/elements:2000", {{"scalar", repetitions_at({3.1e9, 3.0e9, 3.1e9, 4.0e9, 4.1e9, 4.0e9}, 4.0e9)}}},
+        // With the clock unknown, the same verdict.
+        {"MULPS/elements:4000", {{"scalar", repetitions_at({4.0e9, 3.1e9, 4.0e9, 3.1e9, 4.1e9, 3.0e9}, 0.0)}}},
     };
     const std::vector<Split> splits = splits_of(samples);
-    ASSERT_EQ(splits.size(), 1u);
+    ASSERT_EQ(splits.size(), 2u);
     EXPECT_EQ(splits[0].benchmark, "MULPS/elements:2000");
     EXPECT_EQ(splits[0].phase, "scalar");
+    EXPECT_EQ(splits[1].benchmark, "MULPS/elements:4000");
     EXPECT_EQ(split_line(splits[0]),
               "MULPS/elements:2000: its scalar phase ran in two modes, 3.1e+09 element operations per second in 3 "
               "repetitions and 4e+09 in 3: quote both, not their median");
-    EXPECT_EQ(splits_json(splits),
+    EXPECT_EQ(split_line(splits[1]),
+              "MULPS/elements:4000: its scalar phase ran in two modes, 3.1e+09 element operations per second in 3 "
+              "repetitions and 4e+09 in 3: quote both, not their median");
+    EXPECT_EQ(splits_json({splits[0]}),
               "\"simdspeed_split\": [\n    {\"benchmark\": \"MULPS/elements:2000\", \"phase\": \"scalar\", "
-              "\"low_rate\": 3.100000e+09, \"low_repetitions\": 3, \"high_rate\": 4.000000e+09, \"high_repetitions\": 3}\n  ]");
+              "\"low_rate\": 3.100000e+09, \"low_repetitions\": 3, \"high_rate\": 4.000000e+09, \"high_repetitions\": 3, "
+              "\"changes\": 5}\n  ]");
     EXPECT_EQ(splits_json({}), "\"simdspeed_split\": []");
+}
+
+// Phases repeated too few times to judge are said once for the run; one
+// repetition, or enough, says nothing.
+TEST(Splits, SayOnceThatPhasesRepeatedTooFewTimesWereNotJudged) {
+    const std::vector<PhaseRepetition> three = repetitions_at({1e9, 2e9, 1e9}, 4.0e9);
+    const std::vector<PhaseRepetition> four = repetitions_at({1e9, 2e9, 1e9, 2e9}, 4.0e9);
+    const std::vector<PhaseRepetition> six = repetitions_at({1e9, 2e9, 1e9, 2e9, 1e9, 2e9}, 4.0e9);
+    EXPECT_EQ(unjudged_line({{"ADDPS/elements:2000", {{"packed", three}, {"scalar", three}}},
+                             {"SUBPS/elements:2000", {{"packed", three}, {"scalar", three}}}}),
+              "3 repetitions are too few to judge whether a phase ran in two modes (4 phases not judged): that takes "
+              "at least 6");
+    EXPECT_EQ(unjudged_line({{"ADDPS/elements:2000", {{"packed", three}, {"scalar", four}}},
+                             {"SUBPS/elements:2000", {{"packed", six}}}}),
+              "3 to 4 repetitions are too few to judge whether a phase ran in two modes (2 phases not judged): that "
+              "takes at least 6");
+    EXPECT_EQ(unjudged_line({{"ADDPS/elements:2000", {{"packed", six}, {"scalar", repetitions_at({1e9}, 4.0e9)}}}}),
+              "");
+    EXPECT_EQ(unjudged_line({}), "");
 }
 
 TEST(ProgressLine, EstimatesTheTimeLeftFromTheRepetitionsMade) {
