@@ -1,23 +1,23 @@
 #!/usr/bin/env python3
-"""Checks chart/simdspeed-chart.py (one run, two runs compared, the table, the
+"""Checks chart/simdspeed-chart (one run, two runs compared, the table, the
 cycles) and Google Benchmark's compare.py on the JSON of short real runs of
 simdspeed-stats, and on small files made from them; and the chart of the rows'
 wider forms, and of the rows on several threads, on small files made here as
 simdspeed-stats writes them (a machine may have fewer cores than the threads).
 
     /usr/bin/python3 tests/chart_test.py --stats build/simdspeed-stats \
-        --chart chart/simdspeed-chart.py --counter-names companion/counter_names.h \
+        --chart chart/simdspeed-chart --counter-names companion/counter_names.h \
         [--compare /usr/share/benchmark/compare.py] [unittest options]
 """
 
 import argparse
 import collections
+import importlib
 import json
 import math
 import os
 import re
 import resource
-import runpy
 import statistics
 import subprocess
 import sys
@@ -61,6 +61,14 @@ def tearDownModule():
 def chart(*arguments, cwd=None, preexec_fn=None):
     return subprocess.run([sys.executable, CHART, *arguments], capture_output=True, text=True,
                           cwd=cwd or workspace.name, timeout=120, preexec_fn=preexec_fn)
+
+
+def chart_module(name):
+    """The chart's package's module of that name, from beside its entry script."""
+    sys.dont_write_bytecode = True
+    if os.path.dirname(CHART) not in sys.path:
+        sys.path.insert(0, os.path.dirname(CHART))
+    return importlib.import_module(f"simdspeed_chart.{name}")
 
 
 def in_workspace(name):
@@ -906,7 +914,7 @@ class CounterNamesTest(unittest.TestCase):
             header = f.read()
         declared = dict(re.findall(r'constexpr const char\* (\w+) = "([^"]*)";', header))
         self.assertEqual(len(declared), header.count("constexpr"), "a declaration the pattern does not read")
-        read = {name[len("COUNTER_"):].lower(): value for name, value in runpy.run_path(CHART).items()
+        read = {name[len("COUNTER_"):].lower(): value for name, value in vars(chart_module("metrics")).items()
                 if name.startswith("COUNTER_")}
         self.assertTrue(read)
         for name, value in read.items():
@@ -963,7 +971,7 @@ class CompareTest(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--stats", required=True, help="the simdspeed-stats program")
-    parser.add_argument("--chart", required=True, help="chart/simdspeed-chart.py")
+    parser.add_argument("--chart", required=True, help="chart/simdspeed-chart")
     parser.add_argument("--counter-names", required=True, help="companion/counter_names.h")
     parser.add_argument("--compare", default=COMPARE, help="Google Benchmark's compare.py")
     options, rest = parser.parse_known_args()
