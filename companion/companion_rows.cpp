@@ -83,36 +83,26 @@ bool offered_by(const SupportTable& support, Extension extension) {
     return said.reported && said.enabled;
 }
 
-// What a width has here: the extensions of its groups that are offered, those
-// that are not, and why not.
-struct WidthOffer {
-    std::vector<std::string> offered;
-    std::vector<std::string> missing;
-    std::string why;
-};
-
-WidthOffer offer_at(unsigned bits, const SupportTable& support) {
-    WidthOffer offer;
-    const std::vector<const FormGroup*> groups = groups_at(bits);
-    if (groups.empty()) {
-        offer.why = "this build holds no " + std::to_string(bits) + "-bit forms";
-        return offer;
-    }
+// What a width has here: of the extensions of its groups, in their order, those
+// that are offered, those that are not, and why not. The state an extension
+// needs is named by the width's register.
+WidthFacts offer_of(unsigned bits, const std::vector<Extension>& extensions, const char* register_name,
+                    const SupportTable& support) {
+    WidthFacts offer;
+    offer.bits = bits;
     std::vector<std::string> unreported;
     bool state_withheld = false;
-    for (const FormGroup* group : groups) {
-        const Extension extension = group->extension;
+    for (const Extension extension : extensions) {
         if (offered_by(support, extension)) {
-            offer.offered.push_back(display_name(extension));
+            offer.extensions.push_back(display_name(extension));
             continue;
         }
         offer.missing.push_back(display_name(extension));
         // One that builds on a missing extension of the same width is missing
         // for that one's reason (AVX-512BW without AVX-512F): said once.
         const Extension base = info_of(extension).builds_on;
-        const bool base_missing =
-            base != extension && !offered_by(support, base) &&
-            std::any_of(groups.begin(), groups.end(), [&](const FormGroup* g) { return g->extension == base; });
+        const bool base_missing = base != extension && !offered_by(support, base) &&
+                                  std::find(extensions.begin(), extensions.end(), base) != extensions.end();
         if (base_missing) {
             continue;
         }
@@ -127,11 +117,36 @@ WidthOffer offer_at(unsigned bits, const SupportTable& support) {
         reasons.push_back("the processor reports no " + joined(unreported, " or "));
     }
     if (state_withheld) {
-        reasons.push_back("the operating system does not enable the " + upper(groups.front()->forms[0].width.register_name) +
-                          " state (XGETBV)");
+        reasons.push_back("the operating system does not enable the " + upper(register_name) + " state (XGETBV)");
     }
     offer.why = joined(reasons, ", and ");
+    offer.offered = !offer.extensions.empty();
     return offer;
+}
+
+WidthFacts offer_at(unsigned bits, const SupportTable& support) {
+    // The rows' own width, which every x86-64 processor has (SSE, SSE2).
+    if (bits == bits_of(Xmm::info)) {
+        std::vector<Extension> extensions;
+        for (const Group* group : companion_groups()) {
+            extensions.push_back(group->extension);
+        }
+        WidthFacts offer = offer_of(bits, extensions, Xmm::info.register_name, support);
+        offer.offered = true;
+        return offer;
+    }
+    const std::vector<const FormGroup*> groups = groups_at(bits);
+    if (groups.empty()) {
+        WidthFacts offer;
+        offer.bits = bits;
+        offer.why = "this build holds no " + std::to_string(bits) + "-bit forms";
+        return offer;
+    }
+    std::vector<Extension> extensions;
+    for (const FormGroup* group : groups) {
+        extensions.push_back(group->extension);
+    }
+    return offer_of(bits, extensions, groups.front()->forms[0].width.register_name, support);
 }
 
 }  // namespace
@@ -150,82 +165,127 @@ bool form_fits(const FormEntry& form, std::uint64_t element_count) {
     return element_count % form.elements_per_block == 0;
 }
 
-std::string widths_offered(const SupportTable& support) {
-    std::vector<std::string> widths;
+std::vector<WidthFacts> width_facts(const SupportTable& support) {
+    std::vector<WidthFacts> widths;
     for (const unsigned bits : form_widths()) {
-        const std::string width = std::to_string(bits) + ": ";
-        // The rows' own width, which every x86-64 processor has (SSE, SSE2).
-        if (bits == bits_of(Xmm::info)) {
-            widths.push_back(width + "offered");
-            continue;
-        }
-        const WidthOffer offer = offer_at(bits, support);
-        if (offer.offered.empty()) {
-            widths.push_back(width + "not offered: " + offer.why);
-        } else if (offer.missing.empty()) {
-            widths.push_back(width + "offered (" + joined(offer.offered, ", ") + ")");
-        } else {
-            widths.push_back(width + "offered (" + joined(offer.offered, ", ") + "), not " + joined(offer.missing, ", ") +
-                             ": " + offer.why);
-        }
+        widths.push_back(offer_at(bits, support));
     }
-    return joined(widths, "; ");
+    return widths;
 }
 
-std::string why_width_not_offered(unsigned bits, const SupportTable& support) {
-    if (bits == bits_of(Xmm::info)) {
-        return "";
+std::vector<FormFacts> form_facts(const SupportTable& support) {
+    std::vector<FormFacts> forms;
+    for (const FormGroup* group : companion_form_groups()) {
+        for (const FormEntry& form : *group) {
+            forms.push_back({form.row, bits_of(form.width), upper(form.machine_code.packed_instruction),
+                             display_name(form.extension), offered_by(support, form.extension), form.note});
+        }
     }
-    const WidthOffer offer = offer_at(bits, support);
-    return offer.offered.empty() ? offer.why : "";
+    return forms;
 }
 
-std::string forms_absent(const CacheSizes& caches) {
-    std::vector<std::string> absent;
+std::vector<AbsentForm> absent_forms(const CacheSizes& caches) {
+    std::vector<AbsentForm> absent;
     for (const unsigned bits : form_widths()) {
         if (bits == bits_of(Xmm::info)) {
             continue;
         }
-        std::vector<std::string> without;
-        std::vector<std::string> sizes_not_fitting;
+        std::vector<AbsentForm> sizes_not_fitting;
         for (const Group* group : companion_groups()) {
             for (const RowEntry& row : *group) {
                 const std::vector<const FormEntry*> forms = forms_of(row.name, nullptr);
                 const auto form = std::find_if(forms.begin(), forms.end(),
                                                [&](const FormEntry* f) { return bits_of(f->width) == bits; });
                 if (form == forms.end()) {
-                    without.push_back(row.name);
+                    absent.push_back({row.name, bits, 0, "no " + std::to_string(bits) + "-bit form"});
                     continue;
                 }
-                std::vector<std::string> sizes;
                 for (const WorkingSet& set : working_sets(row, caches)) {
                     if (!form_fits(**form, set.element_count)) {
-                        sizes.push_back(std::to_string(set.element_count));
+                        sizes_not_fitting.push_back({row.name, bits, set.element_count,
+                                                     "not a whole number of " + std::to_string((*form)->width.bytes) +
+                                                         "-byte blocks"});
                     }
-                }
-                if (!sizes.empty()) {
-                    sizes_not_fitting.push_back(std::string(row.name) + " at " + std::to_string(bits) +
-                                                " bits: not at " + joined(sizes, ", ") +
-                                                " elements (not a whole number of " +
-                                                std::to_string((*form)->width.bytes) + "-byte blocks)");
                 }
             }
         }
-        if (!without.empty()) {
-            absent.push_back(joined(without, ", ") + ": no " + std::to_string(bits) + "-bit form");
-        }
         absent.insert(absent.end(), sizes_not_fitting.begin(), sizes_not_fitting.end());
     }
-    return joined(absent, "; ");
+    return absent;
+}
+
+std::vector<SizeFacts> size_facts(const CacheSizes& caches) {
+    std::vector<SizeFacts> sizes;
+    for (const Group* group : companion_groups()) {
+        for (const RowEntry& row : *group) {
+            for (const WorkingSet& set : working_sets(row, caches)) {
+                sizes.push_back({row.name, set.element_count, set.pass_count,
+                                 working_set_bytes(row, set.element_count), set.level});
+            }
+        }
+    }
+    return sizes;
+}
+
+std::string widths_offered(const SupportTable& support) {
+    std::vector<std::string> widths;
+    for (const WidthFacts& offer : width_facts(support)) {
+        const std::string width = std::to_string(offer.bits) + ": ";
+        if (offer.bits == bits_of(Xmm::info)) {
+            widths.push_back(width + "offered");
+        } else if (!offer.offered) {
+            widths.push_back(width + "not offered: " + offer.why);
+        } else if (offer.missing.empty()) {
+            widths.push_back(width + "offered (" + joined(offer.extensions, ", ") + ")");
+        } else {
+            widths.push_back(width + "offered (" + joined(offer.extensions, ", ") + "), not " +
+                             joined(offer.missing, ", ") + ": " + offer.why);
+        }
+    }
+    return joined(widths, "; ");
+}
+
+std::string why_width_not_offered(unsigned bits, const SupportTable& support) {
+    const WidthFacts offer = offer_at(bits, support);
+    return offer.offered ? "" : offer.why;
+}
+
+std::string forms_absent(const CacheSizes& caches) {
+    const std::vector<AbsentForm> absent = absent_forms(caches);
+    std::vector<std::string> parts;
+    for (const unsigned bits : form_widths()) {
+        std::vector<std::string> without;
+        // A row's sizes at the width, in order, with why they do not fit.
+        std::vector<std::pair<const AbsentForm*, std::vector<std::string>>> sized;
+        for (const AbsentForm& form : absent) {
+            if (form.bits != bits) {
+                continue;
+            }
+            if (form.elements == 0) {
+                without.push_back(form.row);
+                continue;
+            }
+            if (sized.empty() || sized.back().first->row != form.row) {
+                sized.push_back({&form, {}});
+            }
+            sized.back().second.push_back(std::to_string(form.elements));
+        }
+        if (!without.empty()) {
+            parts.push_back(joined(without, ", ") + ": no " + std::to_string(bits) + "-bit form");
+        }
+        for (const auto& [form, sizes] : sized) {
+            parts.push_back(form->row + " at " + std::to_string(bits) + " bits: not at " + joined(sizes, ", ") +
+                            " elements (" + form->why + ")");
+        }
+    }
+    return joined(parts, "; ");
 }
 
 std::string form_notes() {
     std::vector<std::string> notes;
-    for (const FormGroup* group : companion_form_groups()) {
-        for (const FormEntry& form : *group) {
-            if (*form.note != '\0' && std::find(notes.begin(), notes.end(), form.note) == notes.end()) {
-                notes.push_back(form.note);
-            }
+    for (const FormFacts& form : form_facts(SupportTable{})) {
+        if (!form.note.empty() && std::find(notes.begin(), notes.end(), form.note) == notes.end()) {
+            notes.push_back(form.note);
         }
     }
     return joined(notes, "; ");

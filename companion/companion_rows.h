@@ -34,6 +34,56 @@ bool form_fits(const FormEntry& form, std::uint64_t element_count);
 // its row and width, "ADDPS/bits:512".
 std::string form_name(const FormEntry& form);
 
+// What the catalogue holds of the widths, forms and sizes on a machine, as data:
+// simdspeed-stats' JSON object ("simdspeed", docs/output.md) writes these, and
+// its context's sentences below are made from them.
+
+// A width: whether it is offered, the extensions of its forms (the rows' own
+// at 128 bits) that are and those that are not, and why those are not, in what
+// the processor reports and what the operating system enables. The rows' own
+// width is always offered: every x86-64 processor has SSE and SSE2.
+struct WidthFacts {
+    unsigned bits = 0;
+    bool offered = false;
+    std::vector<std::string> extensions;  // offered, as the vendors write them: "AVX-512F"
+    std::vector<std::string> missing;     // not offered
+    std::string why;                      // why the missing ones are not; empty where none is
+};
+std::vector<WidthFacts> width_facts(const SupportTable& support);
+
+// Every wider form this build holds, in the order of its groups, offered here or not.
+struct FormFacts {
+    std::string row;          // "RCPPS"
+    unsigned bits = 0;
+    std::string instruction;  // "VRCP14PS"
+    std::string extension;    // "AVX-512F"
+    bool offered = false;
+    std::string note;         // empty where the form has none
+};
+std::vector<FormFacts> form_facts(const SupportTable& support);
+
+// A form that does not exist, whatever the machine: a width a row has no form
+// of (elements 0), or a size at which the row's form does not fit. Width by
+// width, narrowest first; at each, the rows without a form, then the sizes.
+struct AbsentForm {
+    std::string row;
+    unsigned bits = 0;
+    std::uint64_t elements = 0;  // 0: no form of the width at any size
+    std::string why;             // "no 512-bit form", "not a whole number of 64-byte blocks"
+};
+std::vector<AbsentForm> absent_forms(const CacheSizes& caches);
+
+// Every row's working sets (working_sets), with the level each was chosen for,
+// in table order, ascending sizes.
+struct SizeFacts {
+    std::string row;
+    std::uint64_t elements = 0;
+    int passes = 0;
+    std::uint64_t bytes = 0;  // the row's buffers together
+    std::string level;        // "L1d", "L2", "L3", "report" or "memory"
+};
+std::vector<SizeFacts> size_facts(const CacheSizes& caches);
+
 // What simdspeed-stats' context says of the wider forms. The widths: each one
 // offered, with the extensions whose forms it has, or why it is not, in what
 // the processor reports and what the operating system enables ("128: offered;

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "companion/counter_names.h"
+#include "companion/json_text.h"
 #include "driver/report.h"
 #include "companion/thread_benchmarks.h"
 
@@ -276,19 +277,22 @@ std::vector<Split> splits_of(const PhaseSamples& kept) {
     return splits;
 }
 
-std::string splits_json(const std::vector<Split>& splits) {
-    std::string text = "\"simdspeed_split\": [";
+std::string split_list_json(const std::vector<Split>& splits, const std::string& indent) {
+    std::string text = "[";
     for (std::size_t i = 0; i < splits.size(); ++i) {
         const Split& split = splits[i];
-        char entry[512];
-        std::snprintf(entry, sizeof(entry),
-                      "%s\n    {\"benchmark\": \"%s\", \"phase\": \"%s\", \"low_rate\": %.6e, \"low_repetitions\": %zu, "
-                      "\"high_rate\": %.6e, \"high_repetitions\": %zu}",
-                      i == 0 ? "" : ",", split.benchmark.c_str(), split.phase.c_str(), split.modes.low,
-                      split.modes.low_count, split.modes.high, split.modes.high_count);
-        text += entry;
+        char rates[256];
+        std::snprintf(rates, sizeof(rates),
+                      "\"low_rate\": %.6e, \"low_repetitions\": %zu, \"high_rate\": %.6e, \"high_repetitions\": %zu}",
+                      split.modes.low, split.modes.low_count, split.modes.high, split.modes.high_count);
+        text += std::string(i == 0 ? "" : ",") + "\n" + indent + "  {\"benchmark\": " + json_string(split.benchmark) +
+                ", \"phase\": " + json_string(split.phase) + ", " + rates;
     }
-    return text + (splits.empty() ? "]" : "\n  ]");
+    return text + (splits.empty() ? "]" : "\n" + indent + "]");
+}
+
+std::string splits_json(const std::vector<Split>& splits) {
+    return "\"simdspeed_split\": " + split_list_json(splits, "  ");
 }
 
 std::string split_line(const Split& split) {

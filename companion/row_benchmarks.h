@@ -99,8 +99,11 @@ struct Split {
 };
 std::vector<Split> splits_of(const PhaseSamples& samples);
 
-// The splits as the JSON file's "simdspeed_split" list, and as lines for the console.
+// The splits as the JSON file's "simdspeed_split" list, and as lines for the
+// console. The list alone, its entries one a line, each line indented by
+// `indent` and two blanks, the closing bracket by `indent`.
 std::string splits_json(const std::vector<Split>& splits);
+std::string split_list_json(const std::vector<Split>& splits, const std::string& indent);
 std::string split_line(const Split& split);
 
 // The name the library gives a benchmark registered under `name`: each runs

@@ -23,6 +23,7 @@
 #include "driver/cpu_features.h"
 #include "companion/interruption.h"
 #include "companion/machine.h"
+#include "companion/output_document.h"
 #include "companion/progress.h"
 #include "companion/replaced_file.h"
 #include "companion/row_benchmarks.h"
@@ -303,20 +304,30 @@ int main(int argc, char** argv) {
     }
 
     simdspeed::CheckedFileReporter file(request.out_format);
+    // The console's JSON carries what the file does; other formats are the library's own.
+    simdspeed::CheckedFileReporter console(request.display_format == "json" ? "json" : "");
     // A benchmark whose repetitions ran in two modes, which the processor
-    // chose, is named beside the results, for scripts to read.
-    file.set_json_trailer([] {
-        const std::string splits = simdspeed::splits_json(simdspeed::splits_of(simdspeed::measured_rates()));
-        return huge_pages_used ? splits + ",\n  \"simdspeed_pages_granted\": \"" + pages_granted() + "\"" : splits;
-    });
+    // chose, is named beside the results, for scripts to read; and what the
+    // run knows of itself, as one object (companion/output_document.h).
+    const simdspeed::RunFacts facts = {support, caches, clock, cores, thread_counts, huge_pages_used, probe_counts};
+    const auto trailer = [facts] {
+        const std::vector<simdspeed::Split> found = simdspeed::splits_of(simdspeed::measured_rates());
+        const std::string splits = simdspeed::splits_json(found);
+        return (huge_pages_used ? splits + ",\n  \"simdspeed_pages_granted\": \"" + pages_granted() + "\"" : splits) +
+               ",\n  " +
+               simdspeed::output_document(facts, found, simdspeed::AlignedBuffer::huge_page_counts(),
+                                          simdspeed::noted_interruption());
+    };
+    file.set_json_trailer(trailer);
+    console.set_json_trailer(trailer);
     run.progress = std::make_unique<simdspeed::ProgressLine>(stderr, simdspeed::is_terminal(stderr), selected,
                                                              request.repetitions);
     run.request = &request;
     run.out = &out;
     run.file = &file;
     simdspeed::note_interruptions();
-    const std::size_t ran = request.out_path.empty() ? benchmark::RunSpecifiedBenchmarks()
-                                                     : benchmark::RunSpecifiedBenchmarks(nullptr, file.reporter());
+    const std::size_t ran = benchmark::RunSpecifiedBenchmarks(console.reporter(),
+                                                              request.out_path.empty() ? nullptr : file.reporter());
     run.progress->clear();
     stop_if_interrupted();  // a signal during the last repetition
     benchmark::Shutdown();

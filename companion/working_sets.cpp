@@ -45,6 +45,11 @@ CacheSizes with_fallbacks(const CacheSizes& reported) {
             reported.l3 != 0 ? reported.l3 : FALLBACK_CACHES.l3};
 }
 
+std::vector<CacheLevel> cache_levels(const CacheSizes& reported) {
+    const CacheSizes chosen = with_fallbacks(reported);
+    return {{"L1d", chosen.l1d, reported.l1d != 0}, {"L2", chosen.l2, reported.l2 != 0}, {"L3", chosen.l3, reported.l3 != 0}};
+}
+
 std::vector<WorkingSet> working_sets(const RowEntry& row, const CacheSizes& reported) {
     const CacheSizes caches = with_fallbacks(reported);
     const std::uint64_t per_element = row.element_bytes * row.buffer_count;

@@ -43,6 +43,15 @@ std::vector<WorkingSet> working_sets(const RowEntry& row, const CacheSizes& cach
 // where the machine reported none.
 CacheSizes with_fallbacks(const CacheSizes& reported);
 
+// Each level as the working sets were chosen for it, L1d, L2, L3: its bytes, and
+// whether the machine reported them (where not, they are the fallback's).
+struct CacheLevel {
+    std::string level;
+    std::uint64_t bytes = 0;
+    bool reported = false;
+};
+std::vector<CacheLevel> cache_levels(const CacheSizes& reported);
+
 // Total bytes of the row's buffers at a size.
 std::uint64_t working_set_bytes(const RowEntry& row, std::uint64_t element_count);
 

@@ -599,7 +599,8 @@ std::vector<Entry> entries_of(const std::string& json) {
         ADD_FAILURE() << "no benchmarks in: " << json;
         return entries;
     }
-    const std::string list = json.substr(benchmarks);
+    // The list alone, which the library ends with "\n  ]": the members after it hold objects of their own.
+    const std::string list = json.substr(benchmarks, json.find("\n  ]", benchmarks) - benchmarks);
     const std::regex object(R"(\{[^{}]*\})");
     const std::regex text_field(R"x("(\w+)": "([^"]*)")x");
     const std::regex number_field(R"x("(\w+)": ([-+0-9.eE]+))x");
