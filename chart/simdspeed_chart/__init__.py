@@ -10,7 +10,7 @@ of every run drawn.
 
 Given several files (two machines, two builds, two compilers), it draws them in
 the same panels, side by side at each size, one colour per run, each run named
-by its machine (processor and compiler, from the file's context) or by its
+by its machine (processor and compiler, from the file's structured object) or by its
 --label. Runs that all share one machine are numbered instead, "run 1", "run 2",
 ..., and the machine is named once, with each run's file. A row or size that
 only some of the files hold is drawn where it is.
@@ -21,18 +21,24 @@ panel draws the 128-, 256- and 512-bit forms as series of their own, "128-bit",
 marker and line; with several, the runs in their colours and the widths by marker
 and line. A width drawn at which a row has no form, or at some sizes none, is
 marked as such at the top right of its panel, and so is a form's note (a 512-bit
-form that is another instruction), as simdspeed-stats tells them in the file's
-context; the footer shows what it says of the widths, the missing forms and the
-notes, as written.
+form that is another instruction), as simdspeed-stats tells them in its structured
+object ("simdspeed": its "absent" forms and its "forms"' notes); the footer says
+which widths the machine offers ("widths") and the missing forms and notes of the
+rows and widths drawn.
 
 Where a file holds rows on several threads at once (simdspeed-stats
 --simdspeed_threads=1,2,4: ROW/elements:N/threads:T), --metric threads draws
 them against the thread count instead: for each row, its aggregate packed and
 scalar rates above (log scale) and the speedup below, one line per working set,
-named by the cache level that simdspeed-stats chose it for (by its bytes where
-the file does not say), the one-thread point being the row's own benchmark at
-that size. The working-set chart stays what it is whatever the file holds, so
-that both are drawn from one run.
+named by the cache level that simdspeed-stats chose it for (the object's "sizes";
+by its bytes where the file does not say), the one-thread point being the row's
+own benchmark at that size. The working-set chart stays what it is whatever the
+file holds, so that both are drawn from one run.
+
+A file without the structured object (an earlier simdspeed-stats') is read for its
+benchmarks, its machine named by the context's fields; the chart says on standard
+error which of the notes only the object holds it lacks (the sizes' levels, the
+widths, the forms' notes, the missing forms) and names none of them.
 
     simdspeed-chart RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles|threads]
                     [--output chart.png] [--output chart.svg] [--title TEXT]

@@ -4,9 +4,7 @@ cores and the points that ran in two modes, for the footers and the tables' titl
 import collections
 import os
 
-from .metrics import core_hz, is_number
-
-CONTEXT_CORES = "simdspeed_cores"
+from .metrics import is_number
 
 
 def split_lines(runs):
@@ -21,31 +19,26 @@ def split_lines(runs):
     return lines
 
 
-def context_text(context, key):
-    value = context.get(key)
-    return str(value).strip() if value is not None else ""
-
-
-def processor_name(context, details=False):
+def processor_name(run, details=False):
     """The CPUID brand string; with details, its family and model as well."""
-    name = context_text(context, "simdspeed_processor") or "unknown processor"
+    machine = run.notes.machine
+    name = machine["processor"] or "unknown processor"
     if details:
-        core = [f"{field} {context_text(context, 'simdspeed_' + field)}" for field in ("family", "model")
-                if context_text(context, "simdspeed_" + field)]
+        core = [f"{field} {machine[field]}" for field in ("family", "model") if machine[field]]
         if core:
             name += f" ({', '.join(core)})"
     return name
 
 
-def compiler_name(context):
-    return context_text(context, "simdspeed_compiler") or "unknown compiler"
+def compiler_name(run):
+    return run.notes.machine["compiler"] or "unknown compiler"
 
 
-def machine(context):
+def machine_name(run):
     """'AMD EPYC (family 25, model 17), g++ 12.2.0, Release'."""
-    parts = [processor_name(context, details=True), compiler_name(context)]
-    if context_text(context, "simdspeed_build_type"):
-        parts.append(context_text(context, "simdspeed_build_type"))
+    parts = [processor_name(run, details=True), compiler_name(run)]
+    if run.notes.machine["build_type"]:
+        parts.append(run.notes.machine["build_type"])
     return ", ".join(parts)
 
 
@@ -57,13 +50,13 @@ def file_names(runs):
 
 def shared_machine(runs):
     """The processor and compiler that every run shares, or None where they differ."""
-    machines = {f"{processor_name(run.context, details=True)}, {compiler_name(run.context)}" for run in runs}
+    machines = {f"{processor_name(run, details=True)}, {compiler_name(run)}" for run in runs}
     return machines.pop() if len(machines) == 1 else None
 
 
 def default_labels(runs):
     """Each run's processor and compiler; where two runs share them, their files tell them apart."""
-    names = [f"{processor_name(run.context)}, {compiler_name(run.context)}" for run in runs]
+    names = [f"{processor_name(run)}, {compiler_name(run)}" for run in runs]
     shared = collections.Counter(names)
     return [name if shared[name] == 1 else f"{name} ({file_name})"
             for name, file_name in zip(names, file_names(runs))]
@@ -97,15 +90,16 @@ def format_bytes(value):
     return f"{value:.0f} B"
 
 
-def footer_fields(context):
+def footer_fields(run):
     """The machine, build and run of one file."""
-    parts = [machine(context)]
+    context, core_hz = run.context, run.notes.core_hz
+    parts = [machine_name(run)]
     if context.get("host_name"):
         parts.append(str(context["host_name"]))
     if is_number(context.get("num_cpus")) and is_number(context.get("mhz_per_cpu")):
         parts.append(f"{context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz")
-    if core_hz(context):
-        parts.append(f"core clock {core_hz(context) / 1e9:.2f} GHz (estimated)")
+    if core_hz:
+        parts.append(f"core clock {core_hz / 1e9:.2f} GHz (estimated)")
     caches = data_caches(context)
     if caches:
         parts.append(", ".join(f"{label} {format_bytes(size)}" for label, size in caches))
@@ -113,6 +107,8 @@ def footer_fields(context):
         parts.append(str(context["date"]))
     if context.get("library_build_type") == "debug":
         parts.append("Google Benchmark built as debug")
+    if run.notes.partial:
+        parts.append(f"partial: interrupted by {run.notes.partial}")
     return parts
 
 
@@ -134,9 +130,9 @@ def machine_lines(runs, width, shared=None):
     if numbered:
         lines.append(shared_machine_lines(runs, shared)[0])
     for run, file_name in zip(runs, file_names(runs)):
-        fields = footer_fields(run.context)
+        fields = footer_fields(run)
         if numbered:
-            build = context_text(run.context, "simdspeed_build_type")
+            build = run.notes.machine["build_type"]
             fields[0] = f"{run.label}: {file_name}" + (f", {build}" if build else "")
         elif len(runs) > 1:
             fields[0] = f"{run.label}: {fields[0]}"
@@ -144,10 +140,28 @@ def machine_lines(runs, width, shared=None):
     return lines
 
 
+def core_ranges(cores):
+    """'0-3, 8, 10-11'."""
+    ranges = []
+    for core in cores:
+        if ranges and core == ranges[-1][1] + 1:
+            ranges[-1][1] = core
+        else:
+            ranges.append([core, core])
+    return ", ".join(f"{low}" if low == high else f"{low}-{high}" for low, high in ranges)
+
+
+def cores_text(cores):
+    """'0-3 of the cores allowed (0-14), T threads on the first T'; "" where the file does not say."""
+    if cores is None or not cores.used:
+        return ""
+    return f"{core_ranges(cores.used)} of the cores allowed ({core_ranges(cores.allowed)}), T threads on the first T"
+
+
 def cores_lines(runs):
-    """The cores the runs' threads ran on, as simdspeed-stats names them: once where
-    every run names the same, else each run's after its label."""
-    told = [(run.label, context_text(run.context, CONTEXT_CORES)) for run in runs]
+    """The cores the runs' threads ran on: once where every run names the same, else
+    each run's after its label."""
+    told = [(run.label, cores_text(run.notes.cores)) for run in runs]
     if len({text for _, text in told}) == 1:
         return [f"cores: {told[0][1]}"] if told[0][1] else []
     return [f"{label}: cores: {text}" for label, text in told if text]

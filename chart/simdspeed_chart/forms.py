@@ -1,113 +1,113 @@
 """What the runs say of their wider forms: the widths offered, the forms missing
-and the forms' notes, for the panels' marks, the tables' cells and the footers."""
+and the forms' notes, for the panels' marks, the tables' cells and the footers.
+Each comes from a run's notes (its structured object) and is told only by the runs
+that hold wider forms, of the rows and widths drawn."""
 
 import collections
-import re
+import textwrap
 
-from .captions import context_text
 from .metrics import NARROW
+from .notes import missing_forms
 
-# What simdspeed-stats says of the wider forms in the file's context: the widths
-# the machine offers, the rows or sizes that have no form at a width, and the forms
-# that are not the 128-bit instruction made wider. Shown as written.
-CONTEXT_WIDTHS = "simdspeed_widths"
-CONTEXT_NO_FORM = "simdspeed_no_form"
-CONTEXT_FORM_NOTES = "simdspeed_form_notes"
-
-# The clauses of simdspeed_no_form and simdspeed_form_notes read here: "HADDPS,
-# HSUBPS: no 512-bit form", "PSADBW at 512 bits: not at 100000 elements (...)",
-# "RCPPS, RSQRTPS at 512 bits: VRCP14PS and VRSQRT14PS, ...". A clause of any
-# other shape is only shown as written.
-ROW_LIST = r"[A-Z][A-Z0-9]*(?:\s*(?:,|\band\b)\s*[A-Z][A-Z0-9]*)*"
-NO_FORM = re.compile(rf"^(?P<rows>{ROW_LIST})\s*:\s*no (?P<bits>\d+)-bit form\b")
-AT_WIDTH = re.compile(rf"^(?P<rows>{ROW_LIST}) at (?P<bits>\d+) bits\s*:\s*(?P<body>.+)$")
-NOT_AT = re.compile(r"^not at (?P<elements>\d+(?:\s*(?:,|\band\b|\bor\b)\s*\d+)*) elements\b")
-MNEMONIC = re.compile(r"\b[A-Z][A-Z0-9]+\b")
+# The characters a line of a form's note holds in its panel's mark.
+MARK_WIDTH = 34
 
 
-def clauses(context, key):
-    return [clause.strip() for clause in context_text(context, key).split(";") if clause.strip()]
+def missing_mark(bits, elements):
+    """'no 512-bit form', or 'no 512-bit form\\nat 100000 elements'."""
+    if elements is None:
+        return f"no {bits}-bit form"
+    return f"no {bits}-bit form\nat {', '.join(str(number) for number in sorted(elements))} elements"
 
 
-def missing_forms(context):
-    """(row, bits) -> None where the row has no form of that width, or the
-    elements of the sizes at which it has none."""
-    missing = {}
-    for clause in clauses(context, CONTEXT_NO_FORM):
-        whole, sizes = NO_FORM.match(clause), AT_WIDTH.match(clause)
-        not_at = NOT_AT.match(sizes["body"]) if sizes else None
-        if whole:
-            missing.update(((row, int(whole["bits"])), None) for row in re.findall(r"[A-Z][A-Z0-9]*", whole["rows"]))
-        elif not_at:
-            elements = {int(number) for number in re.findall(r"\d+", not_at["elements"])}
-            for row in re.findall(r"[A-Z][A-Z0-9]*", sizes["rows"]):
-                key = (row, int(sizes["bits"]))
-                known = missing.get(key, frozenset())
-                if known is not None:  # else the row has no form of that width at all
-                    missing[key] = known | elements
-    return missing
+def note_mark(bits, form):
+    """'512: VRCP14PS' above the form's note, wrapped for a panel."""
+    return "\n".join([f"{bits}: {form.instruction}" if form.instruction else f"{bits}:"]
+                     + textwrap.wrap(form.note, MARK_WIDTH))
 
 
-def form_notes(context):
-    """(row, bits) -> the short mark of a form's note in the row's panel: "512: VRCP14PS,
-    another approximation", its instruction paired with the row by their order."""
-    notes = {}
-    for clause in clauses(context, CONTEXT_FORM_NOTES):
-        match = AT_WIDTH.match(clause)
-        if not match:
-            continue
-        rows = re.findall(r"[A-Z][A-Z0-9]*", match["rows"])
-        instructions = MNEMONIC.findall(match["body"].split(",")[0])
-        if len(instructions) == 1:
-            instructions *= len(rows)
-        kind = "another approximation" if "approximation" in match["body"] else "another instruction"
-        for index, row in enumerate(rows):
-            # Where the note's instructions cannot be told apart, the footer has the note whole.
-            mark = f"{instructions[index]},\n{kind}" if len(instructions) == len(rows) else f"{kind},\nsee below"
-            notes[(row, int(match["bits"]))] = f"{match['bits']}: {mark}"
-    return notes
+def tellers(runs):
+    """The indices of the runs that hold wider forms, which tell of them."""
+    return [index for index, run in enumerate(runs) if run.wide]
 
 
 def panel_marks(runs, row, widths):
     """The marks of the row's panel: each width drawn at which it has no form, or no
     form at some sizes, and each of its forms' notes, as the runs holding wider forms
     tell them; one that only some of those runs tell names them."""
-    tellers = [index for index, run in enumerate(runs) if run.wide]
+    telling = tellers(runs)
     told = collections.OrderedDict()  # mark -> the runs that tell it
-    for index in tellers:
-        missing, notes = missing_forms(runs[index].context), form_notes(runs[index].context)
+    for index in telling:
+        notes = runs[index].notes
+        missing, forms = missing_forms(notes), notes.forms or {}
         for bits in widths:
             if (row, bits) in missing:
-                elements = missing[(row, bits)]
-                mark = f"no {bits}-bit form" if elements is None else \
-                    f"no {bits}-bit form\nat {', '.join(str(number) for number in sorted(elements))} elements"
-                told.setdefault(mark, []).append(index)
-            if (row, bits) in notes:
-                told.setdefault(notes[(row, bits)], []).append(index)
-    return [mark if len(indices) == len(tellers) else f"{mark} ({', '.join(runs[index].label for index in indices)})"
+                told.setdefault(missing_mark(bits, missing[(row, bits)]), []).append(index)
+            if (row, bits) in forms and forms[(row, bits)].note:
+                told.setdefault(note_mark(bits, forms[(row, bits)]), []).append(index)
+    return [mark if len(indices) == len(telling) else f"{mark} ({', '.join(runs[index].label for index in indices)})"
             for mark, indices in told.items()]
 
 
 def lacks_form(run, row, bits, elements):
-    """Whether the run's context says that the row has no form of that width at that size."""
+    """Whether the run says that the row has no form of that width at that size."""
     if bits == NARROW or not run.wide:
         return False
-    missing = missing_forms(run.context)
+    missing = missing_forms(run.notes)
     return (row, bits) in missing and (missing[(row, bits)] is None or elements in missing[(row, bits)])
 
 
-def form_lines(runs):
+def widths_text(notes):
+    """'widths: 128: offered (SSE, SSE2, SSE3); ...; 512: not offered: the processor reports no AVX-512F'."""
+    if notes.widths is None:
+        return ""
+    told = []
+    for width in notes.widths:
+        if width.offered:
+            told.append(f"{width.bits}: offered" + (f" ({', '.join(width.extensions)})" if width.extensions else ""))
+        else:
+            told.append(f"{width.bits}: not offered" + (f": {width.why}" if width.why else ""))
+    return "widths: " + "; ".join(told) if told else ""
+
+
+def missing_text(notes, rows, widths):
+    """'HADDPS, HSUBPS: no 512-bit form; PSADBW at 512 bits: not at 100000 elements (why)',
+    of the rows and widths drawn."""
+    whole = collections.OrderedDict()  # (bits, why) -> rows
+    sized = collections.OrderedDict()  # (row, bits, why) -> elements
+    for absent in notes.absent or []:
+        if absent.row not in rows or absent.bits not in widths:
+            continue
+        if absent.elements is None:
+            whole.setdefault((absent.bits, absent.why or f"no {absent.bits}-bit form"), []).append(absent.row)
+        else:
+            sized.setdefault((absent.row, absent.bits, absent.why), []).append(absent.elements)
+    told = [f"{', '.join(named)}: {why}" for (bits, why), named in whole.items()]
+    told += [f"{row} at {bits} bits: not at {', '.join(str(number) for number in sorted(elements))} elements"
+             + (f" ({why})" if why else "") for (row, bits, why), elements in sized.items()]
+    return "; ".join(told)
+
+
+def notes_text(notes, rows, widths):
+    """'RCPPS, RSQRTPS at 512 bits: (their note); ...', of the rows and widths drawn."""
+    noted = collections.OrderedDict()  # (bits, note) -> rows
+    for (row, bits), form in (notes.forms or {}).items():
+        if form.note and row in rows and bits in widths:
+            noted.setdefault((bits, form.note), []).append(row)
+    return "; ".join(f"{', '.join(named)} at {bits} bits: {note}" for (bits, note), named in noted.items())
+
+
+def form_lines(runs, rows, widths):
     """What the runs holding wider forms say of them (the widths offered, the forms
-    that are not there, the forms' notes), each as written: once where every run
-    holds wider forms and says the same, else each run's after its label."""
-    tellers = [run for run in runs if run.wide]
+    of the rows and widths drawn that are not there, and their notes): once where
+    every run holds wider forms and says the same, else each run's after its label."""
+    telling = [runs[index] for index in tellers(runs)]
     lines = []
-    for key, prefix in ((CONTEXT_WIDTHS, "widths: "), (CONTEXT_NO_FORM, ""), (CONTEXT_FORM_NOTES, "")):
-        told = [(run.label, prefix + context_text(run.context, key) if context_text(run.context, key) else "")
-                for run in tellers]
-        if len(tellers) == len(runs) and len({text for _, text in told}) == 1:
+    for text in (widths_text, lambda notes: missing_text(notes, rows, widths),
+                 lambda notes: notes_text(notes, rows, widths)):
+        told = [(run.label, text(run.notes)) for run in telling]
+        if len(telling) == len(runs) and len({said for _, said in told}) == 1:
             lines += [told[0][1]] if told[0][1] else []
         else:
-            lines += [f"{label}: {text}" for label, text in told if text]
+            lines += [f"{label}: {said}" for label, said in told if said]
     return lines
-

@@ -97,7 +97,7 @@ METRICS = {
         table_title="core cycles per packed block and per scalar step",
         note=CYCLES_NOTE,
         parity=False,
-        absent=lambda path, context: no_cycle_counters(path, context),
+        absent=lambda path, notes: no_cycle_counters(path, notes.core_hz),
         wide=Metric(
             series=(width_series(CYCLE_COUNTERS[0], NARROW, f"{NARROW}-bit packed", f"{NARROW}-bit, per block"),)
             + tuple(width_series(COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, bits, f"{bits}-bit packed", f"{bits}-bit, per block")
@@ -117,21 +117,15 @@ def is_number(value):
     return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value)
 
 
-def core_hz(context):
-    """The core clock simdspeed-stats estimated, in Hz; None where the file does not say."""
-    try:
-        return float(context["simdspeed_core_hz"])
-    except (KeyError, TypeError, ValueError):
-        return None
-
-
 def counter_names(metric):
     """'speedup and working_set', or 'SSE_cycles_per_block, NON_cycles_per_step and working_set'."""
     return ", ".join(series.counter for series in metric.series) + " and " + COUNTER_WORKING_SET
 
 
-def no_cycle_counters(path, context):
-    if core_hz(context) == 0:
+def no_cycle_counters(path, core_hz):
+    """The error for a file without cycle counters; core_hz: the core clock it says
+    (0: simdspeed-stats could not estimate it; None: it does not say)."""
+    if core_hz == 0:
         why = "simdspeed-stats could not estimate the core clock on that machine"
     else:
         why = "made by an older simdspeed-stats, from before they were counted"

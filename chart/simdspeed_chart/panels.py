@@ -151,7 +151,8 @@ def footer(runs, metric, caches, width, shared=None):
     """Each run's machine, build and run (several of one shared machine: that machine
     once, then each run's file), then what the marks mean: at most width characters a line."""
     lines = machine_lines(runs, width, shared)
-    lines += [part for line in form_lines(runs) for part in textwrap.wrap(line, width, subsequent_indent="  ")]
+    lines += [part for line in form_lines(runs, row_order(runs), widths_held(runs))
+              for part in textwrap.wrap(line, width, subsequent_indent="  ")]
     if any(run.splits for run in runs):
         lines.append("a black diamond: a point whose repetitions ran in two modes (simdspeed_split); "
                      "quote both modes, not the median")

@@ -7,11 +7,12 @@ import re
 import statistics
 import sys
 
-from .captions import context_text, default_labels, format_bytes, shared_machine
+from .captions import default_labels, format_bytes, shared_machine
 from .errors import PROGRAM, InputError
 from .metrics import (COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE, COUNTER_THREADED_PACKED_SCALING,
                       COUNTER_THREADED_SCALAR_SCALING, COUNTER_WORKING_SET, NARROW, THREADED_DRAWN,
                       THREADED_TABLED, THREADS, WIDE, counter_names, is_number, width_counters)
+from .notes import OBJECT, notes_of
 
 # "ADDPS/elements:100000/iterations:1/manual_time": the row, then the elements per buffer;
 # "ADDPS/bits:256/elements:100000/...": the row's wider form at that size.
@@ -24,13 +25,7 @@ RUN_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/(?:bits:(?P<bits>\d+)/)?element
 # four threads at once; its one thread is the row's own benchmark, without /threads:.
 THREADED_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/elements:(?P<elements>\d+)/threads:(?P<threads>\d+)(?:/|$)")
 
-# The caches simdspeed-stats chose the sizes for: "L1d 49152, L2 1048576, L3 33554432
-# bytes (0: not reported)", and the sizes it takes for those not reported
-# (companion/working_sets.h), by which each size is named after its level.
-CONTEXT_CACHES = "simdspeed_caches"
-CHOSEN_CACHES = re.compile(r"^L1d (\d+), L2 (\d+), L3 (\d+) bytes")
-FALLBACK_CACHES = (32 * 1024, 256 * 1024, 16 * 1024 * 1024)
-REPORT_ELEMENTS = 100000
+# The legend of a size named by its level, where it is not the level's name.
 LEVEL_LEGENDS = {"report": "report's size"}
 
 # One size of one row's form in one run: its working set in bytes and, for each
@@ -41,7 +36,9 @@ Size = collections.namedtuple("Size", "working_set samples")
 # each wider width the file holds (bits) to the same of its rows' forms.
 # splits: the (row, bits, elements) whose repetitions simdspeed-stats found in
 # two modes (its "simdspeed_split" list), each with its phases' modes.
-Run = collections.namedtuple("Run", "path context rows label wide splits", defaults=({},))
+# context: the library's context (the host, its CPUs and caches, the date); notes:
+# what simdspeed-stats says of the run (notes.Notes).
+Run = collections.namedtuple("Run", "path context notes rows label wide splits", defaults=({},))
 
 
 def load_document(path):
@@ -69,9 +66,7 @@ def by_working_set(samples):
 def read_run(path, metric):
     """The Run of one file, with the metric's counters of every usable repetition."""
     document = load_document(path)
-    context = document.get("context")
-    if not isinstance(context, dict):
-        context = {}
+    context, notes = context_of(document), notes_of(document)
 
     samples = {bits: collections.OrderedDict() for bits in (NARROW,) + WIDE}  # bits -> row -> elements -> Size
     unusable = {bits: 0 for bits in samples}
@@ -107,7 +102,7 @@ def read_run(path, metric):
     if not document["benchmarks"]:
         raise InputError(f"{path}: holds no benchmarks")
     if not held and any(unusable.values()) and not counted and metric.absent:
-        raise metric.absent(path, context)
+        raise metric.absent(path, notes)
     if not held:
         raise InputError(
             f"{path}: no iteration entries named ROW/elements:N with numeric {counter_names(metric)} "
@@ -124,18 +119,35 @@ def read_run(path, metric):
     if threaded:
         print(f"{PROGRAM}: note: {path}: its rows on several threads are drawn and tabled by --metric {THREADS}",
               file=sys.stderr)
+    say_lacking(path, notes)
 
     wide = collections.OrderedDict((bits, by_working_set(samples[bits])) for bits in WIDE if samples[bits])
-    return Run(path, context, by_working_set(samples[NARROW]), label=None, wide=wide, splits=splits_of(document))
+    return Run(path, context, notes, by_working_set(samples[NARROW]), label=None, wide=wide, splits=splits_of(notes))
 
 
-def splits_of(document):
+def context_of(document):
+    context = document.get("context")
+    return context if isinstance(context, dict) else {}
+
+
+def say_lacking(path, notes):
+    """A note on standard error of what the file lacks of the notes of simdspeed-stats'
+    structured object, without which the chart names no sizes' levels, no widths and
+    no forms' notes or missing forms."""
+    if notes.lacking:
+        lacking = notes.lacking[0] if len(notes.lacking) == 1 else \
+            ", ".join(notes.lacking[:-1]) + " and " + notes.lacking[-1]
+        print(f"{PROGRAM}: note: {path}: lacks the {lacking} that simdspeed-stats tells in its structured object "
+              f'("{OBJECT}"; an earlier simdspeed-stats wrote none): the chart and table name none',
+              file=sys.stderr)
+
+
+def splits_of(notes):
     """(row, bits, elements) -> the phases that ran in two modes, each with
     (low rate, its repetitions, high rate, its repetitions), from simdspeed-stats'
-    simdspeed_split list; nothing where the file has none."""
+    list of them; nothing where the file has none."""
     splits = {}
-    listed = document.get("simdspeed_split")
-    for split in listed if isinstance(listed, list) else []:
+    for split in notes.splits:
         if not isinstance(split, dict):
             continue
         match = RUN_NAME.match(str(split.get("benchmark", "")))
@@ -216,9 +228,7 @@ def read_threaded_run(path):
     of their working sets, each size's thread counts in order; one thread is the
     row's own benchmark at that size."""
     document = load_document(path)
-    context = document.get("context")
-    if not isinstance(context, dict):
-        context = {}
+    context, notes = context_of(document), notes_of(document)
     if not document["benchmarks"]:
         raise InputError(f"{path}: holds no benchmarks")
 
@@ -270,48 +280,28 @@ def read_threaded_run(path):
         print(f"{PROGRAM}: warning: {path}: skipped {skipped} of the iteration entries of the rows on threads "
               f"(failed, or without numeric {', '.join(THREADED_DRAWN)} and {COUNTER_WORKING_SET} counters)",
               file=sys.stderr)
+    say_lacking(path, notes)
 
     ordered = collections.OrderedDict()
     for row, sizes in by_working_set(rows).items():
         ordered[row] = collections.OrderedDict(
             (elements, size._replace(threads=collections.OrderedDict(sorted(size.threads.items()))))
             for elements, size in sizes.items())
-    return Run(path, context, ordered, label=None, wide=collections.OrderedDict())
-
-
-def chosen_caches(context):
-    """(level, bytes) of the caches simdspeed-stats chose the run's sizes for; None
-    where the file does not say."""
-    match = CHOSEN_CACHES.match(context_text(context, CONTEXT_CACHES))
-    if not match:
-        return None
-    return [(level, int(size) or fallback)
-            for level, size, fallback in zip(("L1d", "L2", "L3"), match.groups(), FALLBACK_CACHES)]
-
-
-def level_of(elements, working_set, caches):
-    """The level a size stands for, by the rule that chose it: the report's own
-    size, else the smallest level whose half holds its buffers, else memory."""
-    if elements == REPORT_ELEMENTS:
-        return "report"
-    for level, size in caches:
-        if working_set <= size // 2:
-            return level
-    return "memory"
+    return Run(path, context, notes, ordered, label=None, wide=collections.OrderedDict())
 
 
 def working_set_names(runs):
     """The series of every size, (run index, row, elements) -> its name; the names
     in the order of their working sets, each with its legend; and whether they are
-    levels. A size is named by the cache level it was chosen for where every run
-    says its caches and no row has two sizes of one level, else by its bytes."""
+    levels. A size is named by the cache level simdspeed-stats chose it for where
+    every run says the level of each of its sizes and no row has two sizes of one
+    level, else by its bytes."""
     sizes = [(index, row, elements, size) for index, run in enumerate(runs)
              for row, row_sizes in run.rows.items() for elements, size in row_sizes.items()]
-    caches = [chosen_caches(run.context) for run in runs]
     names = {}
-    if all(caches):
-        names = {(index, row, elements): level_of(elements, size.working_set, caches[index])
-                 for index, row, elements, size in sizes}
+    if all((row, elements) in (runs[index].notes.levels or {}) for index, row, elements, _ in sizes):
+        names = {(index, row, elements): runs[index].notes.levels[(row, elements)]
+                 for index, row, elements, _ in sizes}
         if max(collections.Counter((index, row, name) for (index, row, _), name in names.items()).values()) > 1:
             names = {}
     by_level = bool(names)

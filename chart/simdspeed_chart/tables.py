@@ -8,9 +8,9 @@ from .captions import cores_lines, format_bytes, shared_machine_lines, split_lin
 from .errors import ChartError
 from .forms import form_lines, lacks_form
 from .metrics import THREADS_COLUMNS, THREADS_TABLE_TITLE
-from .runs import form, row_order, sizes_of, working_set_names
+from .runs import form, row_order, sizes_of, widths_held, working_set_names
 
-# A table's cell where the run's context says that the row has no form of that
+# A table's cell where the run says that the row has no form of that
 # width at that size: "none", where "-" is a size the run does not hold.
 NONE = "none"
 
@@ -57,7 +57,7 @@ def table_lines(runs, metric, shared=None):
             lines.append([row, str(elements), format_bytes(working_set)] + [cell(value) for value in values])
 
     widths = [max(len(line[column]) for line in lines) for column in range(len(header))]
-    title = [metric.table_title] + (shared_machine_lines(runs, shared) if shared else []) + form_lines(runs)
+    title = [metric.table_title] + (shared_machine_lines(runs, shared) if shared else []) + form_lines(runs, row_order(runs), widths_held(runs))
     return title + ["  ".join(cell.ljust(width) if column == 0 else cell.rjust(width)
                       for column, (cell, width) in enumerate(zip(line, widths))).rstrip()
                     for line in lines] + split_lines(runs)
