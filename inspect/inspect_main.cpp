@@ -157,7 +157,8 @@ nlohmann::json inspection(const Options& options, const Model& model, const Meas
                                                           {"processor", model.cpu},
                                                           {"known", model.known}};
     if (!options.measured.empty()) {
-        out["measured"] = {{"file", options.measured}, {"core_hz", measurement.core_hz}};
+        out["measured"] = {
+            {"file", options.measured}, {"core_hz", measurement.core_hz}, {"levels_known", measurement.levels_known}};
     }
     out["rows"] = nlohmann::json::array();
     for (const RowView& row : rows) {
@@ -222,6 +223,11 @@ void print_text(const nlohmann::json& inspected) {
         measured_in = measured.at("file").get<std::string>();
         std::cout << "measured: " << measured_in << ", core clock " << fixed(measured.at("core_hz").get<double>() / 1e9)
                   << " GHz\n";
+        if (!measured.at("levels_known").get<bool>()) {
+            std::cout << "  " << measured_in
+                      << " holds no \"simdspeed\" object (an earlier simdspeed-stats wrote it): the cache levels of "
+                         "its sizes are unknown\n";
+        }
     }
     for (const nlohmann::json& row : inspected.at("rows")) {
         std::cout << "\n" << row.at("row").get<std::string>() << "\n";

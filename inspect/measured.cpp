@@ -3,49 +3,52 @@
 #include <algorithm>
 #include <fstream>
 #include <regex>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "companion/counter_names.h"
-#include "companion/working_sets.h"
-#include "harness/benchmark_kernel.h"
 
 namespace simdspeed::inspect {
 
 namespace {
 
-// The data caches the run's sizes were chosen for, from its context
-// ("L1d 32768, L2 1048576, L3 33554432 bytes (0: not reported)"); false where it does not say.
-bool caches_of(const nlohmann::json& context, CacheSizes& caches) {
-    const auto text = context.find("simdspeed_caches");
-    if (text == context.end() || !text->is_string()) {
+// The level each size of each row was chosen for, as simdspeed-stats wrote it
+// in its object's "sizes" (docs/output.md); false where the file has no such
+// list (an earlier version's, or another program's).
+using Levels = std::map<std::pair<std::string, std::uint64_t>, std::string>;
+bool levels_of(const nlohmann::json& document, Levels& levels) {
+    const auto object = document.find("simdspeed");
+    if (object == document.end() || !object->is_object()) {
         return false;
     }
-    static const std::regex sizes(R"(^L1d ([0-9]{1,19}), L2 ([0-9]{1,19}), L3 ([0-9]{1,19}) bytes)");
-    std::smatch match;
-    const std::string value = text->get<std::string>();
-    if (!std::regex_search(value, match, sizes)) {
+    const auto sizes = object->find("sizes");
+    if (sizes == object->end() || !sizes->is_array()) {
         return false;
     }
-    caches = {std::stoull(match[1]), std::stoull(match[2]), std::stoull(match[3])};
+    for (const nlohmann::json& size : *sizes) {
+        if (size.is_object() && size.value("row", nlohmann::json()).is_string() &&
+            size.value("elements", nlohmann::json()).is_number_unsigned() &&
+            size.value("level", nlohmann::json()).is_string()) {
+            levels[{size.at("row").get<std::string>(), size.at("elements").get<std::uint64_t>()}] =
+                size.at("level").get<std::string>();
+        }
+    }
     return true;
 }
 
-// The level a size stands for, by the rule that chose it (companion/working_sets.h):
-// the report's own size, else the smallest level that its buffers take at most
-// half of, else memory. A level the machine did not report was chosen by its fallback.
-std::string level_of(std::uint64_t elements, double working_set, const CacheSizes& reported) {
-    if (elements == ELEMENT_COUNT) {
-        return "report";
+// The core clock the cycles were counted with: the object's, else the context's.
+double core_hz_of(const nlohmann::json& document) {
+    const auto object = document.find("simdspeed");
+    if (object != document.end() && object->is_object() && object->contains("clock") &&
+        object->at("clock").is_object() && object->at("clock").value("hz", nlohmann::json()).is_number()) {
+        return object->at("clock").at("hz").get<double>();
     }
-    const CacheSizes caches = with_fallbacks(reported);
-    const std::pair<const char*, std::uint64_t> levels[] = {{"L1d", caches.l1d}, {"L2", caches.l2}, {"L3", caches.l3}};
-    for (const auto& [level, bytes] : levels) {
-        if (working_set <= static_cast<double>(bytes / 2)) {
-            return level;
-        }
+    try {
+        return std::stod(document.at("context").at("simdspeed_core_hz").get<std::string>());
+    } catch (const std::exception&) {
+        return 0.0;
     }
-    return "memory";
 }
 
 double median(std::vector<double> values) {
@@ -69,20 +72,19 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
     }
     const auto context = document.find("context");
     const auto benchmarks = document.find("benchmarks");
+    const bool stats = document.contains("simdspeed") || (context != document.end() && context->is_object() &&
+                                                          context->contains("simdspeed_core_hz"));
     if (context == document.end() || !context->is_object() || benchmarks == document.end() ||
-        !benchmarks->is_array() || !context->contains("simdspeed_core_hz")) {
-        error = "is not the JSON of simdspeed-stats (no simdspeed_core_hz in its context, or no benchmarks)";
+        !benchmarks->is_array() || !stats) {
+        error = "is not the JSON of simdspeed-stats (no simdspeed object or simdspeed_core_hz in its context, or no "
+                "benchmarks)";
         return false;
     }
-    try {
-        measurement.core_hz = std::stod(context->at("simdspeed_core_hz").get<std::string>());
-    } catch (const std::exception&) {
-        measurement.core_hz = 0.0;
-    }
-    CacheSizes caches;
-    const bool levelled = caches_of(*context, caches);
+    measurement.core_hz = core_hz_of(document);
+    Levels levels;
+    measurement.levels_known = levels_of(document, levels);
     // A row's benchmarks and its wider forms' (ADDPS/bits:512/elements:2000).
-    static const std::regex name(R"(^([A-Z][A-Z0-9]*(?:/bits:[0-9]+)?)/elements:([0-9]+)(/iterations:|$))");
+    static const std::regex name(R"(^([A-Z][A-Z0-9]*)(/bits:[0-9]+)?/elements:([0-9]+)(/iterations:|$))");
     struct Samples {
         std::vector<double> per_block;
         std::vector<double> per_step;
@@ -104,13 +106,14 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
         if (!std::regex_search(run_name, match, name)) {
             continue;
         }
-        const std::uint64_t elements = std::stoull(match[2]);
-        Samples& sample = samples[match[1]][elements];
+        const std::uint64_t elements = std::stoull(match[3]);
+        Samples& sample = samples[match[1].str() + match[2].str()][elements];
         sample.per_block.push_back(entry[row ? counter::packed_cycles_per_block : counter::wide_packed_cycles_per_block].get<double>());
         sample.per_step.push_back(row ? entry[counter::scalar_cycles_per_step].get<double>() : 0.0);
-        const auto working_set = entry.find(counter::working_set);
-        if (levelled && working_set != entry.end() && working_set->is_number()) {
-            sample.level = level_of(elements, working_set->get<double>(), caches);
+        // A wider form runs at its row's sizes.
+        const auto level = levels.find({match[1].str(), elements});
+        if (level != levels.end()) {
+            sample.level = level->second;
         }
     }
     if (samples.empty()) {

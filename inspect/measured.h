@@ -2,7 +2,8 @@
 
 // The cycles that a simdspeed-stats run measured: per row and size, the median
 // over its repetitions of the core cycles per packed block and per scalar step,
-// and the cache level the size was chosen for.
+// and the cache level the size was chosen for, as the run's "simdspeed" object
+// names it ("sizes", docs/output.md).
 
 #include <cstdint>
 #include <map>
@@ -20,6 +21,9 @@ struct MeasuredCycles {
 
 struct Measurement {
     double core_hz = 0.0;
+    // Whether the file names the sizes' levels: a file without the object (an
+    // earlier simdspeed-stats') holds the benchmarks alone.
+    bool levels_known = false;
     std::map<std::string, std::vector<MeasuredCycles>> rows;  // by mnemonic, ascending sizes
 };
 

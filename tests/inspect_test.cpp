@@ -10,16 +10,24 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <stdlib.h>
 
 #include <nlohmann/json.hpp>
 
+#include "companion/companion_rows.h"
 #include "companion/counter_names.h"
-#include "driver/report_sequence.h"
+#include "companion/machine.h"
+#include "companion/threads.h"
 #include "companion/working_sets.h"
+#include "driver/cpu_features.h"
+#include "driver/report_sequence.h"
 #include "run_command.h"
 
 namespace simdspeed {
@@ -185,38 +193,238 @@ TEST_F(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
     EXPECT_EQ(measured, 1);
 }
 
-// Each size measured is named by what it stands for, as simdspeed-stats chose it
-// for the caches in the file's context; a level the machine did not report (0)
-// was chosen by its fallback.
-TEST_F(SimdspeedInspect, MeasuredSizesAreNamedByTheirCacheLevel) {
+// A directory of the test's own, unique to the run, removed with what it holds.
+class OwnDirectory {
+public:
+    OwnDirectory() {
+        std::string pattern = ::testing::TempDir() + "simdspeed_inspect_XXXXXX";
+        if (mkdtemp(&pattern[0]) == nullptr) {
+            throw std::runtime_error("mkdtemp: cannot make " + pattern);
+        }
+        path_ = pattern;
+    }
+    ~OwnDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    OwnDirectory(const OwnDirectory&) = delete;
+    OwnDirectory& operator=(const OwnDirectory&) = delete;
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Each size measured is named by the level simdspeed-stats chose it for, as its
+// object's "sizes" say, whatever the caches; a file without the object is read
+// for its cycles, and says the levels are unknown.
+TEST_F(SimdspeedInspect, MeasuredSizesAreNamedByTheLevelsTheFileGivesThem) {
     const RowEntry& row = report_row("PSADBW");
-    const std::string json = ::testing::TempDir() + "simdspeed_inspect_levels.json";
+    const OwnDirectory directory;
+    const std::string json = directory.file("levels.json");
     const CacheSizes machines[] = {{49152, 1048576, 33554432}, {32768, 0, 0}};
     for (const CacheSizes& caches : machines) {
-        const std::string reported = "L1d " + std::to_string(caches.l1d) + ", L2 " + std::to_string(caches.l2) +
-                                     ", L3 " + std::to_string(caches.l3) + " bytes (0: not reported)";
-        SCOPED_TRACE(reported);
-        nlohmann::json document = {{"context", {{"simdspeed_core_hz", "3000000000"}, {"simdspeed_caches", reported}}},
-                                   {"benchmarks", nlohmann::json::array()}};
-        std::string expected = "\n    measured:";
-        for (const WorkingSet& set : working_sets(row, caches)) {
-            const std::string name =
-                "PSADBW/elements:" + std::to_string(set.element_count) + "/iterations:1/manual_time";
-            document["benchmarks"].push_back(
-                {{"name", name}, {"run_name", name}, {"run_type", "iteration"},
-                 {counter::working_set, static_cast<double>(working_set_bytes(row, set.element_count))},
-                 {counter::packed_cycles_per_block, 1.5}, {counter::scalar_cycles_per_step, 2.0}});
-            expected += "  " + set.level + " " + std::to_string(set.element_count) + " elements 1.50";
+        for (const bool with_object : {true, false}) {
+            SCOPED_TRACE(std::to_string(caches.l1d) + (with_object ? " with" : " without") + " the object");
+            nlohmann::json document = {{"context", {{"simdspeed_core_hz", "3000000000"}}},
+                                       {"benchmarks", nlohmann::json::array()}};
+            nlohmann::json sizes = nlohmann::json::array();
+            std::string expected = "\n    measured:";
+            for (const WorkingSet& set : working_sets(row, caches)) {
+                const std::string name =
+                    "PSADBW/elements:" + std::to_string(set.element_count) + "/iterations:1/manual_time";
+                document["benchmarks"].push_back(
+                    {{"name", name}, {"run_name", name}, {"run_type", "iteration"},
+                     {counter::working_set, static_cast<double>(working_set_bytes(row, set.element_count))},
+                     {counter::packed_cycles_per_block, 1.5}, {counter::scalar_cycles_per_step, 2.0}});
+                sizes.push_back({{"row", "PSADBW"}, {"elements", set.element_count}, {"level", set.level}});
+                expected += "  " + (with_object ? set.level + " " : "") + std::to_string(set.element_count) +
+                            " elements 1.50";
+            }
+            if (with_object) {
+                document["simdspeed"] = {{"schema", 1}, {"sizes", sizes}};
+            }
+            std::ofstream(json) << document.dump();
+            // Without llvm-mca there is no prediction to divide by: the sizes alone.
+            const test::CommandResult run = test::run_command(
+                "PATH=/nonexistent " + inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --measured " + shell_quoted(json)));
+            ASSERT_EQ(run.exit_status, 0);
+            EXPECT_NE(run.output.find(expected + "\n"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("\nADDPS\n  no measurement in " + json + "\n  packed loop, in "), std::string::npos);
+            EXPECT_EQ(run.output.find("cache levels of its sizes are unknown\n") != std::string::npos, !with_object);
         }
-        std::ofstream(json) << document.dump();
-        // Without llvm-mca there is no prediction to divide by: the sizes alone.
-        const test::CommandResult run = test::run_command(
-            "PATH=/nonexistent " + inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --measured " + shell_quoted(json)));
-        ASSERT_EQ(run.exit_status, 0);
-        EXPECT_NE(run.output.find(expected + "\n"), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find("\nADDPS\n  no measurement in " + json + "\n  packed loop, in "), std::string::npos);
     }
-    std::remove(json.c_str());
+}
+
+// The object as the real simdspeed-stats writes it, in its file and on its
+// console, against what the catalogue and the machine say; and simdspeed-inspect
+// reading that file, and the same file without the object.
+TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
+    const SupportTable support = detect_extension_support();
+    const CpuFeatures features = features_of(support);
+    if (!features.has_avx512f) {
+        GTEST_SKIP() << "this processor (or its operating system) offers no AVX-512F: no 512-bit RCPPS form runs here";
+    }
+    if (allowed_cores().size() < 2) {
+        GTEST_SKIP() << "this process may run on one core only: no run on two threads";
+    }
+    const OwnDirectory directory;
+    const std::string file = directory.file("rows.json");
+    const test::CommandResult run = test::run_command(
+        shell_quoted(SIMDSPEED_STATS) +
+        " --benchmark_filter='^(RCPPS|ADDPS)/(bits:512/)?elements:(2000|4000)/' --simdspeed_threads=1,2"
+        " --benchmark_repetitions=2 --benchmark_format=json --benchmark_out=" + shell_quoted(file) + " 2>/dev/null");
+    ASSERT_EQ(run.exit_status, 0);
+    const nlohmann::json console = nlohmann::json::parse(run.output);
+    nlohmann::json written;
+    std::ifstream(file) >> written;
+    ASSERT_TRUE(written.contains("simdspeed"));
+    const nlohmann::json& object = written.at("simdspeed");
+    // The console carries what the file carries.
+    EXPECT_EQ(console.at("simdspeed"), object);
+    EXPECT_EQ(console.at("simdspeed_split"), written.at("simdspeed_split"));
+    EXPECT_EQ(object.at("splits"), written.at("simdspeed_split"));
+
+    EXPECT_EQ(object.at("schema"), 1);
+    EXPECT_EQ(object.at("program").at("version"), SIMDSPEED_VERSION);
+    const MachineDescription machine = describe_machine();
+    const nlohmann::json expected_machine = {
+        {"processor", machine.processor}, {"vendor", machine.vendor}, {"family", machine.signature.family},
+        {"model", machine.signature.model}, {"stepping", machine.signature.stepping}, {"compiler", machine.compiler},
+        {"build_type", machine.build_type}, {"os", machine.system}};
+    EXPECT_EQ(object.at("machine"), expected_machine);
+
+    // The sizes: every row's working sets for the caches the run names.
+    CacheSizes reported;
+    std::uint64_t* const levels[] = {&reported.l1d, &reported.l2, &reported.l3};
+    const char* const names[] = {"L1d", "L2", "L3"};
+    ASSERT_EQ(object.at("caches").size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const nlohmann::json& cache = object.at("caches").at(i);
+        EXPECT_EQ(cache.at("level"), names[i]);
+        *levels[i] = cache.at("reported").get<bool>() ? cache.at("bytes").get<std::uint64_t>() : 0;
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(object.at("caches").at(i).at("bytes"), cache_levels(reported).at(i).bytes);
+    }
+    std::map<std::pair<std::string, std::uint64_t>, std::string> level_of;
+    std::size_t listed = 0;
+    for (const Group* group : companion_groups()) {
+        for (const RowEntry& row : *group) {
+            for (const WorkingSet& set : working_sets(row, reported)) {
+                const nlohmann::json expected = {{"row", row.name},
+                                                 {"elements", set.element_count},
+                                                 {"passes", set.pass_count},
+                                                 {"bytes", working_set_bytes(row, set.element_count)},
+                                                 {"level", set.level}};
+                ASSERT_LT(listed, object.at("sizes").size());
+                EXPECT_EQ(object.at("sizes").at(listed++), expected);
+                level_of[{row.name, set.element_count}] = set.level;
+            }
+        }
+    }
+    EXPECT_EQ(listed, object.at("sizes").size());
+    // Every benchmark is at one of its row's sizes.
+    const std::regex name(R"(^([A-Z][A-Z0-9]*)(/bits:[0-9]+)?/elements:([0-9]+)/)");
+    std::set<std::string> benchmarks;
+    for (const nlohmann::json& entry : written.at("benchmarks")) {
+        std::smatch match;
+        const std::string run_name = entry.at("run_name");
+        ASSERT_TRUE(std::regex_search(run_name, match, name)) << run_name;
+        EXPECT_EQ(level_of.count({match[1].str(), std::stoull(match[3])}), 1u) << run_name;
+        benchmarks.insert(run_name.substr(0, run_name.find("/iterations:")));
+    }
+    EXPECT_EQ(benchmarks, (std::set<std::string>{"ADDPS/elements:2000", "ADDPS/elements:2000/threads:2",
+                                                 "ADDPS/bits:512/elements:2000", "RCPPS/elements:4000",
+                                                 "RCPPS/elements:4000/threads:2", "RCPPS/bits:512/elements:4000"}));
+
+    // The widths and forms as the catalogue has them on this machine, and the
+    // context's sentences made from the same facts.
+    ASSERT_EQ(object.at("widths").size(), width_facts(support).size());
+    for (std::size_t i = 0; i < width_facts(support).size(); ++i) {
+        const WidthFacts width = width_facts(support)[i];
+        const nlohmann::json& said = object.at("widths").at(i);
+        EXPECT_EQ(said.at("bits"), width.bits);
+        EXPECT_EQ(said.at("offered"), width.offered);
+        EXPECT_EQ(said.at("extensions"), width.extensions);
+        EXPECT_EQ(said.contains("why"), !width.offered);
+    }
+    EXPECT_EQ(object.at("widths").at(2).at("offered"), true) << "AVX-512F is offered";
+    const std::vector<FormFacts> forms = form_facts(support);
+    ASSERT_EQ(object.at("forms").size(), forms.size());
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        const nlohmann::json& said = object.at("forms").at(i);
+        EXPECT_EQ(said.at("row"), forms[i].row);
+        EXPECT_EQ(said.at("bits"), forms[i].bits);
+        EXPECT_EQ(said.at("instruction"), forms[i].instruction);
+        EXPECT_EQ(said.at("offered"), forms[i].offered);
+        EXPECT_EQ(said.value("note", ""), forms[i].note);
+    }
+    const auto rcpps = std::find_if(object.at("forms").begin(), object.at("forms").end(), [](const nlohmann::json& f) {
+        return f.at("row") == "RCPPS" && f.at("bits") == 512;
+    });
+    ASSERT_NE(rcpps, object.at("forms").end());
+    EXPECT_EQ(rcpps->at("instruction"), "VRCP14PS");
+    EXPECT_EQ(rcpps->at("extension"), "AVX-512F");
+    EXPECT_EQ(rcpps->at("offered"), true);
+    EXPECT_NE(rcpps->value("note", "").find("not the 128-bit approximation"), std::string::npos);
+    const nlohmann::json& absent = object.at("absent");
+    EXPECT_EQ(absent.size(), absent_forms(reported).size());
+    EXPECT_TRUE(std::any_of(absent.begin(), absent.end(), [](const nlohmann::json& a) {
+        return a.at("row") == "HADDPS" && a.at("bits") == 512 && !a.contains("elements");
+    }));
+    const nlohmann::json& context = written.at("context");
+    EXPECT_EQ(context.at("simdspeed_widths"), widths_offered(support));
+    EXPECT_EQ(context.at("simdspeed_no_form"), forms_absent(reported));
+    EXPECT_EQ(context.at("simdspeed_form_notes"), form_notes());
+
+    // The clock, the cores of the two threads, the pages; no interruption.
+    EXPECT_EQ(object.at("clock").at("hz").get<double>(), std::stod(context.at("simdspeed_core_hz").get<std::string>()));
+    EXPECT_GT(object.at("clock").at("chains"), 0);
+    const std::vector<int> cores = allowed_cores();
+    EXPECT_EQ(object.at("cores").at("allowed"), cores);
+    EXPECT_EQ(object.at("cores").at("used"), std::vector<int>(cores.begin(), cores.begin() + 2));
+    EXPECT_EQ(object.at("cores").at("threads"), std::vector<int>({1, 2}));
+    EXPECT_EQ(object.at("pages").at("huge_pages"), false);
+    EXPECT_FALSE(object.contains("partial"));
+
+    // simdspeed-inspect names each size by the file's level, the forms' by their row's.
+    for (const bool with_object : {true, false}) {
+        SCOPED_TRACE(with_object ? "with the object" : "without the object");
+        std::string read = file;
+        if (!with_object) {
+            nlohmann::json earlier = written;
+            earlier.erase("simdspeed");
+            read = directory.file("earlier.json");
+            std::ofstream(read) << earlier.dump(2);
+        }
+        const test::CommandResult inspected = test::run_command(
+            "PATH=/nonexistent " + inspect(shell_quoted(SIMDSPEED_STATS) + " --json --measured " + shell_quoted(read)));
+        ASSERT_EQ(inspected.exit_status, 0);
+        const nlohmann::json out = nlohmann::json::parse(inspected.output);
+        EXPECT_EQ(out.at("measured").at("levels_known"), with_object);
+        std::map<std::string, nlohmann::json> measured;
+        for (const nlohmann::json& row : out.at("rows")) {
+            measured[row.at("row")] = row.at("packed").at("measured_cycles");
+        }
+        const struct {
+            const char* row;
+            std::uint64_t elements;
+            std::string level;
+        } shown[] = {{"ADDPS", 2000, level_of.at({"ADDPS", 2000})},
+                     {"ADDPS/bits:512", 2000, level_of.at({"ADDPS", 2000})},
+                     {"RCPPS", 4000, level_of.at({"RCPPS", 4000})},
+                     {"RCPPS/bits:512", 4000, level_of.at({"RCPPS", 4000})}};
+        for (const auto& size : shown) {
+            SCOPED_TRACE(size.row);
+            ASSERT_EQ(measured.at(size.row).size(), 1u) << measured.at(size.row);
+            const nlohmann::json& cycles = measured.at(size.row).at(0);
+            EXPECT_EQ(cycles.at("elements"), size.elements);
+            EXPECT_EQ(cycles.at("level"), with_object ? nlohmann::json(size.level) : nlohmann::json(nullptr));
+            EXPECT_GT(cycles.at("cycles").get<double>(), 0.0);
+        }
+        EXPECT_TRUE(measured.at("SUBPS").is_null());
+    }
 }
 
 // Each bad request: exit status 2, and one line on the error stream naming what

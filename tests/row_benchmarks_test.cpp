@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <regex>
@@ -13,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
+#include "companion/json_text.h"
+#include "companion/output_document.h"
 #include "companion/progress.h"
 #include "companion/threads.h"
 #include "companion/stats_options.h"
@@ -561,6 +566,66 @@ TEST(WideForms, ContextSaysWhichFormsDoNotExistAndTheirNotes) {
     EXPECT_EQ(form_notes(), "VRCP14PS and VRSQRT14PS: a relative error below 2^-14, not the 128-bit approximation");
 }
 
+// The object that simdspeed-stats writes, on a machine without AVX-512 whose
+// caches beyond L1d are not reported, in the partial file of a run that SIGTERM
+// interrupted: each fact as its catalogue function gives it.
+TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
+    using E = Extension;
+    RunFacts facts;
+    facts.support = said({E::avx, E::avx2}, {E::avx, E::avx2, E::avx512f, E::avx512bw, E::avx512dq});
+    facts.caches = {32768, 0, 0};
+    facts.clock = {3.0e9, 3.1e9, 2.9e9, 21};
+    facts.allowed_cores = {2, 5, 7};
+    facts.thread_counts = {1, 2};
+    const std::vector<Split> splits = {{"MULPS/elements:2000", "packed", {true, 1.0e9, 2.0e9, 4, 6}}};
+    const std::string document = output_document(facts, splits, {}, SIGTERM);
+    const std::string expected[] = {
+        "\"simdspeed\": {\n    \"schema\": 1,\n    \"program\": {\"version\": ",
+        R"({"level": "L1d", "bytes": 32768, "reported": true})",
+        R"({"level": "L2", "bytes": 262144, "reported": false})",
+        R"({"bits": 128, "offered": true, "extensions": ["SSE", "SSE2", "SSE3"], "missing": []})",
+        R"({"bits": 512, "offered": false, "extensions": [], "missing": ["AVX-512F", "AVX-512BW", "AVX-512DQ"], )"
+        R"("why": "the processor reports no AVX-512F"})",
+        R"({"row": "RCPPS", "bits": 512, "instruction": "VRCP14PS", "extension": "AVX-512F", "offered": false, )"
+        R"("note": ")" + form_notes() + "\"}",
+        R"({"row": "ADDPS", "bits": 256, "instruction": "VADDPS", "extension": "AVX", "offered": true})",
+        R"({"row": "HADDPS", "bits": 512, "why": "no 512-bit form"})",
+        R"({"row": "ADDPS", "elements": 2000, "passes": 50000, "bytes": 16000, "level": "L1d"})",
+        R"("clock": {"hz": 3000000000, "median_hz": 3000000000, "best_hz": 3100000000, "lowest_hz": 2900000000, )"
+        R"("chains": 21})",
+        R"("cores": {"allowed": [2, 5, 7], "used": [2, 5], "threads": [1, 2]})",
+        R"("pages": {"huge_pages": false, "page_bytes": 4096})",
+        "\"splits\": " + split_list_json(splits, "    "),
+        "\"partial\": {\"interrupted_by\": \"SIGTERM\"}\n  }",
+    };
+    for (const std::string& part : expected) {
+        EXPECT_NE(document.find(part), std::string::npos) << part << "\nin\n" << document;
+    }
+    // A width offered in part says what it lacks, and why, beside its offer.
+    facts.support = said({E::avx, E::avx2, E::avx512f}, {E::avx, E::avx2, E::avx512f, E::avx512bw, E::avx512dq});
+    EXPECT_NE(output_document(facts, {}, {}, 0)
+                  .find(R"({"bits": 512, "offered": true, "extensions": ["AVX-512F"], "missing": ["AVX-512BW", )"
+                        R"("AVX-512DQ"], "missing_why": "the processor reports no AVX-512BW or AVX-512DQ"})"),
+              std::string::npos);
+    EXPECT_EQ(output_document(facts, {}, {}, 0).find("\"partial\""), std::string::npos);
+}
+
+TEST(OutputDocument, StringsAreQuotedAndEscaped) {
+    const struct {
+        std::string text;
+        std::string json;
+    } cases[] = {
+        {"AMD EPYC", R"("AMD EPYC")"},
+        {"say \"x\"", R"("say \"x\"")"},
+        {"C:\\dir", R"("C:\\dir")"},
+        {"two\nlines\ttab", R"("two\nlines\ttab")"},
+        {std::string("\x01", 1), R"("\u0001")"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json_string(c.text), c.json);
+    }
+}
+
 // A width is asked for by a filter that names it and selects by it.
 TEST(WideForms, AFilterAsksForTheWidthItNames) {
     const struct {
@@ -971,11 +1036,12 @@ TEST(ProgressLine, EstimatesTheTimeLeftFromTheRepetitionsMade) {
 // Interrupted by a real signal, a run keeps what it has measured as a complete
 // file of its own and leaves the earlier output file as it was.
 TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStaysAsItWas) {
-    const std::string directory = ::testing::TempDir() + "simdspeed_interrupted";
+    std::string directory = ::testing::TempDir() + "simdspeed_interrupted_XXXXXX";
+    ASSERT_NE(mkdtemp(&directory[0]), nullptr);
     for (const auto& [signal, status] : {std::pair{"INT", 130}, std::pair{"TERM", 143}}) {
         SCOPED_TRACE(signal);
-        test::run_command("rm -rf " + test::shell_quoted(directory) + " && mkdir " + test::shell_quoted(directory) +
-                          " && echo earlier > " + test::shell_quoted(directory + "/rows.json"));
+        test::run_command("rm -f " + test::shell_quoted(directory) + "/* && echo earlier > " +
+                          test::shell_quoted(directory + "/rows.json"));
         const std::string target = directory + "/rows.json";
         const test::CommandResult run = test::run_command(
             "{ " + stats_command("--benchmark_filter=^PSADBW/ --benchmark_repetitions=40 --benchmark_out=" + target) +
@@ -989,9 +1055,10 @@ TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStay
         const test::CommandResult partial = test::run_command(
             "python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); "
             "print(d[\"context\"][\"simdspeed_partial\"].startswith(\"interrupted by SIG\"), "
-            "all(b[\"name\"].startswith(\"PSADBW/\") for b in d[\"benchmarks\"]))' " +
+            "all(b[\"name\"].startswith(\"PSADBW/\") for b in d[\"benchmarks\"]), "
+            "d[\"simdspeed\"][\"partial\"][\"interrupted_by\"])' " +
             test::shell_quoted(target + ".partial"));
-        EXPECT_EQ(partial.output, "True True\n");
+        EXPECT_EQ(partial.output, std::string("True True SIG") + signal + "\n");
     }
     test::run_command("rm -rf " + test::shell_quoted(directory));
 }
