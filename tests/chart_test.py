@@ -1,23 +1,25 @@
 #!/usr/bin/env python3
-"""Checks chart/simdspeed-chart.py (one run, two runs compared, the table, the
-cycles) and Google Benchmark's compare.py on the JSON of short real runs of
-simdspeed-stats, and on small files made from them; and the chart of the rows'
-wider forms, and of the rows on several threads, on small files made here as
-simdspeed-stats writes them (a machine may have fewer cores than the threads).
+"""Checks chart/simdspeed-chart (one run, two runs compared, the table, the
+cycles, the wider forms, the rows on threads, and files of an earlier
+simdspeed-stats) and Google Benchmark's compare.py on the JSON of short real runs
+of simdspeed-stats, each modified here only where a case needs it (a benchmark
+dropped, a member of its structured object changed or deleted).
 
     /usr/bin/python3 tests/chart_test.py --stats build/simdspeed-stats \
-        --chart chart/simdspeed-chart.py --counter-names companion/counter_names.h \
-        [--compare /usr/share/benchmark/compare.py] [unittest options]
+        --chart chart/simdspeed-chart --counter-names companion/counter_names.h \
+        [--compare /usr/share/benchmark/compare.py] [--install BUILD-DIR --cmake cmake] [unittest options]
 """
 
 import argparse
 import collections
+import copy
+import importlib
 import json
 import math
 import os
 import re
 import resource
-import runpy
+import shutil
 import statistics
 import subprocess
 import sys
@@ -29,42 +31,76 @@ STATS = None
 CHART = None
 COUNTER_NAMES = None
 COMPARE = "/usr/share/benchmark/compare.py"
+BUILD = None  # the build directory to install, where the test of the installed command runs
+CMAKE = "cmake"
 
-# Two rows of different groups and element types, few repetitions: a short run.
-FILTER = "^(ADDPS|PSLLDQ)/elements:"  # the 128-bit benchmarks; the wider forms have tests of their own
+# Short runs: few repetitions, few sizes. Two rows of different groups and element
+# types at their 128-bit forms alone; rows whose wider forms lack a width (HADDPS),
+# lack a size (PSADBW at 512 bits) or carry a note (RCPPS, RSQRTPS); and two rows on
+# several threads.
 REPETITIONS = 2
+NARROW_FILTER = "^(ADDPS|PSLLDQ)/elements:"
+WIDE_FILTER = "^(ADDPS|HADDPS|RCPPS|RSQRTPS|PSADBW)/(bits:(256|512)/)?elements:(2000|4000|8000|100000)/"
+THREADS_FILTER = "^(ADDPS|PSADBW)/elements:(2000|8000|100000|2000000)/"
 SVG = "{http://www.w3.org/2000/svg}"
+OBJECT = "simdspeed"
 
 workspace = None
-run_a = run_b = None
+run_a = run_b = run_wide = run_threads = None
+THREAD_COUNTS = []  # the thread counts of the threaded run, none where one core is allowed
 
 
-def run_stats(output):
-    subprocess.run([STATS, f"--benchmark_filter={FILTER}", f"--benchmark_repetitions={REPETITIONS}",
-                    f"--benchmark_out={output}", "--benchmark_out_format=json"],
-                   stdout=subprocess.DEVNULL, check=True, timeout=280)
-    with open(output, encoding="utf-8") as f:
-        return json.load(f)
+def stats_command(name, pattern, *options):
+    return [STATS, f"--benchmark_filter={pattern}", f"--benchmark_repetitions={REPETITIONS}",
+            f"--benchmark_out={in_workspace(name)}", "--benchmark_out_format=json", *options]
 
 
 def setUpModule():
-    global workspace, run_a, run_b
-    workspace = tempfile.TemporaryDirectory(prefix="simdspeed-chart-test-")
-    run_a = run_stats(os.path.join(workspace.name, "a.json"))
-    run_b = run_stats(os.path.join(workspace.name, "b.json"))
+    global workspace, run_a, run_b, run_wide, run_threads
+    workspace = tempfile.mkdtemp(prefix="simdspeed-chart-test-")
+    cores = len(os.sched_getaffinity(0))
+    THREAD_COUNTS.extend([1, 2, 4] if cores >= 4 else [1, 2] if cores >= 2 else [])
+    runs = {"a.json": stats_command("a.json", NARROW_FILTER), "b.json": stats_command("b.json", NARROW_FILTER),
+            "wide.json": stats_command("wide.json", WIDE_FILTER)}
+    if THREAD_COUNTS:
+        runs["threads.json"] = stats_command("threads.json", THREADS_FILTER,
+                                             f"--simdspeed_threads={','.join(map(str, THREAD_COUNTS))}")
+    # Side by side: the numbers do not matter here, only what the program writes.
+    running = {name: subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+               for name, command in runs.items()}
+    for name, process in running.items():
+        _, errors = process.communicate(timeout=280)
+        if process.returncode != 0:
+            raise AssertionError(f"simdspeed-stats failed ({process.returncode}) for {name}: {errors}")
+    documents = {name: read_json(in_workspace(name)) for name in runs}
+    run_a, run_b, run_wide = documents["a.json"], documents["b.json"], documents["wide.json"]
+    run_threads = documents.get("threads.json")
 
 
 def tearDownModule():
-    workspace.cleanup()
+    shutil.rmtree(workspace)
 
 
 def chart(*arguments, cwd=None, preexec_fn=None):
     return subprocess.run([sys.executable, CHART, *arguments], capture_output=True, text=True,
-                          cwd=cwd or workspace.name, timeout=120, preexec_fn=preexec_fn)
+                          cwd=cwd or workspace, timeout=120, preexec_fn=preexec_fn)
+
+
+def chart_module(name):
+    """The chart's package's module of that name, from beside its entry script."""
+    sys.dont_write_bytecode = True
+    if os.path.dirname(CHART) not in sys.path:
+        sys.path.insert(0, os.path.dirname(CHART))
+    return importlib.import_module(f"simdspeed_chart.{name}")
 
 
 def in_workspace(name):
-    return os.path.join(workspace.name, name)
+    return os.path.join(workspace, name)
+
+
+def read_json(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
 
 
 def write_json(name, document):
@@ -72,6 +108,40 @@ def write_json(name, document):
     with open(path, "w", encoding="utf-8") as f:
         json.dump(document, f)
     return path
+
+
+def changed(document, change):
+    """A deep copy of the document, with change(copy) applied."""
+    document = copy.deepcopy(document)
+    change(document)
+    return document
+
+
+def without_object(document):
+    """The document as an earlier simdspeed-stats wrote it: without its structured object."""
+    return changed(document, lambda copied: copied.pop(OBJECT))
+
+
+def keeping(document, keep):
+    """The document with only the benchmarks whose name keep(name) accepts."""
+    return changed(document, lambda copied: copied.update(
+        benchmarks=[entry for entry in copied["benchmarks"] if keep(entry["name"])]))
+
+
+# ROW[/bits:W]/elements:N[/threads:T]/..., the order of every benchmark's name.
+NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/(?:bits:(?P<bits>\d+)/)?elements:(?P<elements>\d+)"
+                  r"(?:/threads:(?P<threads>\d+))?/")
+
+
+def iterations(document):
+    """(row, bits, elements, threads) -> the iteration entries of that benchmark, in the file's order."""
+    found = collections.OrderedDict()
+    for entry in document["benchmarks"]:
+        match = NAME.match(entry["run_name"] + "/")
+        if entry["run_type"] == "iteration" and match:
+            key = (match["row"], int(match["bits"] or 128), int(match["elements"]), int(match["threads"] or 1))
+            found.setdefault(key, []).append(entry)
+    return found
 
 
 def draw_svg(name, *arguments):
@@ -98,14 +168,18 @@ def dot_groups(root):
             if (item.get("id") or "").startswith("row-")}
 
 
+def marks(root):
+    """The texts of every panel's marks of its forms, by the panel's row."""
+    return {item.get("id")[len("forms-"):]: texts(item) for item in root.iter()
+            if (item.get("id") or "").startswith("forms-")}
+
+
 def repetitions(document):
-    """row -> elements -> the speedup of every repetition, in the file's order."""
+    """row -> elements -> the speedup of every repetition of its 128-bit form, in the file's order."""
     rows = collections.OrderedDict()
-    for entry in document["benchmarks"]:
-        if entry["run_type"] == "iteration":
-            row, elements = entry["run_name"].split("/")[:2]
-            rows.setdefault(row, collections.OrderedDict()).setdefault(
-                int(elements.split(":")[1]), []).append(entry["speedup"])
+    for (row, bits, elements, threads), entries in iterations(document).items():
+        if bits == 128 and threads == 1:
+            rows.setdefault(row, collections.OrderedDict())[elements] = [entry["speedup"] for entry in entries]
     return rows
 
 
@@ -135,19 +209,21 @@ def table_columns(result):
     return lines[[line.split(" ")[0] for line in lines].index("row"):]
 
 
+def machine_text(machine):
+    """'AMD EPYC (family 26, model 2), g++ 12.2.0', as the chart names a machine."""
+    return f"{machine['processor']} (family {machine['family']}, model {machine['model']}), {machine['compiler']}"
+
+
 class ChartTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.png = os.path.join(workspace.name, "rows.png")
-        cls.svg = os.path.join(workspace.name, "rows.svg")
-        drawn = chart(os.path.join(workspace.name, "a.json"), "--output", cls.png, "--output", cls.svg)
+        cls.png = in_workspace("rows.png")
+        cls.svg = in_workspace("rows.svg")
+        drawn = chart(in_workspace("a.json"), "--output", cls.png, "--output", cls.svg)
         if drawn.returncode != 0:
             raise AssertionError(f"the chart failed ({drawn.returncode}): {drawn.stderr}")
-        # Each row's sizes, from the run's own names ("ADDPS/elements:2000/iterations:1/manual_time").
-        cls.sizes = collections.OrderedDict()
-        for entry in run_a["benchmarks"]:
-            if entry["run_type"] == "iteration":
-                cls.sizes.setdefault(entry["run_name"].split("/")[0], set()).add(entry["run_name"])
+        cls.stderr = drawn.stderr
+        cls.sizes = repetitions(run_a)
 
     def test_png_is_a_drawn_image(self):
         with open(self.png, "rb") as f:
@@ -163,24 +239,27 @@ class ChartTest(unittest.TestCase):
 
     def test_svg_has_every_row_with_all_its_repetitions(self):
         root = ElementTree.parse(self.svg).getroot()
-        texts = {(element.text or "").strip() for element in root.iter(SVG + "text")}
-        groups = collections.Counter(element.get("id") for element in root.iter()
-                                     if (element.get("id") or "").startswith("row-"))
+        shown = set(texts(root))
+        groups = collections.Counter(item.get("id") for item in root.iter()
+                                     if (item.get("id") or "").startswith("row-"))
         self.assertEqual(set(groups), {f"row-{row}" for row in self.sizes})
-        for row, names in self.sizes.items():
+        for row, sizes in self.sizes.items():
             with self.subTest(row=row):
-                self.assertIn(row, texts)
+                self.assertIn(row, shown)
                 self.assertEqual(groups[f"row-{row}"], 1)
-                (group,) = [element for element in root.iter() if element.get("id") == f"row-{row}"]
-                dots = list(group.iter(SVG + "use"))
-                self.assertEqual(len(dots), REPETITIONS * len(names))
+                self.assertEqual(len(list(element(root, f"row-{row}").iter(SVG + "use"))), REPETITIONS * len(sizes))
+        # A file of this simdspeed-stats lacks nothing the chart reads.
+        self.assertEqual(self.stderr, "")
 
     def test_bad_input_is_refused(self):
+        with open(in_workspace("a.json"), encoding="utf-8") as f:
+            whole = f.read()
         with open(in_workspace("broken.json"), "w", encoding="utf-8") as f:
-            f.write('{"benchmarks": [')
+            f.write(whole[:len(whole) // 2])
         cases = [
-            (write_json("empty.json", {"context": run_a["context"], "benchmarks": []}), "holds no benchmarks"),
+            (write_json("empty.json", dict(run_a, benchmarks=[])), "holds no benchmarks"),
             (in_workspace("broken.json"), "not valid JSON"),
+            (write_json("not-benchmark.json", {OBJECT: run_a[OBJECT]}), 'not Google Benchmark JSON'),
             (in_workspace("missing.json"), "no such file"),
         ]
         for path, what in cases:
@@ -191,23 +270,32 @@ class ChartTest(unittest.TestCase):
                 self.assertIn(f"simdspeed-chart: error: {path}: {what}", refused.stderr)
                 self.assertFalse(os.path.exists(output))
 
-    def test_footer_names_the_processor_and_compiler(self):
-        context = run_a["context"]
-        for field in ("simdspeed_processor", "simdspeed_family", "simdspeed_model", "simdspeed_compiler"):
-            self.assertTrue(context.get(field), f"simdspeed-stats wrote no {field}")
-        older = {key: value for key, value in context.items() if not key.startswith("simdspeed_")}
+    def test_the_processor_and_compiler_are_named(self):
+        machine = run_a[OBJECT]["machine"]
+        for field in ("processor", "family", "model", "compiler"):
+            self.assertTrue(machine.get(field), f"simdspeed-stats wrote no machine {field}")
+        self.assertIn(machine_text(machine), " ".join(texts(element(ElementTree.parse(self.svg).getroot(), "footer"))))
+
+        def other_processor(document):
+            document[OBJECT]["machine"]["processor"] = "Other CPU"
+
+        def no_machine_fields(document):
+            document["context"] = {key: value for key, value in document["context"].items()
+                                   if not key.startswith("simdspeed_")}
+        # (what, the file, the machine its table names, as the footer does)
         cases = [
-            (ElementTree.parse(self.svg).getroot(),
-             f"{context['simdspeed_processor']} (family {context['simdspeed_family']}, "
-             f"model {context['simdspeed_model']}), {context['simdspeed_compiler']}"),
-            # A file from before the context named the machine.
-            (draw_svg("older", write_json("older.json", dict(run_a, context=older))),
-             "unknown processor, unknown compiler"),
+            ("the object's", run_a, machine_text(machine)),
+            ("the object's, whatever the context says", changed(run_a, other_processor),
+             machine_text(dict(machine, processor="Other CPU"))),
+            # An earlier file: the context's fields of one value each.
+            ("an earlier file's context", without_object(run_a), machine_text(machine)),
+            ("neither", changed(without_object(run_a), no_machine_fields), "unknown processor, unknown compiler"),
         ]
-        for root, machine in cases:
-            with self.subTest(machine=machine):
-                footer = " ".join(texts(element(root, "footer")))
-                self.assertIn(machine, footer)
+        for index, (what, document, named) in enumerate(cases):
+            with self.subTest(what):
+                shown = chart(write_json(f"machine-{index}.json", document), "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(table_title(shown)[1], f"machine: {named}")
 
 
 class OutputTest(unittest.TestCase):
@@ -227,7 +315,7 @@ class OutputTest(unittest.TestCase):
         ]
         for what, others, limit, refused in cases:
             with self.subTest(what):
-                directory = tempfile.mkdtemp(dir=workspace.name)
+                directory = tempfile.mkdtemp(dir=workspace)
                 target = os.path.join(directory, "chart.svg")
                 with open(target, "w", encoding="utf-8") as f:
                     f.write(self.EARLIER)
@@ -259,8 +347,7 @@ class ComparisonTest(unittest.TestCase):
         first_row, last_row = rows[0], rows[-1]
         smallest = min(repetitions(run_b)[first_row])
         cls.dropped = {f"{last_row}/", f"{first_row}/elements:{smallest}/"}
-        partial = dict(run_b, benchmarks=[entry for entry in run_b["benchmarks"]
-                                          if not any(entry["name"].startswith(d) for d in cls.dropped)])
+        partial = keeping(run_b, lambda name: not any(name.startswith(dropped) for dropped in cls.dropped))
         cls.runs = [run_a, partial]
         cls.paths = [in_workspace("a.json"), write_json("partial.json", partial)]
         cls.root = draw_svg("two", *cls.paths, "--label", "before", "--label", "after")
@@ -270,13 +357,13 @@ class ComparisonTest(unittest.TestCase):
         self.assertEqual(legend[:2], ["before", "after"])
         footer = " ".join(texts(element(self.root, "footer")))
         for label in ("before", "after"):
-            self.assertIn(f"{label}: {run_a['context']['simdspeed_processor']}", footer)
+            self.assertIn(f"{label}: {run_a[OBJECT]['machine']['processor']}", footer)
 
     def test_runs_of_one_machine_are_numbered_and_the_machine_named_once(self):
         root = draw_svg("numbered", in_workspace("a.json"), in_workspace("b.json"))
         self.assertEqual(texts(element(root, "legend"))[:2], ["run 1", "run 2"])
         footer = texts(element(root, "footer"))
-        self.assertEqual(sum(line.count(run_a["context"]["simdspeed_processor"]) for line in footer), 1, footer)
+        self.assertEqual(sum(line.count(run_a[OBJECT]["machine"]["processor"]) for line in footer), 1, footer)
         self.assertTrue(any(line.startswith("run 1: a.json") for line in footer), footer)
         self.assertTrue(any(line.startswith("run 2: b.json") for line in footer), footer)
 
@@ -300,7 +387,7 @@ class ComparisonTest(unittest.TestCase):
 
 class TableTest(unittest.TestCase):
     def test_two_runs_side_by_side_with_their_ratio(self):
-        empty = tempfile.mkdtemp(dir=workspace.name)
+        empty = tempfile.mkdtemp(dir=workspace)
         shown = chart(in_workspace("a.json"), in_workspace("b.json"), "--label", "before", "--label", "after",
                       "--table", cwd=empty)
         self.assertEqual(shown.returncode, 0, shown.stderr)
@@ -330,15 +417,17 @@ class TableTest(unittest.TestCase):
                 self.assertEqual(table_title(shown)[0], title)
 
     def test_runs_are_named_short_and_their_shared_machine_once(self):
-        context = run_a["context"]
-        processor, compiler = context["simdspeed_processor"], context["simdspeed_compiler"]
-        other = write_json("other.json", dict(run_b, context=dict(context, simdspeed_processor="Other CPU")))
+        machine = run_a[OBJECT]["machine"]
+        processor, compiler = machine["processor"], machine["compiler"]
+
+        def other_processor(document):
+            document[OBJECT]["machine"]["processor"] = "Other CPU"
+        other = write_json("other.json", changed(run_b, other_processor))
         speedup = "packed/scalar speedup, ×"
         # (what, the arguments, the runs' columns, the lines above the header)
         cases = [
             ("one machine", [in_workspace("a.json"), in_workspace("b.json")], ["run 1", "run 2", "run 2 / run 1"],
-             [speedup, f"machine: {processor} (family {context['simdspeed_family']}, "
-                       f"model {context['simdspeed_model']}), {compiler}", "run 1: a.json, run 2: b.json"]),
+             [speedup, f"machine: {machine_text(machine)}", "run 1: a.json, run 2: b.json"]),
             ("two machines", [in_workspace("a.json"), other],
              [f"{processor}, {compiler}", f"Other CPU, {compiler}", f"Other CPU, {compiler} / {processor}, {compiler}"],
              [speedup]),
@@ -382,128 +471,109 @@ class TableTest(unittest.TestCase):
                 self.assertFalse(os.path.exists(output))
 
 
+CYCLES = ("SSE_cycles_per_block", "NON_cycles_per_step")
+
+
 class CyclesTest(unittest.TestCase):
-    # One row at two sizes, three repetitions each: packed cycles per block, scalar per step.
-    FIXTURE = {"ADDPS": {1000: ([1.0, 1.2, 1.1], [2.0, 2.4, 2.2]),
-                         1000000: ([3.0, 3.5, 3.2], [4.0, 4.4, 4.1])}}
-
-    @classmethod
-    def setUpClass(cls):
-        benchmarks = [{"name": f"{row}/elements:{elements}/iterations:1/manual_time",
-                       "run_name": f"{row}/elements:{elements}/iterations:1/manual_time",
-                       "run_type": "iteration", "speedup": scalar / packed, "working_set": 8.0 * elements,
-                       "SSE_cycles_per_block": packed, "NON_cycles_per_step": scalar}
-                      for row, sizes in cls.FIXTURE.items() for elements, series in sizes.items()
-                      for packed, scalar in zip(*series)]
-        cls.path = write_json("cycles.json", {"context": run_a["context"], "benchmarks": benchmarks})
-
     def test_chart_has_packed_and_scalar_series(self):
-        root = draw_svg("cycles", self.path, "--metric", "cycles")
-        self.assertEqual(dot_groups(root), {f"row-{row}-{series}": 6 for row in self.FIXTURE
+        root = draw_svg("cycles", in_workspace("a.json"), "--metric", "cycles")
+        self.assertEqual(dot_groups(root), {f"row-{row}-{series}": REPETITIONS * len(sizes)
+                                            for row, sizes in repetitions(run_a).items()
                                             for series in ("packed", "scalar")})
         self.assertIn("core cycles per block (packed)", texts(root))
-        # Each scalar repetition takes more cycles than the packed one beside it: drawn
-        # higher (a smaller y), and to its right at the same size.
-        for row in self.FIXTURE:
+        # Each scalar repetition is drawn to the right of the packed one beside it, at
+        # the same size, and higher (a smaller y) where it took more cycles.
+        for row, sizes in repetitions(run_a).items():
             packed, scalar = ([(float(dot.get("x")), float(dot.get("y")))
                                for dot in element(root, f"row-{row}-{series}").iter(SVG + "use")]
                               for series in ("packed", "scalar"))
-            for (packed_x, packed_y), (scalar_x, scalar_y) in zip(packed, scalar):
-                self.assertLess(scalar_y, packed_y)
+            entries = [entry for elements in sorted(sizes) for entry in iterations(run_a)[(row, 128, elements, 1)]]
+            self.assertEqual(len(packed), len(entries))
+            for (packed_x, packed_y), (scalar_x, scalar_y), entry in zip(packed, scalar, entries):
                 self.assertLess(packed_x, scalar_x)
+                if entry[CYCLES[0]] != entry[CYCLES[1]]:
+                    self.assertEqual(scalar_y < packed_y, entry[CYCLES[1]] > entry[CYCLES[0]])
 
     def test_table_has_the_medians_of_both(self):
-        shown = chart(self.path, "--metric", "cycles", "--table")
+        shown = chart(in_workspace("a.json"), "--metric", "cycles", "--table")
         self.assertEqual(shown.returncode, 0, shown.stderr)
         header, data = table_lines(shown)
         self.assertRegex(header, r" packed +\S.* scalar$")
-        self.assertEqual(data, [(row, elements, [statistics.median(values) for values in series])
-                                for row, sizes in self.FIXTURE.items() for elements, series in sizes.items()])
+        for row, elements, values in data:
+            with self.subTest(row=row, elements=elements):
+                entries = iterations(run_a)[(row, 128, elements, 1)]
+                for value, counter in zip(values, CYCLES, strict=True):
+                    self.assertAlmostEqual(value, statistics.median(entry[counter] for entry in entries),
+                                           delta=0.0005)
 
     def test_file_without_cycle_counters_is_refused(self):
-        older = dict(run_a, context={key: value for key, value in run_a["context"].items()
-                                     if key != "simdspeed_core_hz"},
-                     benchmarks=[{key: value for key, value in entry.items() if "_cycles_per_" not in key}
-                                 for entry in run_a["benchmarks"]])
-        path = write_json("no-cycles.json", older)
-        for how in (["--output", in_workspace("no-cycles.svg")], ["--table"]):
-            with self.subTest(how=how[0]):
-                refused = chart(path, "--metric", "cycles", *how)
-                self.assertEqual(refused.returncode, 2, refused.stderr)
-                self.assertIn(f"simdspeed-chart: error: {path}: has no cycle counters", refused.stderr)
-                self.assertIn("older simdspeed-stats", refused.stderr)
-                self.assertEqual(refused.stdout, "")
+        def no_cycle_counters(document):
+            document["benchmarks"] = [{key: value for key, value in entry.items() if "_cycles_per_" not in key}
+                                      for entry in document["benchmarks"]]
+
+        def no_clock(document):
+            no_cycle_counters(document)
+            document[OBJECT]["clock"]["hz"] = 0
+        # (what, the file, why the chart says it has none)
+        cases = [("an earlier file", changed(without_object(run_a), lambda document: (
+                      no_cycle_counters(document), document["context"].pop("simdspeed_core_hz"))),
+                  "older simdspeed-stats"),
+                 ("no core clock", changed(run_a, no_clock), "could not estimate the core clock")]
+        for index, (what, document, why) in enumerate(cases):
+            path = write_json(f"no-cycles-{index}.json", document)
+            for how in (["--output", in_workspace("no-cycles.svg")], ["--table"]):
+                with self.subTest(what, how=how[0]):
+                    refused = chart(path, "--metric", "cycles", *how)
+                    self.assertEqual(refused.returncode, 2, refused.stderr)
+                    self.assertIn(f"simdspeed-chart: error: {path}: has no cycle counters", refused.stderr)
+                    self.assertIn(why, refused.stderr)
+                    self.assertEqual(refused.stdout, "")
         self.assertFalse(os.path.exists(in_workspace("no-cycles.svg")))
 
 
-# The context of the files made here: a machine of their own, and the widths and
-# forms as simdspeed-stats tells them.
-MACHINE = {"simdspeed_processor": "Test CPU", "simdspeed_compiler": "g++ 12.2.0"}
-WIDTHS = "128: offered; 256: offered (avx, avx2); 512: offered (avx512f, avx512bw, avx512dq)"
-NO_512 = "128: offered; 256: offered (avx, avx2); 512: not offered: the processor reports no avx512f"
-NO_FORM = ("HADDPS, HSUBPS, HADDPD, HSUBPD: no 512-bit form; "
-           "PSADBW at 512 bits: not at 1000000 elements (not a whole number of 64-byte blocks)")
-FORM_NOTES = ("RCPPS, RSQRTPS at 512 bits: VRCP14PS and VRSQRT14PS, a relative error below 2^-14, "
-              "not the 128-bit approximation")
-FORMS = dict(MACHINE, simdspeed_widths=WIDTHS, simdspeed_no_form=NO_FORM, simdspeed_form_notes=FORM_NOTES)
+def widths_of(document):
+    """The widths of the forms the file holds."""
+    return sorted({bits for _, bits, _, _ in iterations(document)})
 
 
-def stats_file(name, fixture, context, widths=(128, 256, 512)):
-    """Writes a small JSON as simdspeed-stats writes it, of the fixture's widths
-    that are in widths; returns its path and its entries' counters, (row,
-    elements, bits) -> one dict a repetition. A fixture maps each row and size
-    (elements) to the 128-bit speedup of each repetition and each wider width's
-    over_128 in the same repetitions; the scalar code takes 3 cycles a step and a
-    128-bit block holds 4 elements."""
-    entries = collections.OrderedDict()
-    for row, sizes in fixture.items():
-        for elements, (speedups, wider) in sizes.items():
-            narrow = [{"speedup": speedup, "SSE_cycles_per_block": 12.0 / speedup, "NON_cycles_per_step": 3.0,
-                       "working_set": 8.0 * elements} for speedup in speedups]
-            entries[(row, elements, 128)] = narrow
-            for bits, over in wider.items():
-                entries[(row, elements, bits)] = [
-                    {"packed": 1e9 * ratio, "over_128": ratio, "speedup": base["speedup"] * ratio,
-                     "packed_bytes_per_second": 8e9 * ratio,
-                     "packed_cycles_per_block": base["SSE_cycles_per_block"] * bits / 128 / ratio,
-                     "working_set": 8.0 * elements} for base, ratio in zip(narrow, over)]
-    entries = collections.OrderedDict((key, value) for key, value in entries.items() if key[2] in widths)
-    benchmarks = []
-    for (row, elements, bits), repetitions in entries.items():
-        form = f"{row}/elements:{elements}" if bits == 128 else f"{row}/bits:{bits}/elements:{elements}"
-        benchmarks += [dict(counters, name=f"{form}/iterations:1/manual_time", run_type="iteration",
-                            run_name=f"{form}/iterations:1/manual_time", repetitions=len(repetitions),
-                            repetition_index=index) for index, counters in enumerate(repetitions)]
-    return write_json(name, {"context": context, "benchmarks": benchmarks}), entries
+def absent_forms(document):
+    """(row, bits) -> None where the file's object says the row has no form of that
+    width, or the elements at which it has none."""
+    absent = {}
+    for entry in document[OBJECT]["absent"]:
+        key = (entry["row"], entry["bits"])
+        if "elements" not in entry:
+            absent[key] = None
+        elif absent.get(key, set()) is not None:
+            absent[key] = absent.get(key, set()) | {entry["elements"]}
+    return absent
 
 
 class WideFormsTest(unittest.TestCase):
-    # Each repetition's 128-bit speedup and its wider forms' over_128. HADDPS has
-    # no 512-bit form, PSADBW none at 1000000 elements; the medians of over_128
-    # are not the ratios of the median speedups.
-    FIXTURE = {
-        "ADDPS": {1000: ([2.0, 2.2, 2.1], {256: [2.0, 2.09, 1.81], 512: [3.1, 3.6, 2.9]}),
-                  1000000: ([1.2, 1.1, 1.3], {256: [1.1, 1.0, 1.2], 512: [1.3, 1.1, 1.0]})},
-        "HADDPS": {1000: ([3.0, 3.3, 3.1], {256: [1.6, 1.7, 1.5]}),
-                   1000000: ([1.5, 1.4, 1.6], {256: [1.2, 1.1, 1.0]})},
-        "RCPPS": {1000: ([8.0, 9.0, 8.5], {256: [1.9, 2.0, 1.7], 512: [3.8, 3.5, 4.0]}),
-                  1000000: ([3.0, 2.8, 3.1], {256: [1.3, 1.2, 1.4], 512: [1.5, 1.6, 1.2]})},
-        "PSADBW": {1000: ([10.0, 11.0, 10.5], {256: [1.8, 1.9, 1.7], 512: [3.5, 3.3, 3.6]}),
-                   1000000: ([4.0, 4.2, 3.9], {256: [1.6, 1.5, 1.7]})},
-    }
-    # (row, bits) -> the elements at which the row has no form of that width (None: none at all).
-    NONE = {("HADDPS", 512): None, ("PSADBW", 512): {1000000}}
+    """The wider forms of a real run: HADDPS has no 512-bit form, PSADBW none at
+    100000 elements, and RCPPS's and RSQRTPS's 512-bit forms carry a note."""
 
     @classmethod
     def setUpClass(cls):
-        cls.path, cls.entries = stats_file("wide.json", cls.FIXTURE, FORMS)
+        cls.widths = widths_of(run_wide)
+        if cls.widths == [128]:
+            raise unittest.SkipTest("the processor offers no wider forms")
+        cls.entries = iterations(run_wide)
+        cls.absent = absent_forms(run_wide)
+        cls.rows = list(repetitions(run_wide))
 
     def median(self, row, elements, bits, counter):
         """The median of the counter over the repetitions the file has, or "none"
         where the row has no form of that width at that size."""
-        if (row, bits) in self.NONE and (self.NONE[(row, bits)] is None or elements in self.NONE[(row, bits)]):
+        if (row, bits) in self.absent and (self.absent[(row, bits)] is None or elements in self.absent[(row, bits)]):
             return "none"
-        return statistics.median(entry[counter] for entry in self.entries[(row, elements, bits)])
+        return statistics.median(entry[counter] for entry in self.entries[(row, bits, elements, 1)])
+
+    def sizes(self):
+        """(row, elements) of the table's lines, each row's sizes in the order of their working sets."""
+        return [(row, elements) for row in self.rows for elements in sorted(
+            (elements for (named, bits, elements, _) in self.entries if named == row and bits == 128),
+            key=lambda elements: self.entries[(row, 128, elements, 1)][0]["working_set"])]
 
     def assert_table(self, data, expected):
         self.assertEqual([line[:2] for line in data], [line[:2] for line in expected])
@@ -517,156 +587,180 @@ class WideFormsTest(unittest.TestCase):
                         self.assertAlmostEqual(got, value, delta=0.0005)
 
     def test_table_has_each_widths_speedup_and_its_median_over_128_bits(self):
-        shown = chart(self.path, "--table")
+        shown = chart(in_workspace("wide.json"), "--table")
         self.assertEqual(shown.returncode, 0, shown.stderr)
         title = table_title(shown)
         self.assertTrue(title[0].startswith("packed/scalar speedup, ×"), title)
         self.assertIn("the median of over_128", title[0])
-        for text in (WIDTHS, NO_FORM, FORM_NOTES):
-            self.assertIn(text, " ".join(title))
+        wider = self.widths[1:]
         header, data = table_lines(shown)
-        self.assertEqual(re.split(r"\s{2,}", header)[3:],
-                         ["run 1 128-bit", "run 1 256-bit", "run 1 512-bit", "run 1 256/128", "run 1 512/128"])
+        self.assertEqual(re.split(r"\s{2,}", header)[3:], [f"run 1 {bits}-bit" for bits in self.widths]
+                         + [f"run 1 {bits}/128" for bits in wider])
         self.assertEqual(len({len(line) for line in table_columns(shown)}), 1, "columns of fixed width")
-        expected = [(row, elements, [self.median(row, elements, bits, "speedup") for bits in (128, 256, 512)]
-                     + [self.median(row, elements, bits, "over_128") for bits in (256, 512)])
-                    for row, sizes in self.FIXTURE.items() for elements in sizes]
-        self.assert_table(data, expected)
-        # The fixture tells the median of over_128 from the ratio of the medians.
-        ratio = self.median("ADDPS", 1000, 256, "speedup") / self.median("ADDPS", 1000, 128, "speedup")
-        self.assertNotAlmostEqual(self.median("ADDPS", 1000, 256, "over_128"), ratio, delta=0.01)
+        self.assert_table(data, [(row, elements, [self.median(row, elements, bits, "speedup") for bits in self.widths]
+                                  + [self.median(row, elements, bits, "over_128") for bits in wider])
+                                 for row, elements in self.sizes()])
+        self.assertIn("none", [value for _, _, values in data for value in values], "HADDPS has no 512-bit form")
+
+    def test_table_says_what_the_object_tells_of_the_widths_and_forms(self):
+        shown = chart(in_workspace("wide.json"), "--table")
+        title = table_title(shown)
+        (widths,) = [line for line in title if line.startswith("widths: ")]
+        for width in run_wide[OBJECT]["widths"]:
+            with self.subTest(bits=width["bits"]):
+                told = re.search(rf"\b{width['bits']}: ([^;]*)", widths)[1]
+                if width["offered"]:
+                    self.assertEqual(told, f"offered ({', '.join(width['extensions'])})")
+                else:
+                    self.assertEqual(told, f"not offered: {width['why']}")
+        # Each missing form and note of the rows and widths the file holds, and no other.
+        lines = " ".join(title[1:])
+        for entry in run_wide[OBJECT]["absent"] + [form for form in run_wide[OBJECT]["forms"] if "note" in form]:
+            held = entry["row"] in self.rows and entry["bits"] in self.widths
+            with self.subTest(row=entry["row"], bits=entry["bits"]):
+                self.assertEqual(re.search(rf"\b{entry['row']}\b", lines) is not None, held)
+                if held:
+                    self.assertIn(entry["note"] if "note" in entry else entry["why"], lines)
 
     def test_cycles_table_has_each_widths_cycles_per_block_and_the_scalar_step(self):
-        shown = chart(self.path, "--metric", "cycles", "--table")
+        shown = chart(in_workspace("wide.json"), "--metric", "cycles", "--table")
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertTrue(table_title(shown)[0].startswith("core cycles per packed block"))
         header, data = table_lines(shown)
-        self.assertEqual(re.split(r"\s{2,}", header)[3:], ["run 1 128-bit packed", "run 1 256-bit packed",
-                                                           "run 1 512-bit packed", "run 1 scalar"])
-        counters = [(128, "SSE_cycles_per_block"), (256, "packed_cycles_per_block"), (512, "packed_cycles_per_block"),
-                    (128, "NON_cycles_per_step")]
+        self.assertEqual(re.split(r"\s{2,}", header)[3:], [f"run 1 {bits}-bit packed" for bits in self.widths]
+                         + ["run 1 scalar"])
+        counters = [(bits, "SSE_cycles_per_block" if bits == 128 else "packed_cycles_per_block")
+                    for bits in self.widths] + [(128, "NON_cycles_per_step")]
         self.assert_table(data, [(row, elements, [self.median(row, elements, bits, counter)
                                                   for bits, counter in counters])
-                                 for row, sizes in self.FIXTURE.items() for elements in sizes])
+                                 for row, elements in self.sizes()])
 
     def test_chart_draws_each_width_and_marks_what_a_panel_lacks(self):
         # (metric, the legend, each series by the name of its dots' group and the width of its entries)
-        cases = [("speedup", ["128-bit", "256-bit", "512-bit"], {"128-bit": 128, "256-bit": 256, "512-bit": 512}),
-                 ("cycles", ["128-bit, per block", "256-bit, per block", "512-bit, per block", "scalar, per step"],
-                  {"128-bit-packed": 128, "256-bit-packed": 256, "512-bit-packed": 512, "scalar": 128})]
+        cases = [("speedup", [f"{bits}-bit" for bits in self.widths], {f"{bits}-bit": bits for bits in self.widths}),
+                 ("cycles", [f"{bits}-bit, per block" for bits in self.widths] + ["scalar, per step"],
+                  dict({f"{bits}-bit-packed": bits for bits in self.widths}, scalar=128))]
         for metric, legend, series in cases:
             with self.subTest(metric):
-                root = draw_svg(f"wide-{metric}", self.path, "--metric", metric)
+                root = draw_svg(f"wide-{metric}", in_workspace("wide.json"), "--metric", metric)
                 self.assertEqual(texts(element(root, "legend")), legend)
                 dots = collections.Counter()
-                for (row, _, bits), repetitions in self.entries.items():
-                    dots.update({f"row-{row}-{name}": len(repetitions) for name, of in series.items() if of == bits})
+                for (row, bits, _, _), entries in self.entries.items():
+                    dots.update({f"row-{row}-{name}": len(entries) for name, of in series.items() if of == bits})
                 self.assertEqual(dot_groups(root), dots)
-                marks = {item.get("id"): texts(item) for item in root.iter()
-                         if (item.get("id") or "").startswith("forms-")}
-                self.assertEqual(marks, {"forms-HADDPS": ["no 512-bit form"],
-                                         "forms-RCPPS": ["512: VRCP14PS,", "another approximation"],
-                                         "forms-PSADBW": ["no 512-bit form", "at 1000000 elements"]})
-                footer = " ".join(texts(element(root, "footer")))
-                self.assertIn("widths: 128: offered; 256: offered (avx, avx2)", footer)
-                self.assertIn("HADDPS, HSUBPS, HADDPD, HSUBPD: no 512-bit form", footer)
+                if 512 not in self.widths:
+                    continue
+                notes = {form["row"]: form for form in run_wide[OBJECT]["forms"]
+                         if form["bits"] == 512 and "note" in form and form["row"] in self.rows}
+                self.assertEqual(set(notes), {"RCPPS", "RSQRTPS"})
+                # A form's note, whole, in its panel.
+                self.assertEqual(marks(root), dict(
+                    HADDPS=["no 512-bit form"], PSADBW=["no 512-bit form", "at 100000 elements"],
+                    **{row: texts(element(root, f"forms-{row}")) for row in notes}))
+                for row, form in notes.items():
+                    self.assertEqual(" ".join(marks(root)[row]), f"512: {form['instruction']} {form['note']}")
 
     def test_two_runs_are_told_by_colour_and_the_widths_by_marker(self):
+        if 512 not in self.widths:
+            self.skipTest("the processor offers no 512-bit forms")
+
+        def no_512(document):
+            (width,) = [width for width in document[OBJECT]["widths"] if width["bits"] == 512]
+            width.update(offered=False, extensions=[], why="the processor reports no AVX-512F")
         # The second run's machine offers no 512-bit forms.
-        other, _ = stats_file("wide-no-512.json", self.FIXTURE, dict(FORMS, simdspeed_widths=NO_512), widths=(128, 256))
-        root = draw_svg("wide-two", self.path, other)
+        other = write_json("wide-no-512.json", changed(keeping(run_wide, lambda name: "/bits:512/" not in name), no_512))
+        root = draw_svg("wide-two", in_workspace("wide.json"), other)
         self.assertEqual(texts(element(root, "legend")), ["run 1", "run 2", "128-bit", "256-bit", "512-bit"])
         groups = dot_groups(root)
-        self.assertEqual(groups["row-ADDPS-1-512-bit"], 6)
-        self.assertEqual(groups["row-ADDPS-2-256-bit"], 6)
+        self.assertEqual(groups["row-ADDPS-1-512-bit"], len(self.entries[("ADDPS", 512, 2000, 1)]) * 2)
+        self.assertEqual(groups["row-ADDPS-2-256-bit"], len(self.entries[("ADDPS", 256, 2000, 1)]) * 2)
         self.assertNotIn("row-ADDPS-2-512-bit", groups)
         # Both runs tell that HADDPS has no 512-bit form; only their widths differ.
-        self.assertEqual(texts(element(root, "forms-HADDPS")), ["no 512-bit form"])
-        footer = texts(element(root, "footer"))
-        self.assertIn(f"run 2: widths: {NO_512}", " ".join(footer))
+        self.assertEqual(marks(root)["HADDPS"], ["no 512-bit form"])
+        footer = " ".join(texts(element(root, "footer")))
+        self.assertIn("run 2: widths: 128: offered (", footer)
+        self.assertIn("512: not offered: the processor reports no AVX-512F", footer)
 
-        shown = chart(self.path, other, "--table")
+        shown = chart(in_workspace("wide.json"), other, "--table")
         self.assertEqual(shown.returncode, 0, shown.stderr)
         header, data = table_lines(shown)
         columns = re.split(r"\s{2,}", header)[3:]
         self.assertEqual(columns[10:], ["run 2 / run 1 128-bit", "run 2 / run 1 256-bit", "run 2 / run 1 512-bit"])
         values = {(row, elements): dict(zip(columns, shown)) for row, elements, shown in data}
-        self.assertIsNone(values[("ADDPS", 1000)]["run 2 512-bit"])
-        self.assertIsNone(values[("ADDPS", 1000)]["run 2 / run 1 512-bit"])
-        self.assertEqual(values[("HADDPS", 1000)]["run 2 512-bit"], "none")
-        self.assertAlmostEqual(values[("ADDPS", 1000)]["run 2 / run 1 256-bit"], 1.0, delta=0.0005)
+        self.assertIsNone(values[("ADDPS", 2000)]["run 2 512-bit"])
+        self.assertIsNone(values[("ADDPS", 2000)]["run 2 / run 1 512-bit"])
+        self.assertEqual(values[("HADDPS", 2000)]["run 2 512-bit"], "none")
+        self.assertAlmostEqual(values[("ADDPS", 2000)]["run 2 / run 1 256-bit"], 1.0, delta=0.0005)
 
-    def test_a_file_without_wider_forms_is_shown_as_before(self):
-        # Whether or not its context tells of the widths, the chart of 128-bit benchmarks
-        # alone is the chart of before the wider forms: the same table, to the byte, and
-        # a chart whose series and marks are those of the 128-bit rows alone.
-        narrow = {row: {elements: (speedups, {}) for elements, (speedups, _) in sizes.items()}
-                  for row, sizes in self.FIXTURE.items()}
-        table = "\n".join([
-            "packed/scalar speedup, ×",
-            "machine: Test CPU, g++ 12.2.0",
-            "run 1: {}",
-            "row     elements  working set   run 1",
-            "ADDPS       1000      7.8 KiB   2.100",
-            "ADDPS    1000000      7.6 MiB   1.200",
-            "HADDPS      1000      7.8 KiB   3.100",
-            "HADDPS   1000000      7.6 MiB   1.500",
-            "RCPPS       1000      7.8 KiB   8.500",
-            "RCPPS    1000000      7.6 MiB   3.000",
-            "PSADBW      1000      7.8 KiB  10.500",
-            "PSADBW   1000000      7.6 MiB   4.000", ""])
-        drawn = []
-        for what, context in (("told of the widths", FORMS), ("from before the widths", MACHINE)):
+    def test_a_file_without_wider_forms_is_shown_as_the_128_bit_rows_alone(self):
+        # Whether or not it has the object, the chart of 128-bit benchmarks alone is
+        # the same table, to the byte, and a chart whose series and marks are those of
+        # the 128-bit rows alone, without a word of the widths.
+        narrow = keeping(run_wide, lambda name: "/bits:" not in name)
+        shown, drawn = [], []
+        for what, document in (("with the object", narrow), ("an earlier file", without_object(narrow))):
             with self.subTest(what):
-                path, _ = stats_file(f"narrow-{len(drawn)}.json", narrow, context)
-                shown = chart(path, "--table")
-                self.assertEqual((shown.returncode, shown.stdout), (0, table.format(os.path.basename(path))))
+                # Files of one name, in directories of their own: the same table.
+                os.makedirs(in_workspace(f"narrow-{len(drawn)}"))
+                path = write_json(os.path.join(f"narrow-{len(drawn)}", "narrow.json"), document)
+                shown.append(chart(path, "--table"))
+                self.assertEqual(shown[-1].returncode, 0, shown[-1].stderr)
+                self.assertEqual(re.split(r"\s{2,}", table_columns(shown[-1])[0])[3:], ["run 1"])
+                self.assertFalse([line for line in table_title(shown[-1]) if "widths" in line])
                 root = draw_svg(f"narrow-{len(drawn)}", path)
-                self.assertEqual(set(dot_groups(root)), {f"row-{row}" for row in self.FIXTURE})
+                self.assertEqual(set(dot_groups(root)), {f"row-{row}" for row in self.rows})
                 self.assertIn("simdspeed: packed SSE speedup over scalar code by working set", texts(root))
-                self.assertFalse([item for item in root.iter() if (item.get("id") or "").startswith("forms-")])
+                self.assertEqual(marks(root), {})
                 self.assertNotIn("widths:", " ".join(texts(element(root, "footer"))))
                 with open(in_workspace(f"narrow-{len(drawn)}.svg"), "rb") as f:
                     drawn.append(f.read())
-        self.assertEqual(drawn[0], drawn[1], "the same chart whatever the context tells of the widths")
+        self.assertEqual(shown[0].stdout, shown[1].stdout)
+        self.assertEqual(drawn[0], drawn[1], "the same chart whatever the file tells of the widths")
 
 
-# The caches and cores that simdspeed-stats --simdspeed_threads tells in the context.
-CACHES = "L1d 49152, L2 1048576, L3 33554432 bytes (0: not reported)"
-CORES = "0,1,2,3 (T threads run on the first T)"
-THREADED = dict(MACHINE, simdspeed_caches=CACHES, simdspeed_cores=CORES)
+class EarlierFileTest(unittest.TestCase):
+    """A file without the structured object, or with only some of its members, is
+    read for its benchmarks; the chart says which notes it lacks and names none."""
 
+    def test_the_chart_says_which_notes_a_file_lacks(self):
+        def without(*members):
+            return lambda document: [document[OBJECT].pop(member) for member in members]
+        # (what, how the file differs from this simdspeed-stats', the notes the chart says it lacks)
+        cases = [
+            ("this simdspeed-stats'", lambda document: None, None),
+            ("no object", lambda document: document.pop(OBJECT), "levels, widths, form notes and missing forms"),
+            ("another schema", lambda document: document[OBJECT].update(schema=2),
+             "levels, widths, form notes and missing forms"),
+            ("no sizes", without("sizes"), "levels"),
+            ("no forms and no absent forms", without("forms", "absent"), "form notes and missing forms"),
+        ]
+        runs = [("speedup", run_wide)] + ([("threads", run_threads)] if run_threads else [])
+        for index, (what, change, lacking) in enumerate(cases):
+            for metric, document in runs:
+                with self.subTest(what, metric=metric):
+                    path = write_json(f"earlier-{index}-{metric}.json", changed(document, change))
+                    shown = chart(path, "--metric", metric, "--table")
+                    self.assertEqual(shown.returncode, 0, shown.stderr)
+                    self.assertTrue(table_columns(shown)[1:], "the benchmarks are read")
+                    told = [line for line in shown.stderr.splitlines() if " lacks " in line]
+                    if lacking is None:
+                        self.assertEqual(told, [])
+                    else:
+                        self.assertEqual(len(told), 1, shown.stderr)
+                        self.assertTrue(told[0].startswith(f"simdspeed-chart: note: {path}: lacks the {lacking} "),
+                                        told[0])
 
-def threads_file(name, fixture, context):
-    """Writes a small JSON as simdspeed-stats --simdspeed_threads writes it; returns
-    its path and its iteration entries' counters, (row, elements, threads) -> one
-    dict a repetition. A fixture maps each row, size (elements) and thread count to
-    the packed and scalar rates of each repetition, in 10^9 element operations a
-    second; one thread is the row's own benchmark, ROW/elements:N. Buffers take 8
-    bytes an element, a phase moves 12 bytes an element operation, and each
-    benchmark has a mean besides, as the library writes it, which is not drawn."""
-    entries = collections.OrderedDict()
-    for row, sizes in fixture.items():
-        for elements, counts in sizes.items():
-            alone = [statistics.median(rates) for rates in counts[1]] if 1 in counts else [1.0, 1.0]
-            for threads, rates in counts.items():
-                entries[(row, elements, threads)] = [dict(
-                    {"SSE": 1e9 * packed, "NON": 1e9 * scalar, "speedup": packed / scalar,
-                     "SSE_bytes_per_second": 12e9 * packed, "NON_bytes_per_second": 12e9 * scalar,
-                     "working_set": 8.0 * elements},
-                    **({"SSE_cycles_per_block": 4.0 / packed, "NON_cycles_per_step": 1.0 / scalar} if threads == 1 else
-                       {"SSE_scaling": packed / alone[0], "NON_scaling": scalar / alone[1], "cores": float(threads)}))
-                    for packed, scalar in zip(*rates)]
-    benchmarks = []
-    for (row, elements, threads), repetitions in entries.items():
-        run_name = f"{row}/elements:{elements}" + (f"/threads:{threads}" if threads > 1 else "") \
-            + "/iterations:1/manual_time"
-        one = dict(run_name=run_name, repetitions=len(repetitions), threads=1)
-        benchmarks += [dict(counters, name=run_name, run_type="iteration", repetition_index=index, **one)
-                       for index, counters in enumerate(repetitions)]
-        mean = {counter: statistics.mean(entry[counter] for entry in repetitions) * 1.5 for counter in repetitions[0]}
-        benchmarks.append(dict(mean, name=run_name + "_mean", run_type="aggregate", aggregate_name="mean", **one))
-    return write_json(name, {"context": context, "benchmarks": benchmarks}), entries
+    def test_an_earlier_file_is_charted_without_marks_or_levels(self):
+        path = write_json("earlier-wide.json", without_object(run_wide))
+        shown = chart(path, "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        _, data = table_lines(shown)
+        _, expected = table_lines(chart(in_workspace("wide.json"), "--table"))
+        # The same numbers, and "-" where the object told that a form does not exist.
+        self.assertEqual(data, [(row, elements, [None if value == "none" else value for value in values])
+                                for row, elements, values in expected])
+        self.assertEqual(table_title(shown)[3:], [], "nothing of the widths or forms")
+        self.assertEqual(marks(draw_svg("earlier-wide", path)), {})
 
 
 def split_table(result):
@@ -676,41 +770,48 @@ def split_table(result):
     return table_title(result), columns, [dict(zip(columns, re.split(r"\s{2,}", line.strip()))) for line in lines]
 
 
+def shown_bytes(text):
+    """The bytes of a working set as the table shows it: '16 KiB' -> 16384."""
+    amount, unit = text.split()
+    return float(amount) * {"B": 1, "KiB": 1 << 10, "MiB": 1 << 20, "GiB": 1 << 30}[unit]
+
+
+def levels_of(document):
+    return {(size["row"], size["elements"]): size["level"] for size in document[OBJECT]["sizes"]}
+
+
 class ThreadsTest(unittest.TestCase):
-    # Each repetition's packed and scalar rates on each thread count. ADDPS's memory
-    # size bends at two threads; PSADBW's own benchmark did not run at the report's
-    # size, which has no one-thread point, and its smallest size ran on one thread only.
-    FIXTURE = {
-        "ADDPS": {2000: {1: ([15.8, 13.8, 15.9], [4.0, 3.9, 4.1]),
-                         2: ([31.3, 29.9, 32.0], [8.0, 7.9, 8.1]),
-                         4: ([57.0, 60.0, 56.8], [15.8, 15.5, 15.7])},
-                  12500000: {1: ([5.5, 5.6, 5.7], [3.9, 3.8, 3.95]),
-                             2: ([9.8, 10.1, 10.0], [4.3, 7.5, 7.4]),
-                             4: ([11.6, 11.9, 11.5], [11.8, 8.2, 8.7])}},
-        "PSADBW": {2000: {1: ([30.0, 31.0, 29.0], [3.0, 3.1, 2.9])},
-                   100000: {2: ([20.0, 21.0, 19.0], [2.0, 2.1, 1.9]),
-                            4: ([38.0, 40.0, 39.0], [4.0, 4.2, 3.8])}},
-    }
-    # The table's columns: each the median of a counter over the repetitions, in its unit.
+    """The rows on threads of a real run, where PSADBW's own benchmark did not run at
+    the report's size, which has no one-thread point, and its smallest size ran on
+    one thread only."""
+
     COLUMNS = {"SSE Gop/s": ("SSE", 1e9), "NON Gop/s": ("NON", 1e9), "speedup": ("speedup", 1.0),
                "SSE scaling": ("SSE_scaling", 1.0), "NON scaling": ("NON_scaling", 1.0),
                "SSE GB/s": ("SSE_bytes_per_second", 1e9), "NON GB/s": ("NON_bytes_per_second", 1e9)}
 
     @classmethod
     def setUpClass(cls):
-        cls.path, cls.entries = threads_file("threads.json", cls.FIXTURE, THREADED)
+        if not run_threads:
+            raise unittest.SkipTest("one core is allowed here: no rows on several threads")
+        cls.document = keeping(run_threads, lambda name: not name.startswith(
+            ("PSADBW/elements:100000/iterations:", "PSADBW/elements:8000/threads:")))
+        cls.path = write_json("threads-cut.json", cls.document)
+        cls.entries = iterations(cls.document)
+        cls.levels = levels_of(cls.document)
+        cls.rows = list(collections.OrderedDict.fromkeys(row for row, _, _, _ in cls.entries))
 
     def expected_lines(self, entries):
         """(row, elements, threads) of each line of the table, in its order: the sizes that ran on threads."""
-        threaded = {(row, elements) for row, elements, threads in entries if threads > 1}
-        return sorted(((row, elements, threads) for row, elements, threads in entries if (row, elements) in threaded),
-                      key=lambda key: (list(self.FIXTURE).index(key[0]), key[1], key[2]))
+        threaded = {(row, elements) for row, _, elements, threads in entries if threads > 1}
+        return sorted(((row, elements, threads) for row, _, elements, threads in entries
+                       if (row, elements) in threaded),
+                      key=lambda key: (self.rows.index(key[0]), key[1], key[2]))
 
     def median(self, key, counter):
-        repetitions = self.entries[key]
-        if key[2] == 1 and counter.endswith("_scaling"):
+        row, elements, threads = key
+        if threads == 1 and counter.endswith("_scaling"):
             return 1.0  # one thread's own rate over the median of its rates
-        return statistics.median(entry[counter] for entry in repetitions)
+        return statistics.median(entry[counter] for entry in self.entries[(row, 128, elements, threads)])
 
     def test_table_has_each_thread_counts_medians(self):
         shown = chart(self.path, "--metric", "threads", "--table")
@@ -718,7 +819,13 @@ class ThreadsTest(unittest.TestCase):
         title, columns, lines = split_table(shown)
         self.assertTrue(title[0].startswith("on several threads: median aggregate rates, Gop/s "
                                             "(10^9 element operations a second)"), title)
-        self.assertIn(f"cores: {CORES}", title)
+        cores = self.document[OBJECT]["cores"]
+        self.assertEqual(cores["used"], cores["allowed"][:max(THREAD_COUNTS)])
+        (told,) = [line for line in title if line.startswith("cores: ")]
+        self.assertIn(" of the cores allowed (", told)
+        if cores["used"] == list(range(cores["used"][0], cores["used"][-1] + 1)):
+            self.assertTrue(told.startswith(f"cores: {cores['used'][0]}-{cores['used'][-1]} of the cores allowed"),
+                            told)
         self.assertEqual(columns, ["row", "elements", "working set", "level", "threads"] + list(self.COLUMNS))
         self.assertEqual(len({len(line) for line in table_columns(shown)}), 1, "columns of fixed width")
         self.assertEqual([(line["row"], int(line["elements"]), int(line["threads"])) for line in lines],
@@ -726,82 +833,100 @@ class ThreadsTest(unittest.TestCase):
         for line in lines:
             key = (line["row"], int(line["elements"]), int(line["threads"]))
             with self.subTest(key=key):
-                self.assertEqual(line["working set"], {2000: "16 KiB", 100000: "781 KiB", 12500000: "95 MiB"}[key[1]])
+                self.assertEqual(line["level"], self.levels[key[:2]])
+                working_set = self.entries[(key[0], 128, key[1], key[2])][0]["working_set"]
+                self.assertAlmostEqual(shown_bytes(line["working set"]) / working_set, 1.0, delta=0.05)
                 for column, (counter, unit) in self.COLUMNS.items():
                     self.assertAlmostEqual(float(line[column]), self.median(key, counter) / unit, delta=0.0005,
                                            msg=column)
 
-    def test_sizes_are_named_by_the_level_they_were_chosen_for(self):
-        # (what, simdspeed_caches or None, elements -> the level the table names)
-        cases = [
-            ("reported", CACHES, {2000: "L1d", 50000: "L2", 100000: "report", 2000000: "L3", 12500000: "memory"}),
-            ("L2 not reported: 256 KiB", "L1d 49152, L2 0, L3 33554432 bytes (0: not reported)",
-             {50000: "L3", 12500000: "memory"}),
-            ("none reported: 32 KiB, 256 KiB, 16 MiB", "L1d 0, L2 0, L3 0 bytes (0: not reported)",
-             {2048: "L1d", 16000: "L2", 50000: "L3", 2000000: "memory"}),
-            ("not told", None, {2000: None, 12500000: None}),
-        ]
-        for index, (what, caches, levels) in enumerate(cases):
+    def test_sizes_are_named_by_the_level_the_object_gives_them(self):
+        def leave_out(document):
+            document[OBJECT]["sizes"] = [size for size in document[OBJECT]["sizes"]
+                                         if (size["row"], size["elements"]) != ("ADDPS", 2000)]
+
+        def one_level_twice(document):
+            for size in document[OBJECT]["sizes"]:
+                if (size["row"], size["elements"]) == ("ADDPS", 100000):
+                    size["level"] = self.levels[("ADDPS", 2000)]
+        # (what, how the file differs, whether the sizes are named by their levels)
+        cases = [("the object's levels", lambda document: None, True),
+                 ("no object", lambda document: document.pop(OBJECT), False),
+                 ("a size the object leaves out", leave_out, False),
+                 ("a row with two sizes of one level", one_level_twice, False)]
+        for index, (what, change, by_level) in enumerate(cases):
             with self.subTest(what):
-                context = dict(MACHINE, **({"simdspeed_caches": caches} if caches else {}))
-                fixture = {"ADDPS": {elements: {1: ([4.0], [1.0]), 2: ([8.0], [2.0])} for elements in levels}}
-                path, _ = threads_file(f"levels-{index}.json", fixture, context)
+                path = write_json(f"levels-{index}.json", changed(self.document, change))
                 shown = chart(path, "--metric", "threads", "--table")
                 self.assertEqual(shown.returncode, 0, shown.stderr)
                 _, columns, lines = split_table(shown)
-                self.assertEqual({int(line["elements"]): line.get("level") for line in lines}, levels)
-                self.assertEqual("level" in columns, caches is not None)
-        # The chart's legend names the levels with their bytes, or the bytes alone.
-        for caches, legend in ((CACHES, ["L1d, 16 KiB", "memory, 95 MiB"]), (None, ["16 KiB", "95 MiB"])):
-            with self.subTest(legend=legend):
-                context = dict(MACHINE, **({"simdspeed_caches": caches} if caches else {}))
-                fixture = {"ADDPS": {elements: {1: ([4.0], [1.0]), 2: ([8.0], [2.0])} for elements in (2000, 12500000)}}
-                path, _ = threads_file("legend.json", fixture, context)
-                self.assertEqual(texts(element(draw_svg("legend", path, "--metric", "threads"), "legend")),
-                                 legend + ["packed", "scalar"])
+                self.assertEqual("level" in columns, by_level)
+                if by_level:
+                    self.assertEqual({(line["row"], int(line["elements"])): line["level"] for line in lines},
+                                     {key: self.levels[key] for key in
+                                      {(line["row"], int(line["elements"])) for line in lines}})
+                if index > 1:
+                    continue  # the chart names them as the table does
+                # The chart's legend names the levels, or the bytes alone.
+                legend = texts(element(draw_svg(f"levels-{index}", path, "--metric", "threads"), "legend"))
+                self.assertEqual(legend[-2:], ["packed", "scalar"])
+                named = [re.fullmatch(r"[\d.]+ (B|KiB|MiB|GiB)", entry) is None for entry in legend[:-2]]
+                self.assertEqual(named, [by_level] * len(named), legend)
 
     def test_chart_draws_rates_and_speedup_against_the_thread_count(self):
         root = draw_svg("threads", self.path, "--metric", "threads")
-        self.assertEqual(texts(element(root, "legend")),
-                         ["L1d, 16 KiB", "report's size, 781 KiB", "memory, 95 MiB", "packed", "scalar"])
-        level = {2000: "L1d", 100000: "report", 12500000: "memory"}
+        drawn = self.expected_lines(self.entries)
+        # The legend: each level drawn in the order of its working sets, then the phases.
+        by_level = collections.defaultdict(list)
+        for row, elements, threads in drawn:
+            by_level[self.levels[(row, elements)]].append(self.entries[(row, 128, elements, threads)][0]["working_set"])
+        levels = sorted(by_level, key=lambda level: (min(by_level[level]), level))
+        legend = texts(element(root, "legend"))
+        self.assertEqual([entry.split(", ")[0] for entry in legend],
+                         ["report's size" if level == "report" else level for level in levels] + ["packed", "scalar"])
         dots = collections.Counter()
-        for row, elements, threads in self.expected_lines(self.entries):
-            dots.update({f"row-{row}-{phase}-{level[elements]}": len(self.entries[(row, elements, threads)])
-                         for phase in ("packed", "scalar", "speedup")})
+        for row, elements, threads in drawn:
+            dots.update({f"row-{row}-{phase}-{self.levels[(row, elements)]}":
+                         len(self.entries[(row, 128, elements, threads)]) for phase in ("packed", "scalar", "speedup")})
         self.assertEqual(dot_groups(root), dots)
         shown = set(texts(root))
-        self.assertLessEqual({"ADDPS", "PSADBW", "threads", "1", "2", "4", "aggregate rate,",
+        self.assertLessEqual({*self.rows, "threads", *map(str, THREAD_COUNTS), "aggregate rate,",
                               "simdspeed: aggregate rates and speedup by thread count"}, shown)
-        for row in self.FIXTURE:
+        for row in self.rows:
             element(root, f"parity-{row}")
         footer = " ".join(texts(element(root, "footer")))
-        self.assertIn("Test CPU, g++ 12.2.0", footer)
-        self.assertIn(f"cores: {CORES}", footer)
-        # On the rates' log axis, ADDPS's packed medians at 16 KiB rise with every
-        # thread count: drawn higher (a smaller y), further right.
-        (path,) = element(root, "median-ADDPS-packed-L1d").iter(SVG + "path")
+        self.assertIn(machine_text(self.document[OBJECT]["machine"]), footer)
+        self.assertIn("cores: ", footer)
+        # On the rates' log axis, each median is drawn further right with each thread
+        # count, and each rise as long as the logarithm of its factor.
+        level = self.levels[("ADDPS", 2000)]
+        (path,) = element(root, f"median-ADDPS-packed-{level}").iter(SVG + "path")
         points = [tuple(map(float, pair)) for pair in re.findall(r"([-\d.]+) ([-\d.]+)", path.get("d"))]
-        self.assertEqual(len(points), 3)
+        self.assertEqual(len(points), len(THREAD_COUNTS))
         self.assertEqual(sorted(points), points)
-        self.assertEqual(sorted(points, key=lambda point: -point[1]), points)
-        # Each rise as long as the logarithm of its factor.
-        medians = [self.median(("ADDPS", 2000, threads), "SSE") for threads in (1, 2, 4)]
-        self.assertAlmostEqual((points[0][1] - points[1][1]) / (points[1][1] - points[2][1]),
-                               math.log(medians[1] / medians[0]) / math.log(medians[2] / medians[1]), delta=0.01)
+        medians = [self.median(("ADDPS", 2000, threads), "SSE") for threads in THREAD_COUNTS]
+        for (_, y), (_, next_y), median, next_median in zip(points, points[1:], medians, medians[1:]):
+            self.assertEqual(next_y < y, next_median > median)
+        if len(points) >= 3 and min(abs(math.log(b / a)) for a, b in zip(medians, medians[1:])) > 0.05:
+            self.assertAlmostEqual((points[0][1] - points[1][1]) / (points[1][1] - points[2][1]),
+                                   math.log(medians[1] / medians[0]) / math.log(medians[2] / medians[1]), delta=0.01)
 
     def test_two_runs_are_told_by_colour_and_the_sizes_by_marker(self):
         # The second run has no PSADBW.
-        other, other_entries = threads_file("threads-other.json", {"ADDPS": self.FIXTURE["ADDPS"]},
-                                            dict(THREADED, simdspeed_processor="Other CPU"))
+        other_document = changed(keeping(self.document, lambda name: not name.startswith("PSADBW/")),
+                                 lambda document: document[OBJECT]["machine"].update(processor="Other CPU"))
+        other = write_json("threads-other.json", other_document)
         root = draw_svg("threads-two", self.path, other, "--metric", "threads", "--label", "before",
                         "--label", "after")
         self.assertEqual(texts(element(root, "legend"))[:2], ["before", "after"])
         groups = dot_groups(root)
-        self.assertEqual(groups["row-ADDPS-1-packed-L1d"], 9)
-        self.assertEqual(groups["row-ADDPS-2-scalar-memory"], 9)
-        self.assertIn("row-PSADBW-1-speedup-report", groups)
-        self.assertNotIn("row-PSADBW-2-speedup-report", groups)
+        level = self.levels[("ADDPS", 2000)]
+        every_count = sum(len(self.entries[("ADDPS", 128, 2000, threads)]) for threads in THREAD_COUNTS)
+        self.assertEqual(groups[f"row-ADDPS-1-packed-{level}"], every_count)
+        self.assertEqual(groups[f"row-ADDPS-2-scalar-{level}"], every_count)
+        report = self.levels[("PSADBW", 100000)]
+        self.assertIn(f"row-PSADBW-1-speedup-{report}", groups)
+        self.assertNotIn(f"row-PSADBW-2-speedup-{report}", groups)
 
         shown = chart(self.path, other, "--metric", "threads", "--table", "--label", "before", "--label", "after")
         self.assertEqual(shown.returncode, 0, shown.stderr)
@@ -812,10 +937,10 @@ class ThreadsTest(unittest.TestCase):
             runs[(line["row"], int(line["elements"]), int(line["threads"]))].append(line["run"])
         self.assertEqual(list(runs), self.expected_lines(self.entries))
         for key, labels in runs.items():
-            self.assertEqual(labels, ["before", "after"] if key in other_entries else ["before"], key)
+            self.assertEqual(labels, ["before", "after"] if key[0] == "ADDPS" else ["before"], key)
 
     def test_a_file_without_threads_is_refused(self):
-        path, _ = threads_file("one-thread.json", {"ADDPS": {2000: {1: ([4.0], [1.0])}}}, THREADED)
+        path = in_workspace("a.json")
         for how in (["--output", in_workspace("one-thread.svg")], ["--table"]):
             with self.subTest(how=how[0]):
                 refused = chart(path, "--metric", "threads", *how)
@@ -825,11 +950,10 @@ class ThreadsTest(unittest.TestCase):
         self.assertFalse(os.path.exists(in_workspace("one-thread.svg")))
 
     def test_a_failed_repetition_is_left_out_with_a_warning(self):
-        with open(self.path, encoding="utf-8") as f:
-            document = json.load(f)
+        document = copy.deepcopy(self.document)
         (failed,) = [entry for entry in document["benchmarks"] if entry["run_type"] == "iteration"
-                     and entry["name"].startswith("ADDPS/elements:2000/threads:4/") and entry["repetition_index"] == 1]
-        failed.update(error_occurred=True, error_message="thread 3 cannot be pinned to core 3")
+                     and entry["name"].startswith("ADDPS/elements:2000/threads:2/") and entry["repetition_index"] == 1]
+        failed.update(error_occurred=True, error_message="thread 1 cannot be pinned to core 1")
         for counter in ("SSE", "NON", "speedup"):
             del failed[counter]
         shown = chart(write_json("threads-failed.json", document), "--metric", "threads", "--table")
@@ -837,19 +961,16 @@ class ThreadsTest(unittest.TestCase):
         self.assertIn("warning: ", shown.stderr)
         self.assertIn("skipped 1 of the iteration entries", shown.stderr)
         _, _, lines = split_table(shown)
-        (line,) = [line for line in lines if (line["row"], line["elements"], line["threads"]) == ("ADDPS", "2000", "4")]
-        kept = [entry["SSE"] for index, entry in enumerate(self.entries[("ADDPS", 2000, 4)]) if index != 1]
+        (line,) = [line for line in lines if (line["row"], line["elements"], line["threads"]) == ("ADDPS", "2000", "2")]
+        kept = [entry["SSE"] for index, entry in enumerate(self.entries[("ADDPS", 128, 2000, 2)]) if index != 1]
         self.assertAlmostEqual(float(line["SSE Gop/s"]), statistics.median(kept) / 1e9, delta=0.0005)
 
     def test_the_working_set_charts_leave_the_threads_out(self):
         # A file's working-set chart and table, to the byte, are those of the same
         # file without its rows on threads, which a note on standard error points to.
-        with open(self.path, encoding="utf-8") as f:
-            document = json.load(f)
-        alone = dict(document, benchmarks=[entry for entry in document["benchmarks"]
-                                           if "/threads:" not in entry["name"]])
+        alone = keeping(self.document, lambda name: "/threads:" not in name)
         paths = []
-        for kind, contents in (("threaded", document), ("alone", alone)):
+        for kind, contents in (("threaded", self.document), ("alone", alone)):
             os.makedirs(in_workspace(kind), exist_ok=True)
             paths.append(write_json(os.path.join(kind, "run.json"), contents))
         for metric in ("speedup", "cycles"):
@@ -868,35 +989,43 @@ class ThreadsTest(unittest.TestCase):
 
 
 class SplitTest(unittest.TestCase):
-    # simdspeed-stats' simdspeed_split list names MULPS's scalar phase at one size.
-    SPLIT = {"benchmark": "MULPS/elements:2000", "phase": "scalar", "low_rate": 3.0e9, "low_repetitions": 6,
-             "high_rate": 3.9e9, "high_repetitions": 4}
-
-    def split_file(self, splits):
-        path, _ = stats_file(f"split-{len(splits)}.json", {"MULPS": {2000: ([3.0, 3.1, 2.9], {})},
-                                                           "ADDPS": {2000: ([4.0, 4.1, 3.9], {})}}, {}, widths=(128,))
-        with open(path, encoding="utf-8") as f:
-            document = json.load(f)
-        document["simdspeed_split"] = splits
-        return write_json(os.path.basename(path), document)
+    # A point whose repetitions ran in two modes, as simdspeed-stats lists it: the
+    # first row's scalar phase at its smallest size.
+    def split(self):
+        row, sizes = next(iter(repetitions(run_a).items()))
+        return row, {"benchmark": f"{row}/elements:{min(sizes)}", "phase": "scalar", "low_rate": 3.0e9,
+                     "low_repetitions": 1, "high_rate": 3.9e9, "high_repetitions": 1}
 
     def test_the_table_and_the_chart_mark_a_point_that_ran_in_two_modes(self):
-        path = self.split_file([self.SPLIT])
-        table = chart(path, "--table")
-        self.assertEqual(table.returncode, 0, table.stderr)
-        self.assertIn("two modes: MULPS 2000 elements 128-bit, scalar phase: 3e+09 in 6 repetitions and 3.9e+09 in 4: "
-                      "quote both, not the median", table.stdout)
-        svg = in_workspace("split.svg")
-        drawn = chart(path, "--output", svg)
-        self.assertEqual(drawn.returncode, 0, drawn.stderr)
-        with open(svg, encoding="utf-8") as f:
-            text = f.read()
-        self.assertIn('id="split-MULPS"', text)
-        self.assertNotIn('id="split-ADDPS"', text)
+        row, split = self.split()
+        elements = split["benchmark"].split(":")[1]
+
+        def listed(document):
+            document[OBJECT]["splits"] = document["simdspeed_split"] = [split]
+
+        def listed_earlier(document):
+            document.pop(OBJECT)
+            document["simdspeed_split"] = [split]
+        for index, (what, change) in enumerate((("the object's", listed), ("an earlier file's", listed_earlier))):
+            with self.subTest(what):
+                path = write_json(f"split-{index}.json", changed(run_a, change))
+                table = chart(path, "--table")
+                self.assertEqual(table.returncode, 0, table.stderr)
+                self.assertIn(f"two modes: {row} {elements} elements 128-bit, scalar phase: 3e+09 in 1 repetitions and "
+                              "3.9e+09 in 1: quote both, not the median", table.stdout)
+                root = draw_svg(f"split-{index}", path)
+                self.assertEqual([item.get("id") for item in root.iter() if (item.get("id") or "").startswith("split-")],
+                                 [f"split-{row}"])
 
     def test_no_split_marks_nothing(self):
-        table = chart(self.split_file([]), "--table")
+        def none_listed(document):
+            document[OBJECT]["splits"] = document["simdspeed_split"] = []
+        path = write_json("no-split.json", changed(run_a, none_listed))
+        table = chart(path, "--table")
+        self.assertEqual(table.returncode, 0, table.stderr)
         self.assertNotIn("two modes", table.stdout)
+        self.assertFalse([item for item in draw_svg("no-split", path).iter()
+                          if (item.get("id") or "").startswith("split-")])
 
 
 class CounterNamesTest(unittest.TestCase):
@@ -906,7 +1035,7 @@ class CounterNamesTest(unittest.TestCase):
             header = f.read()
         declared = dict(re.findall(r'constexpr const char\* (\w+) = "([^"]*)";', header))
         self.assertEqual(len(declared), header.count("constexpr"), "a declaration the pattern does not read")
-        read = {name[len("COUNTER_"):].lower(): value for name, value in runpy.run_path(CHART).items()
+        read = {name[len("COUNTER_"):].lower(): value for name, value in vars(chart_module("metrics")).items()
                 if name.startswith("COUNTER_")}
         self.assertTrue(read)
         for name, value in read.items():
@@ -914,7 +1043,7 @@ class CounterNamesTest(unittest.TestCase):
                 self.assertEqual(declared.get(name), value)
         # And simdspeed-stats reports every counter the header names: a row's at
         # one size, and its 256-bit form's where the processor offers AVX.
-        output = os.path.join(workspace.name, "counters.json")
+        output = in_workspace("counters.json")
         subprocess.run([STATS, "--benchmark_filter=^ADDPS/(bits:256/)?elements:100000/", "--benchmark_repetitions=1",
                         f"--benchmark_out={output}", "--benchmark_out_format=json"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
@@ -937,11 +1066,35 @@ class VersionTest(unittest.TestCase):
         self.assertEqual((shown.returncode, shown.stdout), (0, "simdspeed-chart unknown (source tree)\n"))
 
 
+class InstalledTest(unittest.TestCase):
+    def test_the_installed_command_runs_from_any_directory(self):
+        # The build installed into a prefix of its own, and its chart run from elsewhere:
+        # the same version as the build tree's, and the same table as the source tree's.
+        if not BUILD:
+            self.skipTest("no build directory to install (--install)")
+        prefix, elsewhere = tempfile.mkdtemp(dir=workspace), tempfile.mkdtemp(dir=workspace)
+        subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix], stdout=subprocess.DEVNULL, check=True,
+                       timeout=120)
+        installed = os.path.join(prefix, "bin", "simdspeed-chart")
+        shown = [subprocess.run([command, *arguments], capture_output=True, text=True, cwd=elsewhere, timeout=120)
+                 for command in (installed, os.path.join(BUILD, "simdspeed-chart"))
+                 for arguments in (["--version"], [in_workspace("wide.json"), "--table"])]
+        self.assertEqual([result.returncode for result in shown], [0] * 4, [result.stderr for result in shown])
+        self.assertRegex(shown[0].stdout, r"^simdspeed-chart \d+\.\d+\.\d+\n\Z")
+        self.assertEqual(shown[0].stdout, shown[2].stdout)
+        self.assertEqual(shown[1].stdout, chart(in_workspace("wide.json"), "--table").stdout)
+        self.assertEqual(shown[1].stdout, shown[3].stdout)
+        drawn = subprocess.run([installed, in_workspace("a.json"), "--output", "chart.png"], capture_output=True,
+                               text=True, cwd=elsewhere, timeout=120)
+        self.assertEqual(drawn.returncode, 0, drawn.stderr)
+        self.assertEqual(os.listdir(elsewhere), ["chart.png"])
+
+
 class CompareTest(unittest.TestCase):
     def test_compare_has_a_line_for_every_run(self):
         compared = subprocess.run(
             [sys.executable, COMPARE, "--no-color", "benchmarks",
-             os.path.join(workspace.name, "a.json"), os.path.join(workspace.name, "b.json")],
+             in_workspace("a.json"), in_workspace("b.json")],
             capture_output=True, text=True, timeout=120)
         self.assertEqual(compared.returncode, 0, compared.stderr)
 
@@ -963,10 +1116,13 @@ class CompareTest(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--stats", required=True, help="the simdspeed-stats program")
-    parser.add_argument("--chart", required=True, help="chart/simdspeed-chart.py")
+    parser.add_argument("--chart", required=True, help="chart/simdspeed-chart")
     parser.add_argument("--counter-names", required=True, help="companion/counter_names.h")
     parser.add_argument("--compare", default=COMPARE, help="Google Benchmark's compare.py")
+    parser.add_argument("--install", help="the build directory, whose installed chart is tested")
+    parser.add_argument("--cmake", default=CMAKE, help="the cmake that installs it")
     options, rest = parser.parse_known_args()
     STATS, CHART, COUNTER_NAMES, COMPARE = (os.path.abspath(options.stats), os.path.abspath(options.chart),
                                             os.path.abspath(options.counter_names), os.path.abspath(options.compare))
+    BUILD, CMAKE = options.install and os.path.abspath(options.install), options.cmake
     unittest.main(argv=[sys.argv[0], *rest])

@@ -1,0 +1,84 @@
+"""simdspeed-chart: draws, or tables, the speedup or core cycles of every
+simdspeed row against its working set, for one run or several side by side.
+
+Reads the JSON that simdspeed-stats writes (--benchmark_format=json, or
+--benchmark_out=F --benchmark_out_format=json) and draws one small panel per
+row: every repetition as a dot, the median of each size joined by a line, a
+dashed line where packed and scalar code are equally fast, and the machine's
+data caches as faint vertical lines. A footer names the processor and compiler
+of every run drawn.
+
+Given several files (two machines, two builds, two compilers), it draws them in
+the same panels, side by side at each size, one colour per run, each run named
+by its machine (processor and compiler, from the file's structured object) or by its
+--label. Runs that all share one machine are numbered instead, "run 1", "run 2",
+..., and the machine is named once, with each run's file. A row or size that
+only some of the files hold is drawn where it is.
+
+Where a file holds a row's wider forms (ROW/bits:256/..., ROW/bits:512/...), each
+panel draws the 128-, 256- and 512-bit forms as series of their own, "128-bit",
+"256-bit" and "512-bit" in the legend: with one run, each width in its own colour,
+marker and line; with several, the runs in their colours and the widths by marker
+and line. A width drawn at which a row has no form, or at some sizes none, is
+marked as such at the top right of its panel, and so is a form's note (a 512-bit
+form that is another instruction), as simdspeed-stats tells them in its structured
+object ("simdspeed": its "absent" forms and its "forms"' notes); the footer says
+which widths the machine offers ("widths") and the missing forms and notes of the
+rows and widths drawn.
+
+Where a file holds rows on several threads at once (simdspeed-stats
+--simdspeed_threads=1,2,4: ROW/elements:N/threads:T), --metric threads draws
+them against the thread count instead: for each row, its aggregate packed and
+scalar rates above (log scale) and the speedup below, one line per working set,
+named by the cache level that simdspeed-stats chose it for (the object's "sizes";
+by its bytes where the file does not say), the one-thread point being the row's
+own benchmark at that size. The working-set chart stays what it is whatever the
+file holds, so that both are drawn from one run.
+
+A file without the structured object (an earlier simdspeed-stats') is read for its
+benchmarks, its machine named by the context's fields; the chart says on standard
+error which of the notes only the object holds it lacks (the sizes' levels, the
+widths, the forms' notes, the missing forms) and names none of them.
+
+    simdspeed-chart RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles|threads]
+                    [--output chart.png] [--output chart.svg] [--title TEXT]
+    simdspeed-chart RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles|threads] --table
+
+  --label TEXT      names a run: one per file, in the files' order (default: the
+                    run's processor and compiler, or its number where all runs
+                    share them)
+  --metric speedup  the packed/scalar speedup (the default), of each width
+  --metric cycles   core cycles per packed block and per scalar step, side by side
+                    (the SSE_cycles_per_block and NON_cycles_per_step counters), and
+                    per block of each wider form (packed_cycles_per_block)
+  --metric threads  each row on 1, 2, 4, ... threads: the aggregate rates (SSE and
+                    NON, threads x 10^8 element operations over the phase's time
+                    from the threads' common start to the last end) and the speedup
+  --output PATH     the chart to write, .png or .svg by its name; may be repeated
+                    (default: simdspeed-chart.png and simdspeed-chart.svg here). The
+                    files take their names only once all are drawn whole: a run that
+                    fails leaves those of an earlier run as they were
+  --title TEXT      the chart's title
+  --table           prints a plain-text table instead of drawing, and writes no
+                    file: under a line naming the metric and its unit, each run's
+                    median at every row and size and, with several runs, each
+                    later run's median over the first run's. Where a file holds
+                    wider forms: each width's median, for the speedup each wider
+                    width's over the 128-bit one (256/128, 512/128: the median of
+                    over_128, both rates of the same repetition), "none" where
+                    the row has no form of that width at that size, and what the
+                    file says of the widths above the columns. With --metric
+                    threads: a line per row, size, thread count and run, with the
+                    median aggregate rates, the speedup, each phase's scaling
+                    (SSE_scaling, NON_scaling: its aggregate rate over one
+                    thread's) and each phase's aggregate bytes per second
+  --version         the project's version, which CMake writes into the chart it
+                    builds (the source tree's says it has none)
+
+Exit status: 0 when done; 2 for bad arguments or input (a file that cannot be
+read, is not simdspeed-stats JSON, has no cycle counters for --metric cycles, or
+no benchmarks on several threads for --metric threads); 1 when a chart or the
+table cannot be written.
+
+Drawing needs matplotlib (Debian: python3-matplotlib); --table needs only Python.
+"""

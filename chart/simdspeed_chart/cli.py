@@ -1,0 +1,91 @@
+"""The command: its arguments, and what it reads, draws or tables."""
+
+import argparse
+import os
+import sys
+
+from .errors import PROGRAM, ChartError
+from .metrics import METRICS, THREADS, THREADS_TITLE
+from .output import DEFAULT_OUTPUTS, FORMATS, write_charts
+from .panels import draw
+from .runs import read_run, read_runs, read_threaded_run, widen
+from .tables import print_table, table_lines, threads_table_lines
+from .threads import draw_threads
+
+
+def shown_version(version):
+    """The project's version, or what stands for it where the chart runs from the
+    source tree (whose entry script has CMake's placeholder, "@...@", instead)."""
+    return "unknown (source tree)" if not version or version.startswith("@") else version
+
+
+def parse_arguments(argv, version):
+    parser = argparse.ArgumentParser(
+        prog=PROGRAM,
+        description="Chart, or table, the packed/scalar speedup or the core cycles of every "
+                    "simdspeed row against its working set, or its rates and speedup against "
+                    "the thread count, from the JSON of simdspeed-stats: one run, or several "
+                    "compared side by side.")
+    parser.add_argument("inputs", nargs="+", metavar="INPUT.json", help="simdspeed-stats JSON output")
+    parser.add_argument("--label", action="append", metavar="TEXT",
+                        help="the name of a run: one per input, in order (default: each run's "
+                             "processor and compiler, or its number where all runs share them)")
+    parser.add_argument("--metric", choices=sorted(list(METRICS) + [THREADS]), default="speedup",
+                        help="speedup: packed over scalar (the default); cycles: core cycles per "
+                             "packed block and per scalar step; each of the widths a file holds; "
+                             "threads: each row's aggregate rates and speedup on 1, 2, 4, ... threads")
+    parser.add_argument("--output", action="append", metavar="PATH",
+                        help="file to write, .png or .svg (may be repeated; default: "
+                             + " and ".join(DEFAULT_OUTPUTS) + " in the current directory)")
+    parser.add_argument("--title", metavar="TEXT", help="the chart's title")
+    parser.add_argument("--table", action="store_true",
+                        help="print the medians (and, with several inputs, their ratios to the "
+                             "first input's; with wider forms, each width's and for the speedup "
+                             "its median over_128; with --metric threads, each thread count's "
+                             "rates, speedup, scaling and bytes per second) as a plain-text table "
+                             "instead of drawing")
+    parser.add_argument("--version", action="version", version=f"{PROGRAM} {shown_version(version)}")
+    arguments = parser.parse_args(argv)
+
+    if arguments.table and arguments.output:
+        parser.error("--table prints the table instead of drawing: it takes no --output")
+    for output in arguments.output or []:
+        if os.path.splitext(output)[1].lower() not in FORMATS:
+            parser.error(f"--output {output}: the name must end in .png or .svg")
+    labels = arguments.label or []
+    if labels and len(labels) != len(arguments.inputs):
+        parser.error(f"{len(labels)} --label for {len(arguments.inputs)} input files: "
+                     f"give one --label per input, in the inputs' order")
+    if any(not label.strip() for label in labels):
+        parser.error("--label: a run's name cannot be empty")
+    return arguments
+
+
+def main(argv=None, version=None):
+    """Runs the command on argv (default: the process's arguments); version is the
+    project's, which CMake writes into the entry script. Returns the exit status."""
+    arguments = parse_arguments(argv, version)
+    try:
+        # Python has no standard output where the program was started without one.
+        if arguments.table and sys.stdout is None:
+            raise ChartError("standard output is closed: there is nowhere to print the table")
+        if arguments.metric == THREADS:
+            runs, shared = read_runs(arguments.inputs, arguments.label, read_threaded_run)
+            if arguments.table:
+                print_table(threads_table_lines(runs, shared))
+            else:
+                write_charts(draw_threads(runs, arguments.title or THREADS_TITLE, shared),
+                             arguments.output or DEFAULT_OUTPUTS)
+            return 0
+        metric = METRICS[arguments.metric]
+        runs, shared = read_runs(arguments.inputs, arguments.label, lambda path: read_run(path, metric))
+        metric = widen(metric, runs)
+        if arguments.table:
+            print_table(table_lines(runs, metric, shared))
+        else:
+            write_charts(draw(runs, metric, arguments.title or metric.title, shared),
+                         arguments.output or DEFAULT_OUTPUTS)
+    except ChartError as e:
+        print(f"{PROGRAM}: error: {e}", file=sys.stderr)
+        return e.status
+    return 0

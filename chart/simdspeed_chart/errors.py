@@ -1,0 +1,17 @@
+"""The program's name and the failures it reports in one line."""
+
+PROGRAM = "simdspeed-chart"
+
+
+class ChartError(Exception):
+    """A failure the program reports in one line; status is its exit status."""
+
+    def __init__(self, message, status=1):
+        super().__init__(message)
+        self.status = status
+
+
+class InputError(ChartError):
+    def __init__(self, message):
+        super().__init__(message, status=2)
+

@@ -1,0 +1,113 @@
+"""What the runs say of their wider forms: the widths offered, the forms missing
+and the forms' notes, for the panels' marks, the tables' cells and the footers.
+Each comes from a run's notes (its structured object) and is told only by the runs
+that hold wider forms, of the rows and widths drawn."""
+
+import collections
+import textwrap
+
+from .metrics import NARROW
+from .notes import missing_forms
+
+# The characters a line of a form's note holds in its panel's mark.
+MARK_WIDTH = 34
+
+
+def missing_mark(bits, elements):
+    """'no 512-bit form', or 'no 512-bit form\\nat 100000 elements'."""
+    if elements is None:
+        return f"no {bits}-bit form"
+    return f"no {bits}-bit form\nat {', '.join(str(number) for number in sorted(elements))} elements"
+
+
+def note_mark(bits, form):
+    """'512: VRCP14PS' above the form's note, wrapped for a panel."""
+    return "\n".join([f"{bits}: {form.instruction}" if form.instruction else f"{bits}:"]
+                     + textwrap.wrap(form.note, MARK_WIDTH))
+
+
+def tellers(runs):
+    """The indices of the runs that hold wider forms, which tell of them."""
+    return [index for index, run in enumerate(runs) if run.wide]
+
+
+def panel_marks(runs, row, widths):
+    """The marks of the row's panel: each width drawn at which it has no form, or no
+    form at some sizes, and each of its forms' notes, as the runs holding wider forms
+    tell them; one that only some of those runs tell names them."""
+    telling = tellers(runs)
+    told = collections.OrderedDict()  # mark -> the runs that tell it
+    for index in telling:
+        notes = runs[index].notes
+        missing, forms = missing_forms(notes), notes.forms or {}
+        for bits in widths:
+            if (row, bits) in missing:
+                told.setdefault(missing_mark(bits, missing[(row, bits)]), []).append(index)
+            if (row, bits) in forms and forms[(row, bits)].note:
+                told.setdefault(note_mark(bits, forms[(row, bits)]), []).append(index)
+    return [mark if len(indices) == len(telling) else f"{mark} ({', '.join(runs[index].label for index in indices)})"
+            for mark, indices in told.items()]
+
+
+def lacks_form(run, row, bits, elements):
+    """Whether the run says that the row has no form of that width at that size."""
+    if bits == NARROW or not run.wide:
+        return False
+    missing = missing_forms(run.notes)
+    return (row, bits) in missing and (missing[(row, bits)] is None or elements in missing[(row, bits)])
+
+
+def widths_text(notes):
+    """'widths: 128: offered (SSE, SSE2, SSE3); ...; 512: not offered: the processor reports no AVX-512F'."""
+    if notes.widths is None:
+        return ""
+    told = []
+    for width in notes.widths:
+        if width.offered:
+            told.append(f"{width.bits}: offered" + (f" ({', '.join(width.extensions)})" if width.extensions else ""))
+        else:
+            told.append(f"{width.bits}: not offered" + (f": {width.why}" if width.why else ""))
+    return "widths: " + "; ".join(told) if told else ""
+
+
+def missing_text(notes, rows, widths):
+    """'HADDPS, HSUBPS: no 512-bit form; PSADBW at 512 bits: not at 100000 elements (why)',
+    of the rows and widths drawn."""
+    whole = collections.OrderedDict()  # (bits, why) -> rows
+    sized = collections.OrderedDict()  # (row, bits, why) -> elements
+    for absent in notes.absent or []:
+        if absent.row not in rows or absent.bits not in widths:
+            continue
+        if absent.elements is None:
+            whole.setdefault((absent.bits, absent.why or f"no {absent.bits}-bit form"), []).append(absent.row)
+        else:
+            sized.setdefault((absent.row, absent.bits, absent.why), []).append(absent.elements)
+    told = [f"{', '.join(named)}: {why}" for (bits, why), named in whole.items()]
+    told += [f"{row} at {bits} bits: not at {', '.join(str(number) for number in sorted(elements))} elements"
+             + (f" ({why})" if why else "") for (row, bits, why), elements in sized.items()]
+    return "; ".join(told)
+
+
+def notes_text(notes, rows, widths):
+    """'RCPPS, RSQRTPS at 512 bits: (their note); ...', of the rows and widths drawn."""
+    noted = collections.OrderedDict()  # (bits, note) -> rows
+    for (row, bits), form in (notes.forms or {}).items():
+        if form.note and row in rows and bits in widths:
+            noted.setdefault((bits, form.note), []).append(row)
+    return "; ".join(f"{', '.join(named)} at {bits} bits: {note}" for (bits, note), named in noted.items())
+
+
+def form_lines(runs, rows, widths):
+    """What the runs holding wider forms say of them (the widths offered, the forms
+    of the rows and widths drawn that are not there, and their notes): once where
+    every run holds wider forms and says the same, else each run's after its label."""
+    telling = [runs[index] for index in tellers(runs)]
+    lines = []
+    for text in (widths_text, lambda notes: missing_text(notes, rows, widths),
+                 lambda notes: notes_text(notes, rows, widths)):
+        told = [(run.label, text(run.notes)) for run in telling]
+        if len(telling) == len(runs) and len({said for _, said in told}) == 1:
+            lines += [told[0][1]] if told[0][1] else []
+        else:
+            lines += [f"{label}: {said}" for label, said in told if said]
+    return lines

@@ -1,0 +1,171 @@
+"""The counters of simdspeed-stats that the chart reads, and what each metric
+draws and tables of them."""
+
+import collections
+import math
+
+from .errors import InputError
+
+# The counters of simdspeed-stats read here, each a COUNTER_ constant named as
+# companion/counter_names.h names it (tests/chart_test.py checks that they agree).
+COUNTER_SPEEDUP = "speedup"
+COUNTER_WORKING_SET = "working_set"
+COUNTER_PACKED_CYCLES_PER_BLOCK = "SSE_cycles_per_block"
+COUNTER_SCALAR_CYCLES_PER_STEP = "NON_cycles_per_step"
+# A wider form's: its packed rate over the 128-bit form's in the same repetition,
+# and its core cycles per block of its width. Its speedup is COUNTER_SPEEDUP.
+COUNTER_OVER_128 = "over_128"
+COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK = "packed_cycles_per_block"
+# A row's packed and scalar rates (10^8 element operations over the phase's time)
+# and the bytes of its buffers each phase reads and writes a second. On several
+# threads (ROW/elements:N/threads:T) they are the aggregates of all threads, and
+# the entry has each phase's aggregate rate over one thread's besides.
+COUNTER_PACKED_RATE = "SSE"
+COUNTER_SCALAR_RATE = "NON"
+COUNTER_PACKED_BYTES_PER_SECOND = "SSE_bytes_per_second"
+COUNTER_SCALAR_BYTES_PER_SECOND = "NON_bytes_per_second"
+COUNTER_THREADED_PACKED_SCALING = "SSE_scaling"
+COUNTER_THREADED_SCALAR_SCALING = "NON_scaling"
+
+NARROW = 128
+WIDE = (256, 512)
+
+CYCLE_COUNTERS = (COUNTER_PACKED_CYCLES_PER_BLOCK, COUNTER_SCALAR_CYCLES_PER_STEP)
+
+# Each width's look where a file holds wider forms: (line style, marker, colour of
+# its series in a chart of one run). Told apart by line and marker as well as by
+# colour, in colours that stay distinct to colour-blind eyes (Okabe and Ito's);
+# 256 bits' long dashes are thrice as long as the equal-speed line's, and neither
+# line is the scalar series' dots.
+LONG_DASHES = (0, (5, 2))
+WIDTH_LOOKS = {NARROW: ("-", "o", "#0072B2"), 256: (LONG_DASHES, "s", "#D55E00"), 512: ("-.", "^", "#009E73")}
+SCALAR_COLOUR = "0.25"
+
+# One counter of each repetition, drawn as its own dots and median line.
+# bits: the width of the form whose entries carry it. drawn: a series of the chart
+# (else of the table only). compared: given a ratio to the first run's in the table.
+# colour: its colour in a chart of one run (None: SINGLE_RUN_COLOURS).
+Series = collections.namedtuple("Series", "counter name legend filled line_style bits marker drawn compared colour",
+                                defaults=(NARROW, "o", True, True, None))
+# absent: the error for a file none of whose entries has the metric's counters
+# (None: the general one).
+# table_title: what the table's numbers are, and in what unit.
+# wide: the Metric drawn and tabled instead where some file holds wider forms, with
+# series for every width; widen() keeps those of the widths the files hold.
+Metric = collections.namedtuple("Metric", "series axis_label title table_title note parity absent wide",
+                                defaults=(None,))
+
+
+def width_series(counter, bits, name, legend, **style):
+    """A width's series, in the width's look."""
+    line_style, marker, colour = WIDTH_LOOKS[bits]
+    return Series(counter, name, legend, True, line_style, bits, marker, colour=colour, **style)
+
+
+SPEEDUP_TABLE_TITLE = "packed/scalar speedup, ×"
+CYCLES_NOTE = "dots: repetitions, filled packed, hollow scalar; lines: medians"
+
+METRICS = {
+    "speedup": Metric(
+        series=(Series(COUNTER_SPEEDUP, "speedup", "speedup", True, "-"),),
+        axis_label="speedup (packed / scalar)",
+        title="simdspeed: packed SSE speedup over scalar code by working set",
+        table_title=SPEEDUP_TABLE_TITLE,
+        note="dots: repetitions; line: median; dashed: equal speed",
+        parity=True,
+        absent=None,
+        wide=Metric(
+            # Each wider form's over the 128-bit one is the median of its over_128: both
+            # rates of one repetition, measured back to back, so that a repetition the
+            # machine slowed as a whole counts once and not in one width only.
+            series=tuple(width_series(COUNTER_SPEEDUP, bits, f"{bits}-bit", f"{bits}-bit")
+                         for bits in (NARROW,) + WIDE)
+            + tuple(width_series(COUNTER_OVER_128, bits, f"{bits}/{NARROW}", None, drawn=False, compared=False)
+                    for bits in WIDE),
+            axis_label="speedup (packed / scalar)",
+            title="simdspeed: packed speedup over scalar code by working set, at each vector width",
+            table_title=f"{SPEEDUP_TABLE_TITLE}, at each width; N/{NARROW}: the median of {COUNTER_OVER_128}, "
+                        f"the N-bit packed rate over the {NARROW}-bit one of the same repetition",
+            note="dots: repetitions; lines: medians, one style per width; grey dashes: equal speed",
+            parity=True,
+            absent=None)),
+    "cycles": Metric(
+        series=(Series(CYCLE_COUNTERS[0], "packed", "packed, per block", True, "-"),
+                Series(CYCLE_COUNTERS[1], "scalar", "scalar, per step", False, ":")),
+        axis_label="core cycles per block (packed)\n/ per step (scalar)",
+        title="simdspeed: core cycles of packed SSE and scalar code by working set",
+        table_title="core cycles per packed block and per scalar step",
+        note=CYCLES_NOTE,
+        parity=False,
+        absent=lambda path, notes: no_cycle_counters(path, notes.core_hz),
+        wide=Metric(
+            series=(width_series(CYCLE_COUNTERS[0], NARROW, f"{NARROW}-bit packed", f"{NARROW}-bit, per block"),)
+            + tuple(width_series(COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, bits, f"{bits}-bit packed", f"{bits}-bit, per block")
+                    for bits in WIDE)
+            + (Series(CYCLE_COUNTERS[1], "scalar", "scalar, per step", False, ":", colour=SCALAR_COLOUR),),
+            axis_label="core cycles per block (packed)\n/ per step (scalar)",
+            title="simdspeed: core cycles of packed and scalar code by working set, at each vector width",
+            table_title="core cycles per packed block, a block being one register of the form's width, "
+                        "and per scalar step",
+            note=CYCLES_NOTE,
+            parity=False,
+            absent=None)),
+}
+
+
+def is_number(value):
+    return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value)
+
+
+def counter_names(metric):
+    """'speedup and working_set', or 'SSE_cycles_per_block, NON_cycles_per_step and working_set'."""
+    return ", ".join(series.counter for series in metric.series) + " and " + COUNTER_WORKING_SET
+
+
+def no_cycle_counters(path, core_hz):
+    """The error for a file without cycle counters; core_hz: the core clock it says
+    (0: simdspeed-stats could not estimate it; None: it does not say)."""
+    if core_hz == 0:
+        why = "simdspeed-stats could not estimate the core clock on that machine"
+    else:
+        why = "made by an older simdspeed-stats, from before they were counted"
+    return InputError(f"{path}: has no cycle counters ({', '.join(CYCLE_COUNTERS)}): {why}")
+
+
+def width_counters(metric, bits):
+    """The counters an entry of that width must have (those of the metric's series
+    at that width, drawn), and those the table shows where an entry has them."""
+    if bits == NARROW:
+        return [series.counter for series in metric.series], []
+    series = [series for series in metric.wide.series if series.bits == bits]
+    return ([one.counter for one in series if one.drawn], [one.counter for one in series if not one.drawn])
+
+
+def drawn_series(metric):
+    return [series for series in metric.series if series.drawn]
+
+# Rows on several threads at once (--metric threads): each row's aggregate rates
+# and speedup against the thread count, one series per working set.
+THREADS = "threads"
+THREADS_TITLE = "simdspeed: aggregate rates and speedup by thread count"
+# Every entry must have those drawn; the table shows the others where it has them.
+THREADED_DRAWN = (COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE, COUNTER_SPEEDUP)
+THREADED_TABLED = (COUNTER_THREADED_PACKED_SCALING, COUNTER_THREADED_SCALAR_SCALING,
+                   COUNTER_PACKED_BYTES_PER_SECOND, COUNTER_SCALAR_BYTES_PER_SECOND)
+
+GIGA = 1e9
+
+# (name, counter, line style, filled) of the rate panel's two phases, and the speedup's.
+RATE_PHASES = (("packed", COUNTER_PACKED_RATE, "-", True), ("scalar", COUNTER_SCALAR_RATE, ":", False))
+SPEEDUP_PHASE = ("speedup", COUNTER_SPEEDUP, "-", True)
+
+THREADS_TABLE_TITLE = ("on several threads: median aggregate rates, Gop/s (10^9 element operations a second); "
+                       "speedup, × (SSE/NON); scaling, × (a phase's aggregate rate over one thread's); "
+                       "bytes, GB/s (10^9 bytes of the buffers a phase reads and writes a second)")
+# (header, counter, the unit it is divided by) of the table's columns.
+THREADS_COLUMNS = (("SSE Gop/s", COUNTER_PACKED_RATE, GIGA), ("NON Gop/s", COUNTER_SCALAR_RATE, GIGA),
+                   ("speedup", COUNTER_SPEEDUP, 1.0),
+                   ("SSE scaling", COUNTER_THREADED_PACKED_SCALING, 1.0),
+                   ("NON scaling", COUNTER_THREADED_SCALAR_SCALING, 1.0),
+                   ("SSE GB/s", COUNTER_PACKED_BYTES_PER_SECOND, GIGA),
+                   ("NON GB/s", COUNTER_SCALAR_BYTES_PER_SECOND, GIGA))

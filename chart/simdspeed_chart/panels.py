@@ -1,0 +1,240 @@
+"""The working-set chart: one panel per row, its repetitions and medians of each
+run and width against the working set, and the machines' caches."""
+
+import collections
+import math
+import statistics
+import textwrap
+
+from .captions import data_caches, format_bytes, machine_lines
+from .forms import form_lines, panel_marks
+from .metrics import drawn_series
+from .output import load_matplotlib
+from .runs import form, forms_of, row_order, widths_held
+
+PANEL_COLUMNS = 5
+# The series drawn side by side at one size (runs, packed and scalar) spread over
+# this factor of working set: less than the closest sizes of a row stand apart.
+SIDE_BY_SIDE_SPREAD = 1.3
+# A panel whose values span more than this factor gets a logarithmic y axis.
+WIDE_RANGE = 20.0
+# One run: orange dots, blue medians. Several: one colour each, dots and medians.
+SINGLE_RUN_COLOURS = ("tab:orange", "tab:blue")
+RUN_COLOURS = ("tab:blue", "tab:orange", "tab:green", "tab:red", "tab:purple",
+               "tab:brown", "tab:pink", "tab:olive", "tab:cyan")
+
+# The text that marks a width or size with no form, or a form's note, in its panel.
+MARK_FONT_SIZE = 6.5
+
+
+def byte_ticks(low, high):
+    """Powers of two within [low, high], at most five, one of them 1 MiB when the
+    spacing allows (so the labels read 16 KiB, 128 KiB, 1 MiB, ...)."""
+    first, last = math.ceil(math.log2(low)), math.floor(math.log2(high))
+    step = 1
+    while (last - first) // step + 1 > 5:
+        step += 1
+    start = first + (20 - first) % step
+    return [2.0 ** e for e in range(start, last + 1, step)]
+
+
+class Look:
+    """How each run's series are drawn: colours, offsets, markers, element ids."""
+
+    def __init__(self, runs, metric):
+        self.series = drawn_series(metric)
+        self.several_runs = len(runs) > 1
+        self.several_series = len(self.series) > 1
+        self.slots = len(runs) * len(self.series)
+
+    def colours(self, run_index, series=None):
+        """(dots, median line): one run's in the series' colour where it has one."""
+        if not self.several_runs:
+            return (series.colour, series.colour) if series and series.colour else SINGLE_RUN_COLOURS
+        colour = RUN_COLOURS[run_index % len(RUN_COLOURS)]
+        return colour, colour
+
+    def offset(self, slot):
+        """Factor of working set at which the slot-th series of a size is drawn."""
+        if self.slots == 1:
+            return 1.0
+        return SIDE_BY_SIDE_SPREAD ** ((slot - (self.slots - 1) / 2) / (self.slots - 1))
+
+    def suffix(self, run_index, series):
+        names = ([str(run_index + 1)] if self.several_runs else []) \
+            + ([series.name.replace(" ", "-")] if self.several_series else [])
+        return "".join("-" + name for name in names)
+
+    @staticmethod
+    def markers(series, colour):
+        if series.filled:
+            return dict(marker=series.marker, markersize=3.2, alpha=0.55, color=colour, markeredgewidth=0)
+        return dict(marker=series.marker, markersize=3.4, alpha=0.75, color=colour, markerfacecolor="none",
+                    markeredgewidth=0.8)
+
+
+def cache_lines(runs, low, high):
+    """(label, bytes, colour, name in the element id) of each cache to mark: grey where every run has
+    it, else in the colour of the run it belongs to."""
+    owners = collections.OrderedDict()
+    for index, run in enumerate(runs):
+        for label, size in data_caches(run.context):
+            if low < size < high:
+                owners.setdefault((label, size), []).append(index)
+    lines = []
+    for (label, size), indices in owners.items():
+        if len(indices) == len(runs):
+            lines.append((label, size, "tab:gray", label))
+        else:
+            lines.append((label, size, RUN_COLOURS[indices[0] % len(RUN_COLOURS)], f"{label}-{indices[0] + 1}"))
+    return sorted(lines, key=lambda line: line[1])
+
+
+def draw_series(axes, row, runs, metric, look):
+    """Every run's dots and median lines in one panel; returns the values drawn."""
+    drawn = []
+    for run_index, run in enumerate(runs):
+        for series_index, series in enumerate(look.series):
+            sizes = [size for size in form(run, series.bits).get(row, {}).values() if size.samples[series.counter]]
+            if not sizes:
+                continue
+            dots, line = look.colours(run_index, series)
+            factor = look.offset(run_index * len(look.series) + series_index)
+            points = [(size.working_set * factor, size.samples[series.counter]) for size in sizes]
+            xs = [x for x, _ in points]
+            medians = [statistics.median(values) for _, values in points]
+            dot_x = [x for x, values in points for _ in values]
+            dot_y = [value for _, values in points for value in values]
+            suffix = look.suffix(run_index, series)
+            axes.plot(xs, medians, color=line, linewidth=1.6, linestyle=series.line_style,
+                      gid=f"median-{row}{suffix}")
+            axes.plot(dot_x, dot_y, linestyle="none", gid=f"row-{row}{suffix}",
+                      **look.markers(series, dots))
+            # A median of repetitions in two modes stands for neither: ringed.
+            split = [(size.working_set * factor, statistics.median(size.samples[series.counter]))
+                     for elements, size in form(run, series.bits).get(row, {}).items()
+                     if size.samples[series.counter] and (row, series.bits, elements) in run.splits]
+            if split:
+                axes.plot([x for x, _ in split], [y for _, y in split], linestyle="none", marker="D",
+                          markersize=11, markerfacecolor="none", markeredgecolor="black", markeredgewidth=1.2,
+                          gid=f"split-{row}{suffix}")
+            drawn += dot_y
+    return drawn
+
+
+def set_value_axis(axes, metric, values):
+    if metric.parity:
+        axes.set_ylim(0, max(values + [1.0]) * 1.15)
+    elif min(values) > 0 and max(values) / min(values) > WIDE_RANGE:
+        axes.set_yscale("log")
+    else:
+        axes.set_ylim(0, max(values) * 1.15)
+
+
+def legend_handles(runs, metric, look, Line2D):
+    handles = []
+    if look.several_runs:
+        handles += [Line2D([], [], color=look.colours(index)[0], marker="o", linewidth=1.6, label=run.label)
+                    for index, run in enumerate(runs)]
+    if look.several_series:
+        # Grey where the colours name the runs, else the one run's colours.
+        for series in look.series:
+            dots, line = ("0.3", "0.3") if look.several_runs else look.colours(0, series)
+            style = dict(look.markers(series, dots), alpha=1.0, color=line, markeredgecolor=dots)
+            if series.filled:
+                style["markerfacecolor"] = dots
+            handles.append(Line2D([], [], linestyle=series.line_style, label=series.legend, **style))
+    return handles
+
+
+def footer(runs, metric, caches, width, shared=None):
+    """Each run's machine, build and run (several of one shared machine: that machine
+    once, then each run's file), then what the marks mean: at most width characters a line."""
+    lines = machine_lines(runs, width, shared)
+    lines += [part for line in form_lines(runs, row_order(runs), widths_held(runs))
+              for part in textwrap.wrap(line, width, subsequent_indent="  ")]
+    if any(run.splits for run in runs):
+        lines.append("a black diamond: a point whose repetitions ran in two modes (simdspeed_split); "
+                     "quote both modes, not the median")
+    note = metric.note
+    if caches:
+        note += "; grey: data caches" if all(colour == "tab:gray" for _, _, colour, _ in caches) \
+            else "; vertical lines: data caches, grey where every run has it"
+    return "\n".join(lines + [note])
+
+
+def draw_panel(axes, row, runs, metric, look, caches, ticker, ticks):
+    axes.set_xscale("log")
+    if metric.parity:
+        axes.axhline(1.0, color="0.35", linestyle="--", linewidth=0.9, gid=f"parity-{row}")
+    for label, size, colour, name in caches:
+        axes.axvline(size, color=colour, alpha=0.35, linewidth=1.0, gid=f"cache-{name}-{row}")
+        axes.text(size, 0.98, f" {label}", transform=axes.get_xaxis_transform(),
+                  rotation=90, ha="right", va="top", fontsize=6.5, color="0.45")
+    set_value_axis(axes, metric, draw_series(axes, row, runs, metric, look))
+
+    widths = widths_held(runs)
+    if widths:
+        # The row's name to the left, the marks of its forms to the right, so that
+        # neither covers the other nor the data.
+        axes.set_title(row, fontsize=10, fontweight="bold", pad=3, loc="left")
+        marks = panel_marks(runs, row, widths)
+        if marks:
+            axes.set_title("\n".join(marks), fontsize=MARK_FONT_SIZE, color="0.3", pad=3, loc="right",
+                           linespacing=1.1).set_gid(f"forms-{row}")
+    else:
+        axes.set_title(row, fontsize=10, fontweight="bold", pad=3)
+    axes.xaxis.set_major_locator(ticker.FixedLocator(ticks))
+    axes.xaxis.set_minor_locator(ticker.NullLocator())
+    axes.xaxis.set_major_formatter(ticker.FuncFormatter(lambda value, _: format_bytes(value)))
+    axes.tick_params(labelsize=7)
+    axes.grid(axis="y", color="0.92", linewidth=0.6)
+
+
+def draw(runs, metric, title, shared=None):
+    ticker, Figure, Line2D = load_matplotlib()
+    rows = row_order(runs)
+    look = Look(runs, metric)
+    handles = legend_handles(runs, metric, look, Line2D)
+
+    columns = min(PANEL_COLUMNS, len(rows))
+    lines = math.ceil(len(rows) / columns)
+    width = max(3.3 * columns, 7.5)
+    # The characters of 8-point text a line of the figure holds.
+    text_width = int(width * 72 / (8 * 0.56))
+    # One x range for all panels, so that the cache lines stand at the same place in each.
+    all_sizes = [size.working_set for run in runs for rows in forms_of(run) for sizes in rows.values()
+                 for size in sizes.values()]
+    low, high = min(all_sizes) / 1.6, max(all_sizes) * 1.6
+    caches = cache_lines(runs, low, high)
+    ticks = byte_ticks(low, high)
+    notes = footer(runs, metric, caches, text_width, shared)
+
+    legend_lines = 1 if handles else 0
+    figure = Figure(figsize=(width, 2.5 * lines + 0.72 + 0.14 * notes.count("\n") + 0.4 * legend_lines),
+                    dpi=100, layout="constrained")
+    figure.suptitle(title, fontsize=13)
+    grid = figure.add_gridspec(lines + legend_lines, columns, height_ratios=[0.08] * legend_lines + [1] * lines)
+    first = None
+    for index, row in enumerate(rows):
+        axes = figure.add_subplot(grid[legend_lines + index // columns, index % columns], sharex=first)
+        first = first or axes
+        draw_panel(axes, row, runs, metric, look, caches, ticker, ticks)
+        # Size labels only on the lowest panel of each column.
+        if index + columns < len(rows):
+            axes.tick_params(labelbottom=False)
+        else:
+            axes.set_xlabel("working set", fontsize=8)
+        if index % columns == 0:
+            axes.set_ylabel(metric.axis_label, fontsize=8)
+    first.set_xlim(low, high)
+
+    if handles:
+        holder = figure.add_subplot(grid[0, :])
+        holder.axis("off")
+        # As many entries a line as fit, each as wide as the longest.
+        entry = max(len(handle.get_label()) for handle in handles) + 8
+        holder.legend(handles=handles, loc="center", ncol=max(1, min(len(handles), text_width // entry)),
+                      fontsize=8, frameon=False).set_gid("legend")
+    figure.supxlabel(notes, fontsize=8, color="0.3").set_gid("footer")
+    return figure

@@ -1,0 +1,167 @@
+"""The threads chart: each row's aggregate rates and speedup against the thread
+count, one series per working set."""
+
+import math
+import re
+import statistics
+import textwrap
+
+from .captions import cores_lines, machine_lines
+from .metrics import GIGA, RATE_PHASES, SPEEDUP_PHASE
+from .output import load_matplotlib
+from .panels import PANEL_COLUMNS, RUN_COLOURS
+from .runs import row_order, working_set_names
+
+# Each working set's look with one run, in Okabe and Ito's colours and a marker of
+# its own; with several runs the colours name the runs and the markers the sizes.
+WORKING_SET_COLOURS = ("#0072B2", "#E69F00", "#009E73", "#D55E00", "#CC79A7", "#56B4E9", "#000000")
+WORKING_SET_MARKERS = ("o", "s", "^", "D", "v", "P", "X")
+
+# The series of one thread count spread over this factor of threads: less than the
+# factor of two between thread counts that double.
+THREADS_SPREAD = 1.15
+
+
+class ThreadsLook:
+    """How each run's series of each working set are drawn: colour, marker, offset."""
+
+    def __init__(self, runs, legends):
+        self.several_runs = len(runs) > 1
+        self.names = list(legends)
+        self.slots = len(runs) * len(self.names)
+
+    def colour(self, run_index, name):
+        if self.several_runs:
+            return RUN_COLOURS[run_index % len(RUN_COLOURS)]
+        return WORKING_SET_COLOURS[self.names.index(name) % len(WORKING_SET_COLOURS)]
+
+    def marker(self, name):
+        return WORKING_SET_MARKERS[self.names.index(name) % len(WORKING_SET_MARKERS)]
+
+    def offset(self, run_index, name):
+        """Factor of threads at which the series is drawn, beside the others of its thread count."""
+        if self.slots == 1:
+            return 1.0
+        slot = run_index * len(self.names) + self.names.index(name)
+        return THREADS_SPREAD ** ((slot - (self.slots - 1) / 2) / (self.slots - 1))
+
+    def suffix(self, run_index, phase, name):
+        return (f"-{run_index + 1}" if self.several_runs else "") + f"-{phase}-" + re.sub(r"[^A-Za-z0-9.]+", "", name)
+
+
+def phase_markers(marker, colour, filled):
+    if filled:
+        return dict(marker=marker, markersize=3.4, alpha=0.6, color=colour, markeredgewidth=0)
+    return dict(marker=marker, markersize=3.6, alpha=0.8, color=colour, markerfacecolor="none", markeredgewidth=0.8)
+
+
+def draw_threaded_series(axes, row, runs, names, look, phases, unit):
+    """Every run's dots and median lines of each working set and phase in one panel;
+    returns the values drawn."""
+    drawn = []
+    for run_index, run in enumerate(runs):
+        for elements, size in run.rows.get(row, {}).items():
+            name = names[(run_index, row, elements)]
+            colour, factor = look.colour(run_index, name), look.offset(run_index, name)
+            for phase, counter, line_style, filled in phases:
+                points = [(threads * factor, [value / unit for value in samples[counter]])
+                          for threads, samples in size.threads.items() if samples[counter]]
+                if not points:
+                    continue
+                suffix = look.suffix(run_index, phase, name)
+                axes.plot([x for x, _ in points], [statistics.median(values) for _, values in points], color=colour,
+                          linewidth=1.4, linestyle=line_style, gid=f"median-{row}{suffix}")
+                dot_y = [value for _, values in points for value in values]
+                axes.plot([x for x, values in points for _ in values], dot_y, linestyle="none", gid=f"row-{row}{suffix}",
+                          **phase_markers(look.marker(name), colour, filled))
+                drawn += dot_y
+    return drawn
+
+
+def threads_legend(runs, legends, look, Line2D):
+    handles = []
+    if look.several_runs:
+        handles += [Line2D([], [], color=look.colour(index, None), linewidth=1.4, label=run.label)
+                    for index, run in enumerate(runs)]
+    for name, legend in legends.items():
+        colour = "0.3" if look.several_runs else look.colour(0, name)
+        handles.append(Line2D([], [], linestyle="-", linewidth=1.4, label=legend,
+                              **dict(phase_markers(look.marker(name), colour, True), alpha=1.0, markersize=5)))
+    for phase, _, line_style, filled in RATE_PHASES:
+        handles.append(Line2D([], [], linestyle=line_style, linewidth=1.4, label=phase,
+                              **dict(phase_markers("o", "0.3", filled), alpha=1.0, markersize=5)))
+    return handles
+
+
+def threads_footer(runs, width, shared, look, by_level):
+    lines = machine_lines(runs, width, shared) + cores_lines(runs)
+    sizes = "one colour per run and one marker per working set" if look.several_runs \
+        else "one colour and marker per working set"
+    named = ", named by the cache level it was chosen for" if by_level else ""
+    note = (f"dots: repetitions; lines: medians, {sizes}{named}; rates: solid, filled packed, "
+            f"dotted, hollow scalar; one thread: the row's own benchmark; dashed: equal speed")
+    return "\n".join(lines + textwrap.wrap(note, width, subsequent_indent="  "))
+
+
+def draw_threads(runs, title, shared=None):
+    """Each row's two panels, its aggregate rates above and its speedup below, against
+    the thread count: one line per working set in each, and a legend of them all."""
+    ticker, Figure, Line2D = load_matplotlib()
+    rows = row_order(runs)
+    names, legends, by_level = working_set_names(runs)
+    look = ThreadsLook(runs, legends)
+    handles = threads_legend(runs, legends, look, Line2D)
+    counts = sorted({threads for run in runs for sizes in run.rows.values() for size in sizes.values()
+                     for threads in size.threads})
+
+    columns = min(PANEL_COLUMNS, len(rows))
+    lines = math.ceil(len(rows) / columns)
+    width = max(3.3 * columns, 7.5)
+    text_width = int(width * 72 / (8 * 0.56))
+    notes = threads_footer(runs, text_width, shared, look, by_level)
+    entry = max(len(handle.get_label()) for handle in handles) + 8
+    per_line = max(1, min(len(handles), text_width // entry))
+    legend_lines = math.ceil(len(handles) / per_line)
+
+    figure = Figure(figsize=(width, 4.1 * lines + 0.72 + 0.14 * notes.count("\n") + 0.25 * legend_lines + 0.15),
+                    dpi=100, layout="constrained")
+    figure.suptitle(title, fontsize=13)
+    grid = figure.add_gridspec(1 + 2 * lines, columns, height_ratios=[0.11 * legend_lines] + [1.45, 1.0] * lines)
+    first = None
+    for index, row in enumerate(rows):
+        line, column = divmod(index, columns)
+        rate = figure.add_subplot(grid[1 + 2 * line, column], sharex=first)
+        first = first or rate
+        speedup = figure.add_subplot(grid[2 + 2 * line, column], sharex=first)
+        for axes in (rate, speedup):
+            axes.set_xscale("log", base=2)
+            axes.xaxis.set_major_locator(ticker.FixedLocator(counts))
+            axes.xaxis.set_minor_locator(ticker.NullLocator())
+            axes.xaxis.set_major_formatter(ticker.FuncFormatter(lambda value, _: f"{value:g}"))
+            axes.tick_params(labelsize=7)
+            axes.grid(axis="y", color="0.92", linewidth=0.6)
+
+        values = draw_threaded_series(rate, row, runs, names, look, RATE_PHASES, GIGA)
+        rate.set_yscale("log")
+        rate.set_ylim(min(values) / 1.5, max(values) * 1.5)
+        rate.yaxis.set_major_locator(ticker.LogLocator(base=10, subs=(1.0, 2.0, 5.0)))
+        rate.yaxis.set_minor_locator(ticker.NullLocator())
+        rate.yaxis.set_major_formatter(ticker.FuncFormatter(lambda value, _: f"{value:g}"))
+        rate.tick_params(labelbottom=False)
+        rate.set_title(row, fontsize=10, fontweight="bold", pad=3)
+
+        speedup.axhline(1.0, color="0.35", linestyle="--", linewidth=0.9, gid=f"parity-{row}")
+        values = draw_threaded_series(speedup, row, runs, names, look, (SPEEDUP_PHASE,), 1.0)
+        speedup.set_ylim(0, max(values + [1.0]) * 1.15)
+        if index + columns >= len(rows):
+            speedup.set_xlabel("threads", fontsize=8)
+        if column == 0:
+            rate.set_ylabel("aggregate rate,\n10⁹ element operations/s", fontsize=8)
+            speedup.set_ylabel("speedup\n(packed / scalar)", fontsize=8)
+    first.set_xlim(counts[0] / 1.4, counts[-1] * 1.4)
+
+    holder = figure.add_subplot(grid[0, :])
+    holder.axis("off")
+    holder.legend(handles=handles, loc="center", ncol=per_line, fontsize=8, frameon=False).set_gid("legend")
+    figure.supxlabel(notes, fontsize=8, color="0.3").set_gid("footer")
+    return figure
