@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "companion/median.h"
+
 namespace simdspeed {
 
 namespace {
@@ -9,11 +11,6 @@ namespace {
 constexpr std::size_t SMALLEST_CLUSTER = 2;
 constexpr double GAP_OVER_RANGE = 2.0;
 constexpr double GAP_OVER_VALUE = 0.05;
-
-double median_of(std::vector<double>::const_iterator begin, std::vector<double>::const_iterator end) {
-    const auto n = static_cast<std::size_t>(end - begin);
-    return n % 2 == 1 ? begin[n / 2] : (begin[n / 2 - 1] + begin[n / 2]) / 2.0;
-}
 
 }  // namespace
 
