@@ -26,8 +26,8 @@
 #include "companion/progress.h"
 #include "companion/replaced_file.h"
 #include "companion/row_benchmarks.h"
+#include "companion/run_record.h"
 #include "companion/stats_options.h"
-#include "companion/thread_benchmarks.h"
 #include "companion/threads.h"
 #include "harness/aligned_buffer.h"
 
@@ -294,8 +294,10 @@ int main(int argc, char** argv) {
         }
         benchmark::AddCustomContext("simdspeed_cores", used + " (T threads run on the first T)");
     }
+    simdspeed::RunRecord record;
     std::size_t selected = 0;
-    for (const std::string& name : simdspeed::register_row_benchmarks(simdspeed::features_of(support), caches, options)) {
+    for (const std::string& name :
+         simdspeed::register_row_benchmarks(simdspeed::features_of(support), caches, options, record)) {
         selected += simdspeed::filter_selects(request.filter, name) ? 1 : 0;
     }
     if (selected == 0) {
@@ -305,8 +307,8 @@ int main(int argc, char** argv) {
     simdspeed::CheckedFileReporter file(request.out_format);
     // A benchmark whose repetitions ran in two modes, which the processor
     // chose, is named beside the results, for scripts to read.
-    file.set_json_trailer([] {
-        const std::string splits = simdspeed::splits_json(simdspeed::splits_of(simdspeed::measured_rates()));
+    file.set_json_trailer([&record] {
+        const std::string splits = simdspeed::splits_json(simdspeed::splits_of(record.rates()));
         return huge_pages_used ? splits + ",\n  \"simdspeed_pages_granted\": \"" + pages_granted() + "\"" : splits;
     });
     run.progress = std::make_unique<simdspeed::ProgressLine>(stderr, simdspeed::is_terminal(stderr), selected,
@@ -328,16 +330,16 @@ int main(int argc, char** argv) {
     if (simdspeed::AlignedBuffer::huge_page_counts().asked != probe_counts.asked) {
         std::fprintf(stderr, "simdspeed-stats: %s\n", pages_granted().c_str());
     }
-    for (const simdspeed::Split& split : simdspeed::splits_of(simdspeed::measured_rates())) {
+    for (const simdspeed::Split& split : simdspeed::splits_of(record.rates())) {
         std::fprintf(stderr, "simdspeed-stats: %s\n", simdspeed::split_line(split).c_str());
     }
 
     bool written = true;
     // A row that could not run on its threads leaves the results incomplete:
     // they do not take an earlier file's place.
-    const bool complete = simdspeed::threaded_failure().empty();
+    const bool complete = record.failure().empty();
     if (!complete) {
-        std::fprintf(stderr, "simdspeed-stats: %s; the results are incomplete\n", simdspeed::threaded_failure().c_str());
+        std::fprintf(stderr, "simdspeed-stats: %s; the results are incomplete\n", record.failure().c_str());
         written = false;
     }
     if (!simdspeed::standard_output_written()) {
