@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "companion/median.h"
 #include "harness/high_resolution_timer.h"
 
 namespace simdspeed {
@@ -43,11 +44,9 @@ CoreClock summarise_chains(std::vector<double> rates) {
     if (rates.empty()) {
         return clock;
     }
-    std::sort(rates.begin(), rates.end());
-    const std::size_t middle = rates.size() / 2;
-    clock.median = rates.size() % 2 == 1 ? rates[middle] : (rates[middle - 1] + rates[middle]) / 2.0;
-    clock.best = rates.back();
-    clock.lowest = rates.front();
+    clock.median = median_of(rates);
+    clock.best = *std::max_element(rates.begin(), rates.end());
+    clock.lowest = *std::min_element(rates.begin(), rates.end());
     return clock;
 }
 

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "companion/median.h"
+
 namespace simdspeed {
 
 namespace {
 
 using namespace modes_rule;
-
-double median_of(std::vector<double>::const_iterator begin, std::vector<double>::const_iterator end) {
-    const auto n = static_cast<std::size_t>(end - begin);
-    return n % 2 == 1 ? begin[n / 2] : (begin[n / 2 - 1] + begin[n / 2]) / 2.0;
-}
 
 }  // namespace
 

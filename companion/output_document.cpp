@@ -98,7 +98,7 @@ std::string machine_json() {
 
 std::string caches_json(const CacheSizes& caches, const std::string& indent) {
     std::vector<std::string> items;
-    for (const CacheLevel& level : cache_levels(caches)) {
+    for (const ChosenCacheLevel& level : cache_levels(caches)) {
         items.push_back(object({{"level", json_string(level.level)},
                                 {"bytes", std::to_string(level.bytes)},
                                 {"reported", boolean(level.reported)}}));

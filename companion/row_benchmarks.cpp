@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
-#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "companion/counter_names.h"
+#include "companion/benchmark_counters.h"
 #include "companion/json_text.h"
-#include "driver/report.h"
+#include "companion/median.h"
 #include "companion/thread_benchmarks.h"
+#include "companion/threads.h"
 
 namespace simdspeed {
 
@@ -31,21 +30,15 @@ CacheSizes reported_cache_sizes() {
     return sizes;
 }
 
-double phase_bytes(const RowEntry& row, std::uint64_t element_count, int pass_count, std::size_t buffers_written) {
-    return static_cast<double>(element_count) * static_cast<double>(row.element_bytes) *
-           static_cast<double>(row.buffer_count + buffers_written) * pass_count;
+PhaseDurations measure_form_packed(const FormEntry& form, const Workload& workload) { return form.measure(workload); }
+
+PhaseDurations measure_row_packed(const RowEntry& row, const Workload& workload) {
+    return row.measure_packed(row, workload);
 }
+
+std::string library_name_of(const std::string& name) { return name + "/iterations:1/manual_time"; }
 
 namespace {
-
-PhaseSamples& samples() {
-    static PhaseSamples kept;
-    return kept;
-}
-
-void keep_rate(const std::string& benchmark, const char* phase, double rate, double core_hz) {
-    samples()[benchmark][phase].push_back({rate, core_hz});
-}
 
 Workload workload_of(const WorkingSet& set) {
     Workload workload;
@@ -54,217 +47,171 @@ Workload workload_of(const WorkingSet& set) {
     return workload;
 }
 
-double per_pass(std::uint64_t element_count, std::uint64_t elements_per_unit, int pass_count) {
-    return static_cast<double>((element_count + elements_per_unit - 1) / elements_per_unit) * pass_count;
-}
+// What a repetition's timed iteration measured, or why it could not measure.
+// Its manual time is every phase it timed.
+struct Timed {
+    Timed() = default;
+    explicit Timed(const PhaseDurations& timed, double beside_seconds = 0.0)
+        : phases(timed), beside(beside_seconds) {}
+    double manual_seconds() const { return phases.simd_seconds + phases.scalar_seconds + beside; }
 
-}  // namespace
-
-double phase_blocks(const RowEntry& row, std::uint64_t element_count, int pass_count) {
-    return per_pass(element_count, row.elements_per_block, pass_count);
-}
-
-double phase_blocks(const FormEntry& form, std::uint64_t element_count, int pass_count) {
-    return per_pass(element_count, form.elements_per_block, pass_count);
-}
-
-double phase_steps(const RowEntry& row, std::uint64_t element_count, int pass_count) {
-    return per_pass(element_count, row.scalar_stride, pass_count);
-}
-
-PhaseDurations measure_form_packed(const FormEntry& form, const Workload& workload) { return form.measure(workload); }
-
-PhaseDurations measure_row_packed(const RowEntry& row, const Workload& workload) {
-    return row.measure_packed(row, workload);
-}
-
-namespace {
-
-// The phases of a row's measurements at one size, kept for the phase benchmarks
-// that report them, one queue each, in the order they were measured.
-struct PhaseTimes {
-    std::deque<double> packed;
-    std::deque<double> scalar;
+    PhaseDurations phases;
+    double beside = 0.0;  // a wider form's: the row's 128-bit packed phase, timed beside the form's
+    bool measured = true;
+    std::string failure;
 };
 
-// A phase benchmark's time: the next phase the row's own benchmark measured, or,
-// where none is left (a shuffled order, a filter that leaves the row's own
-// benchmark out), a measurement of its own.
-double next_phase(std::deque<double>& kept, bool packed, const RowEntry& row, const WorkingSet& set,
-                  RowMeasure* measure) {
-    if (!kept.empty()) {
-        const double seconds = kept.front();
-        kept.pop_front();
-        return seconds;
-    }
-    const PhaseDurations durations = measure(row, workload_of(set));
-    return packed ? durations.simd_seconds : durations.scalar_seconds;
-}
-
-// The scalar phases of a row's own benchmark at one size, one per repetition,
-// which the speedups of its wider forms at that size are figured on. A wide
-// benchmark does not time a scalar phase of its own: the scalar phase takes 3 to
-// 10 times as long as the packed one, and would make each wide repetition
-// several times longer for a figure the row's benchmark has just measured; and
-// the forms' translation units are built with AVX's flags, so that a scalar
-// phase of theirs would be VEX-encoded code, not the row's baseline scalar code
-// that the speedup is a quotient by.
-struct ScalarTimes {
-    std::vector<double> repetitions;
-    // A measurement of the row's made for its forms, where the row's benchmark
-    // did not run (a filter left it out); 0 until then.
-    double measured = 0.0;
+// What the benchmarks of a run are registered with.
+struct Registration {
+    const RowBenchmarkOptions& options;
+    RunRecord& record;
+    std::vector<std::string>& registered;
 };
 
-double median_of(std::vector<double> values) {
-    const std::size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + middle, values.end());
-    const double upper = values[middle];
-    if (values.size() % 2 != 0) {
-        return upper;
-    }
-    return (*std::max_element(values.begin(), values.begin() + middle) + upper) / 2;
-}
-
-// The scalar seconds a form's speedup is figured on: the median of the row's
-// own repetitions, or else the scalar phase of one measurement of the row.
-double scalar_seconds_of(ScalarTimes& kept, const RowEntry& row, const WorkingSet& set, RowMeasure* measure) {
-    if (!kept.repetitions.empty()) {
-        return median_of(kept.repetitions);
-    }
-    if (kept.measured == 0.0) {
-        kept.measured = measure(row, workload_of(set)).scalar_seconds;
-    }
-    return kept.measured;
-}
-
-benchmark::Counter working_set_counter(const RowEntry& row, std::uint64_t element_count) {
-    return benchmark::Counter(static_cast<double>(working_set_bytes(row, element_count)), benchmark::Counter::kDefaults,
-                              benchmark::Counter::kIs1024);
-}
-
-// Runs a hook, where there is one.
-template <class Hook, class... Arguments>
-void run_hook(Hook hook, const Arguments&... arguments) {
-    if (hook != nullptr) {
-        hook(arguments...);
-    }
-}
-
-void register_phase_benchmarks(const std::string& name, const RowEntry* row, const WorkingSet& set,
-                               const RowBenchmarkOptions& options, const std::shared_ptr<PhaseTimes>& kept,
-                               std::vector<std::string>& registered) {
-    for (const bool packed : {true, false}) {
-        const std::string phase = name + (packed ? "/phase:packed" : "/phase:scalar");
-        registered.push_back(library_name_of(phase));
-        benchmark::RegisterBenchmark(phase.c_str(), [row, set, options, kept, packed,
-                                                     full_name = registered.back()](benchmark::State& state) {
-            run_hook(options.hooks.before, full_name);
-            for (auto _ : state) {
-                state.SetIterationTime(
-                    next_phase(packed ? kept->packed : kept->scalar, packed, *row, set, options.measure));
-            }
-            run_hook(options.hooks.after);
-        })->UseManualTime()->Iterations(1);
-    }
-}
-
-void register_form_benchmark(const RowEntry* row, const FormEntry* form, const WorkingSet& set,
-                             const RowBenchmarkOptions& options, const std::shared_ptr<ScalarTimes>& kept,
-                             std::vector<std::string>& registered) {
-    const std::string name = form_name(*form) + "/elements:" + std::to_string(set.element_count);
-    registered.push_back(library_name_of(name));
-    benchmark::RegisterBenchmark(name.c_str(), [row, form, set, options, kept, name,
-                                                full_name = registered.back()](benchmark::State& state) {
-        run_hook(options.hooks.before, full_name);
-        const double scalar_seconds = scalar_seconds_of(*kept, *row, set, options.measure);
-        double wide_seconds = 0.0;
-        double narrow_seconds = 0.0;
-        for (auto _ : state) {
-            // Each fills its buffers from the generator's seed: the same data.
-            wide_seconds = options.form_packed(*form, workload_of(set)).simd_seconds;
-            narrow_seconds = options.row_packed(*row, workload_of(set)).simd_seconds;
-            state.SetIterationTime(wide_seconds + narrow_seconds);
+// Registers a benchmark of a kind under `name`. A repetition: the hook before
+// it; `timed()` in the library's one timed iteration; then the measurement that
+// `measured(timed)` makes of it, which may measure a reference outside the
+// timed iteration, its counters, and the rates the run keeps; then the hook
+// after it.
+template <class TimedPart, class MeasuredPart>
+void register_benchmark(const std::string& name, const BenchmarkKind& kind, TimedPart timed, MeasuredPart measured,
+                        Registration& registration) {
+    registration.registered.push_back(library_name_of(name));
+    const BenchmarkKind* const counted_as = &kind;
+    RunRecord* const record = &registration.record;
+    const RepetitionHooks hooks = registration.options.hooks;
+    benchmark::RegisterBenchmark(name.c_str(), [counted_as, timed, measured, record, hooks, name,
+                                                full_name = registration.registered.back()](benchmark::State& state) {
+        if (hooks.before) {
+            hooks.before(full_name);
         }
-        run_hook(options.hooks.after);
-        const RowRates rates = rates_of(wide_seconds, scalar_seconds);
-        state.counters[counter::wide_packed_rate] = rates.simd_rate;
-        keep_rate(name, "packed", rates.simd_rate, options.core_hz);
-        state.counters[counter::over_128] = rates_of(wide_seconds, narrow_seconds).speedup;
-        state.counters[counter::speedup] = rates.speedup;
-        // The row's buffers, read and written as its own packed phase does.
-        state.counters[counter::wide_packed_bytes_per_second] =
-            phase_bytes(*row, set.element_count, set.pass_count, 1) / wide_seconds;
-        if (options.core_hz > 0.0) {
-            state.counters[counter::wide_packed_cycles_per_block] =
-                wide_seconds * options.core_hz / phase_blocks(*form, set.element_count, set.pass_count);
-        }
-        state.counters[counter::working_set] = working_set_counter(*row, set.element_count);
-    })->UseManualTime()->Iterations(1);
-}
-
-void register_threaded_benchmark(const ThreadedRow& threaded, std::size_t threads, const RepetitionHooks& hooks,
-                                 double core_hz, std::vector<std::string>& registered) {
-    const std::string name = mnemonic_of(*threaded.row) + "/elements:" + std::to_string(threaded.set.element_count) +
-                             "/threads:" + std::to_string(threads);
-    registered.push_back(library_name_of(name));
-    benchmark::RegisterBenchmark(name.c_str(), [threaded, threads, hooks, core_hz, name,
-                                                full_name = registered.back()](benchmark::State& state) {
-        const RowEntry& row = *threaded.row;
-        const WorkingSet& set = threaded.set;
-        run_hook(hooks.before, full_name);
-        PhaseDurations aggregate;
-        bool measured = true;
+        Timed repetition;
         for (auto _ : state) {
-            measured = measure_threaded(threaded, aggregate);
-            if (!measured) {
-                state.SkipWithError(threaded_failure().c_str());
+            repetition = timed();
+            if (!repetition.measured) {
+                record->note_failure(repetition.failure);
+                state.SkipWithError(repetition.failure.c_str());
                 break;
             }
-            state.SetIterationTime(aggregate.simd_seconds + aggregate.scalar_seconds);
+            state.SetIterationTime(repetition.manual_seconds());
         }
-        run_hook(hooks.after);
-        if (!measured) {
-            return;
+        if (repetition.measured) {
+            const Measurement measurement = measured(repetition);
+            const Counted counted = count(*counted_as, measurement);
+            state.counters = counted.counters;
+            for (const auto& [phase, rate] : counted.rates) {
+                record->keep_rate(name, phase, rate, measurement.core_hz);
+            }
         }
-        OneThreadReference& reference = *threaded.reference;
-        if (reference.empty()) {
-            const PhaseDurations alone = threaded.measure(row, workload_of(set));
-            reference.keep(alone.simd_seconds, alone.scalar_seconds);
+        if (hooks.after) {
+            hooks.after();
         }
-        const ThreadedCounters counters = threaded_counters(row, set, threads, aggregate, reference.median());
-        state.counters[counter::packed_rate] = counters.packed_rate;
-        keep_rate(name, "packed", counters.packed_rate, core_hz);
-        keep_rate(name, "scalar", counters.scalar_rate, core_hz);
-        state.counters[counter::scalar_rate] = counters.scalar_rate;
-        state.counters[counter::speedup] = counters.speedup;
-        state.counters[counter::packed_bytes_per_second] = counters.packed_bytes_per_second;
-        state.counters[counter::scalar_bytes_per_second] = counters.scalar_bytes_per_second;
-        state.counters[counter::threaded_packed_scaling] = counters.packed_scaling;
-        state.counters[counter::threaded_scalar_scaling] = counters.scalar_scaling;
-        state.counters[counter::threaded_cores] = static_cast<double>(threads);
-        state.counters[counter::working_set] = working_set_counter(row, set.element_count);
     })->UseManualTime()->Iterations(1);
 }
 
-// The row's benchmarks at every thread count above one.
-void register_threaded_row(const RowEntry* row, const WorkingSet& set, const RowBenchmarkOptions& options,
-                           const std::shared_ptr<OneThreadReference>& reference, std::vector<std::string>& registered) {
+// A row at a size, and what the benchmarks beside its own read of it.
+struct RowAtSize {
+    const RowEntry* row;
+    WorkingSet set;
+    std::string name;           // its own benchmark's, ROW/elements:N
+    RowMeasurements* measured;  // its own benchmark's repetitions
+};
+
+// The row's reference (RowMeasurements::reference), measured where its own
+// benchmark did not run.
+PhaseDurations reference_of(const RowAtSize& at, RowMeasure* measure) {
+    return at.measured->reference([&] { return measure(*at.row, workload_of(at.set)); });
+}
+
+// The row's own benchmark: both phases of one measurement.
+void register_row(const RowAtSize& at, Registration& registration) {
+    RowMeasure* const measure = registration.options.measure;
+    const double core_hz = registration.options.core_hz;
+    register_benchmark(
+        at.name, ROW_KIND, [at, measure] { return Timed(measure(*at.row, workload_of(at.set))); },
+        [at, core_hz](const Timed& timed) {
+            at.measured->keep(timed.phases);
+            return Measurement{at.row, nullptr, at.set, 1, timed.phases, {}, core_hz};
+        },
+        registration);
+}
+
+// Its phases alone: the next phase of the row's own repetitions, or, where none
+// is left (a shuffled order, a filter that leaves the row's own benchmark out),
+// a measurement of its own.
+void register_phases(const RowAtSize& at, Registration& registration) {
+    RowMeasure* const measure = registration.options.measure;
+    for (const bool packed : {true, false}) {
+        register_benchmark(
+            at.name + (packed ? "/phase:packed" : "/phase:scalar"), PHASE_KIND,
+            [at, measure, packed] {
+                double seconds = 0.0;
+                if (!at.measured->take_phase(packed, seconds)) {
+                    const PhaseDurations own = measure(*at.row, workload_of(at.set));
+                    seconds = packed ? own.simd_seconds : own.scalar_seconds;
+                }
+                return Timed({seconds, 0.0});
+            },
+            [at](const Timed&) { return Measurement{at.row, nullptr, at.set, 1, {}, {}, 0.0}; }, registration);
+    }
+}
+
+// The row on each count of threads above one, on the first cores.
+void register_threaded(const RowAtSize& at, Registration& registration) {
+    const RowBenchmarkOptions& options = registration.options;
     for (const std::size_t threads : options.thread_counts) {
         if (threads < 2) {
             continue;
         }
-        ThreadedRow threaded{row, set, std::vector<int>(options.cores.begin(), options.cores.begin() + threads),
-                             options.measure, reference};
-        register_threaded_benchmark(threaded, threads, options.hooks, options.core_hz, registered);
+        const ThreadedRow threaded{at.row, at.set, cores_for(threads, options.cores), options.measure};
+        RowMeasure* const measure = options.measure;
+        const double core_hz = options.core_hz;
+        register_benchmark(
+            at.name + "/threads:" + std::to_string(threads), THREADED_KIND,
+            [threaded] {
+                Timed repetition;
+                repetition.measured = measure_threaded(threaded, repetition.phases, repetition.failure);
+                return repetition;
+            },
+            [at, threads, measure, core_hz](const Timed& timed) {
+                return Measurement{at.row, nullptr, at.set, threads, timed.phases, reference_of(at, measure), core_hz};
+            },
+            registration);
     }
 }
 
+// A wider form at the row's size. The form's packed phase is compared with the
+// row's 128-bit packed phase, timed beside it on the same data, and with the
+// row's scalar phase, its reference's. A wide benchmark does not time a scalar
+// phase of its own: the scalar phase takes 3 to 10 times as long as the packed
+// one, and would make each wide repetition several times longer for a figure
+// the row's benchmark has just measured; and the forms' translation units are
+// built with AVX's flags, so that a scalar phase of theirs would be
+// VEX-encoded code, not the row's baseline scalar code that the speedup is a
+// quotient by.
+void register_form(const RowAtSize& at, const FormEntry* form, Registration& registration) {
+    const RowBenchmarkOptions& options = registration.options;
+    FormPackedMeasure* const form_packed = options.form_packed;
+    RowMeasure* const row_packed = options.row_packed;
+    RowMeasure* const measure = options.measure;
+    const double core_hz = options.core_hz;
+    register_benchmark(
+        form_name(*form) + "/elements:" + std::to_string(at.set.element_count), FORM_KIND,
+        [at, form, form_packed, row_packed] {
+            // Each fills its buffers from the generator's seed: the same data.
+            const double wide = form_packed(*form, workload_of(at.set)).simd_seconds;
+            const double narrow = row_packed(*at.row, workload_of(at.set)).simd_seconds;
+            return Timed({wide, 0.0}, narrow);
+        },
+        [at, form, measure, core_hz](const Timed& timed) {
+            const double scalar = reference_of(at, measure).scalar_seconds;
+            return Measurement{at.row, form, at.set, 1, {timed.phases.simd_seconds, scalar}, {timed.beside, 0.0},
+                               core_hz};
+        },
+        registration);
+}
+
 }  // namespace
-
-std::string library_name_of(const std::string& name) { return name + "/iterations:1/manual_time"; }
-
-const PhaseSamples& measured_rates() { return samples(); }
 
 std::vector<Split> splits_of(const PhaseSamples& kept) {
     std::vector<Split> splits;
@@ -348,73 +295,30 @@ std::string unjudged_line(const PhaseSamples& kept) {
 }
 
 std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches,
-                                                 const RowBenchmarkOptions& options) {
+                                                 const RowBenchmarkOptions& options, RunRecord& record) {
     std::vector<std::string> registered;
-    const double core_hz = options.core_hz;
-    RowMeasure* const measure = options.measure;
+    Registration registration{options, record, registered};
+    const auto& counts = options.thread_counts;
+    const bool one_thread = std::find(counts.begin(), counts.end(), std::size_t{1}) != counts.end();
     for_each_offered_group(companion_groups(), features, [&](const Group& group) {
-        for (const RowEntry& entry : group) {
-            const RowEntry* row = &entry;
-            const std::vector<const FormEntry*> forms = offered_forms_of(row->name, features);
-            for (const WorkingSet& set : working_sets(entry, caches)) {
-                const std::string name = mnemonic_of(*row) + "/elements:" + std::to_string(set.element_count);
-                const std::shared_ptr<PhaseTimes> kept = options.phases ? std::make_shared<PhaseTimes>() : nullptr;
-                const std::shared_ptr<ScalarTimes> scalar = forms.empty() ? nullptr : std::make_shared<ScalarTimes>();
-                const auto reference = std::make_shared<OneThreadReference>();
-                const RepetitionHooks hooks = options.hooks;
-                const auto& counts = options.thread_counts;
-                if (std::find(counts.begin(), counts.end(), std::size_t{1}) == counts.end()) {
-                    register_threaded_row(row, set, options, reference, registered);
+        for (const RowEntry& row : group) {
+            const std::vector<const FormEntry*> forms = offered_forms_of(row.name, features);
+            for (const WorkingSet& set : working_sets(row, caches)) {
+                const std::string name = mnemonic_of(row) + "/elements:" + std::to_string(set.element_count);
+                const RowAtSize at{&row, set, name, &record.row(name)};
+                if (one_thread) {
+                    register_row(at, registration);
+                    if (options.phases) {
+                        register_phases(at, registration);
+                    }
+                }
+                register_threaded(at, registration);
+                if (!one_thread) {
                     continue;
                 }
-                registered.push_back(library_name_of(name));
-                benchmark::RegisterBenchmark(name.c_str(), [row, set, measure, core_hz, kept, scalar, reference, hooks,
-                                                            name, full_name = registered.back()](benchmark::State& state) {
-                    double simd_seconds = 0.0;
-                    double scalar_seconds = 0.0;
-                    run_hook(hooks.before, full_name);
-                    for (auto _ : state) {
-                        const PhaseDurations durations = measure(*row, workload_of(set));
-                        simd_seconds = durations.simd_seconds;
-                        scalar_seconds = durations.scalar_seconds;
-                        state.SetIterationTime(simd_seconds + scalar_seconds);
-                    }
-                    run_hook(hooks.after);
-                    if (kept) {
-                        kept->packed.push_back(simd_seconds);
-                        kept->scalar.push_back(scalar_seconds);
-                    }
-                    if (scalar) {
-                        scalar->repetitions.push_back(scalar_seconds);
-                    }
-                    reference->keep(simd_seconds, scalar_seconds);
-                    // One iteration: its figures are the repetition's.
-                    const RowRates rates = rates_of(simd_seconds, scalar_seconds);
-                    keep_rate(name, "packed", rates.simd_rate, core_hz);
-                    keep_rate(name, "scalar", rates.scalar_rate, core_hz);
-                    state.counters[counter::packed_rate] = rates.simd_rate;
-                    state.counters[counter::scalar_rate] = rates.scalar_rate;
-                    state.counters[counter::speedup] = rates.speedup;
-                    state.counters[counter::packed_bytes_per_second] =
-                        phase_bytes(*row, set.element_count, set.pass_count, 1) / simd_seconds;
-                    state.counters[counter::scalar_bytes_per_second] =
-                        phase_bytes(*row, set.element_count, set.pass_count, row->scalar_buffers_written) /
-                        scalar_seconds;
-                    if (core_hz > 0.0) {
-                        state.counters[counter::packed_cycles_per_block] =
-                            simd_seconds * core_hz / phase_blocks(*row, set.element_count, set.pass_count);
-                        state.counters[counter::scalar_cycles_per_step] =
-                            scalar_seconds * core_hz / phase_steps(*row, set.element_count, set.pass_count);
-                    }
-                    state.counters[counter::working_set] = working_set_counter(*row, set.element_count);
-                })->UseManualTime()->Iterations(1);
-                if (options.phases) {
-                    register_phase_benchmarks(name, row, set, options, kept, registered);
-                }
-                register_threaded_row(row, set, options, reference, registered);
                 for (const FormEntry* form : forms) {
                     if (form_fits(*form, set.element_count)) {
-                        register_form_benchmark(row, form, set, options, scalar, registered);
+                        register_form(at, form, registration);
                     }
                 }
             }

@@ -3,8 +3,7 @@
 // The rows as Google Benchmark benchmarks, for simdspeed-stats.
 
 #include <cstddef>
-#include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "driver/cpu_features.h"
 #include "driver/report_sequence.h"
 #include "companion/modes.h"
+#include "companion/run_record.h"
 #include "companion/working_sets.h"
 
 namespace simdspeed {
@@ -55,12 +55,19 @@ CacheSizes reported_cache_sizes();
 // (packed), its quotient by the 128-bit rate beside it (over_128) and by the
 // row's scalar rate (speedup), its bandwidth (packed_bytes_per_second), its
 // cycles per wide block (packed_cycles_per_block, with the clock) and
-// working_set. The scalar rate is that of the row's own benchmark at that size
-// in this run, the median of its repetitions; where that did not run, one
-// measurement of the row's made for the purpose.
+// working_set.
+//
+// The forms' scalar rate, and the one-thread rates that the threads' scaling
+// is over, are those of the row's own benchmark at that size in this run, the
+// medians of its repetitions; where that did not run, one measurement of the
+// row's made for the purpose, for all of them.
+//
+// Each kind of benchmark, a row, a phase alone, a wider form and a row on
+// threads, builds its counters from what it measured in one place
+// (companion/benchmark_counters.h).
 struct RepetitionHooks {
-    void (*before)(const std::string& benchmark) = nullptr;  // the library's name of the benchmark
-    void (*after)() = nullptr;
+    std::function<void(const std::string& benchmark)> before;  // the library's name of the benchmark
+    std::function<void()> after;
 };
 
 // How a wider form's benchmark measures: the form's packed phase, and the row's
@@ -77,31 +84,21 @@ struct RowBenchmarkOptions {
     bool phases = false;
     RepetitionHooks hooks;
     // The thread counts to measure each row at (1: the benchmarks above), and
-    // the cores of the threads, one each, in order.
+    // the cores the threads may run on: T threads on cores_for(T, cores).
     std::vector<std::size_t> thread_counts = {1};
     std::vector<int> cores;
 };
 
+// The benchmarks keep what they measure in `record` (companion/run_record.h),
+// which lasts as long as they may run.
 std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, const CacheSizes& caches,
-                                                 const RowBenchmarkOptions& options = {});
-
-// One repetition of a phase: its rate (element operations per second) and the
-// core's clock the run names for it (cycles per second; 0: unknown).
-struct PhaseRepetition {
-    double rate;
-    double core_hz;
-};
-
-// The repetitions of each benchmark, by the benchmark's name as registered and
-// by phase ("packed", "scalar"; a wider form's "packed"), in the order they
-// were measured: what tells a benchmark that runs in two modes.
-using PhaseSamples = std::map<std::string, std::map<std::string, std::vector<PhaseRepetition>>>;
-const PhaseSamples& measured_rates();
+                                                 const RowBenchmarkOptions& options, RunRecord& record);
 
 // The benchmarks whose repetitions of a phase fell into two modes
-// (companion/modes.h), judged on their cycles per element operation, the clock
-// over the rate (where a repetition's clock is unknown, the phase's are judged
-// on seconds per element operation, which give the same verdict at one clock).
+// (companion/modes.h), from the repetitions the run kept (RunRecord::rates),
+// judged on their cycles per element operation, the clock over the rate (where a
+// repetition's clock is unknown, the phase's are judged on seconds per element
+// operation, which give the same verdict at one clock).
 struct Split {
     std::string benchmark;
     std::string phase;
@@ -126,14 +123,5 @@ std::string unjudged_line(const PhaseSamples& samples);
 // The name the library gives a benchmark registered under `name`: each runs
 // one iteration of manual time.
 std::string library_name_of(const std::string& name);
-
-// Packed blocks and scalar steps of a phase at a size, and a form's blocks.
-double phase_blocks(const RowEntry& row, std::uint64_t element_count, int pass_count);
-double phase_blocks(const FormEntry& form, std::uint64_t element_count, int pass_count);
-double phase_steps(const RowEntry& row, std::uint64_t element_count, int pass_count);
-
-// Bytes a phase reads and writes in the buffers: each buffer is read once per
-// pass, and each buffer that the phase stores into is written once per pass.
-double phase_bytes(const RowEntry& row, std::uint64_t element_count, int pass_count, std::size_t buffers_written);
 
 }  // namespace simdspeed

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,8 @@
 #include "companion/progress.h"
 #include "companion/replaced_file.h"
 #include "companion/row_benchmarks.h"
+#include "companion/run_record.h"
 #include "companion/stats_options.h"
-#include "companion/thread_benchmarks.h"
 #include "companion/threads.h"
 #include "harness/aligned_buffer.h"
 
@@ -38,12 +39,14 @@ namespace {
 // only once a buffer is touched, and the context is written before anything is
 // measured: it says what a probe buffer of two huge pages got then, and the
 // output's end (simdspeed_pages_granted) what every buffer got.
-simdspeed::AlignedBuffer::HugePageCounts probe_counts;
-bool huge_pages_used = false;
+struct Pages {
+    bool huge = false;  // --simdspeed_huge_pages=true
+    simdspeed::AlignedBuffer::HugePageCounts probe;  // the counts once the probe was made
+};
 
-std::string pages_context() {
+std::string pages_context(Pages& pages) {
     using simdspeed::AlignedBuffer;
-    if (!huge_pages_used) {
+    if (!pages.huge) {
         return "4 KiB (--simdspeed_huge_pages=true asks for 2 MiB pages for buffers of 2 MiB and more)";
     }
     const std::size_t bytes = 2 * AlignedBuffer::HUGE_PAGE_BYTES;
@@ -52,7 +55,8 @@ std::string pages_context() {
         std::memset(probe, 1, bytes);
         AlignedBuffer::release(probe);
     }
-    probe_counts = AlignedBuffer::huge_page_counts();
+    pages.probe = AlignedBuffer::huge_page_counts();
+    const AlignedBuffer::HugePageCounts& probe_counts = pages.probe;
     const char* const small = "4 KiB";
     if (probe_counts.asked == 0) {
         return std::string(small) + " (huge pages are not asked for on this system)";
@@ -67,11 +71,11 @@ std::string pages_context() {
 }
 
 // What every buffer that asked for huge pages got, the probe's aside.
-std::string pages_granted() {
+std::string pages_granted(const Pages& pages) {
     const simdspeed::AlignedBuffer::HugePageCounts counts = simdspeed::AlignedBuffer::huge_page_counts();
-    const std::uint64_t asked = counts.asked - probe_counts.asked;
-    const std::uint64_t granted = counts.granted - probe_counts.granted;
-    const std::uint64_t unknown = counts.unknown - probe_counts.unknown;
+    const std::uint64_t asked = counts.asked - pages.probe.asked;
+    const std::uint64_t granted = counts.granted - pages.probe.granted;
+    const std::uint64_t unknown = counts.unknown - pages.probe.unknown;
     std::string text = "transparent huge pages granted for " + std::to_string(granted) + " of " +
                        std::to_string(asked) + " buffers of 2 MiB and more";
     if (unknown != 0) {
@@ -83,7 +87,7 @@ std::string pages_granted() {
 // What the results were measured on, in the output's context, and what they
 // hold of the wider forms.
 void add_context(const simdspeed::CacheSizes& caches, const simdspeed::CoreClock& clock,
-                 const simdspeed::SupportTable& support) {
+                 const simdspeed::SupportTable& support, Pages& pages) {
     benchmark::AddCustomContext("simdspeed_caches", "L1d " + std::to_string(caches.l1d) + ", L2 " +
                                                         std::to_string(caches.l2) + ", L3 " +
                                                         std::to_string(caches.l3) + " bytes (0: not reported)");
@@ -105,7 +109,7 @@ void add_context(const simdspeed::CacheSizes& caches, const simdspeed::CoreClock
     std::snprintf(spread, sizeof(spread), "median %.0f, best %.0f, lowest %.0f of %d chains", clock.median, clock.best,
                   clock.lowest, clock.chains);
     benchmark::AddCustomContext("simdspeed_core_hz_spread", spread);
-    benchmark::AddCustomContext("simdspeed_pages", pages_context());
+    benchmark::AddCustomContext("simdspeed_pages", pages_context(pages));
     benchmark::AddCustomContext("simdspeed_widths", simdspeed::widths_offered(support));
     benchmark::AddCustomContext("simdspeed_no_form", simdspeed::forms_absent(caches));
     benchmark::AddCustomContext("simdspeed_form_notes", simdspeed::form_notes());
@@ -136,21 +140,31 @@ int bad_request(const std::string& reason) {
     return 2;
 }
 
-// What the hooks around each repetition work on: the run's progress line, and
-// what an interrupted run keeps.
+// A run: what it was asked, what it keeps while it measures, and where its
+// results go. main owns the one run and hands it to each step.
 struct Run {
+    simdspeed::StatsRequest request;
+    simdspeed::SupportTable support{};
+    std::vector<int> cores;  // those this process may use
+    std::vector<std::size_t> thread_counts;
+    // The library's command line, which it reads its name from for as long as it runs.
+    std::vector<std::string> library_command;
+    simdspeed::ReplacedFile out;
+    std::unique_ptr<simdspeed::CheckedFileReporter> file;
+    std::unique_ptr<simdspeed::CheckedFileReporter> console;
     std::unique_ptr<simdspeed::ProgressLine> progress;
-    const simdspeed::StatsRequest* request = nullptr;
-    simdspeed::ReplacedFile* out = nullptr;
-    const simdspeed::CheckedFileReporter* file = nullptr;
+    std::size_t selected = 0;  // the benchmarks the filter selects
+    Pages pages;
+    simdspeed::CacheSizes caches;  // as the machine reported them (0: not reported)
+    simdspeed::CoreClock clock;    // the estimate before anything was measured
+    simdspeed::RunRecord record;
 };
-Run run;
 
 // On SIGINT or SIGTERM, before the next repetition: the benchmarks done so far
 // go, as a complete file, beside the output file under a name of their own
 // (F.partial), the output file is left as it was, and the process ends with the
 // signal's conventional status.
-void stop_if_interrupted() {
+void stop_if_interrupted(Run& run) {
     const int signal_number = simdspeed::noted_interruption();
     if (signal_number == 0) {
         return;
@@ -159,12 +173,12 @@ void stop_if_interrupted() {
     std::fflush(stdout);
     const std::string done = std::to_string(run.progress->benchmarks_done()) + " of " +
                              std::to_string(run.progress->benchmarks()) + " benchmarks";
-    const std::string& target = run.request->out_path;
+    const std::string& target = run.request.out_path;
     if (target.empty()) {
         std::fprintf(stderr, "simdspeed-stats: interrupted by %s after %s; no output file was asked for\n",
                      simdspeed::signal_name(signal_number), done.c_str());
     } else {
-        run.out->discard();
+        run.out.discard();
         benchmark::AddCustomContext("simdspeed_partial", std::string("interrupted by ") +
                                                              simdspeed::signal_name(signal_number) + " after " + done);
         const std::string partial = target + ".partial";
@@ -190,159 +204,192 @@ void stop_if_interrupted() {
     std::_Exit(simdspeed::interrupted_status(signal_number));
 }
 
-void before_repetition(const std::string& benchmark) {
-    stop_if_interrupted();
+void before_repetition(Run& run, const std::string& benchmark) {
+    stop_if_interrupted(run);
     // The name as registered, without what the library adds to every one.
     const std::string added = simdspeed::library_name_of("");
     run.progress->begin(benchmark.substr(0, benchmark.size() - added.size()));
 }
 
-void after_repetition() { run.progress->end(); }
+void after_repetition(Run& run) { run.progress->end(); }
 
-}  // namespace
+// A width asked for that this machine does not offer has no benchmarks here:
+// refused with the reason, rather than run without it, or refused as a filter
+// that matches nothing. Empty where every width asked for is offered.
+std::string width_refused(const Run& run) {
+    for (const unsigned bits : simdspeed::form_widths()) {
+        const std::string why = simdspeed::why_width_not_offered(bits, run.support);
+        if (!why.empty() && simdspeed::filter_asks_for_width(run.request.filter, bits)) {
+            return std::to_string(bits) + "-bit forms are not offered here: " + why;
+        }
+    }
+    return "";
+}
 
-int main(int argc, char** argv) {
+// The output file is written under a name of its own beside its target, and
+// takes the target's place only once it is complete; the library writes it
+// there. Ten repetitions, in milliseconds, and a console table that shows their
+// aggregates (a JSON or CSV display, and the output file, keep every
+// repetition), unless the command line asks otherwise: a flag given later takes
+// the place of these. False, with the reason, where the file cannot be made.
+bool prepare_library_command(const char* program, Run& run, std::string& reason) {
+    const simdspeed::StatsRequest& request = run.request;
+    std::vector<std::string> library_arguments = request.library_arguments;
+    if (!request.out_path.empty()) {
+        std::string why;
+        if (!run.out.open(request.out_path, why)) {
+            reason = "cannot write " + request.out_path + ": " + why;
+            return false;
+        }
+        for (std::string& argument : library_arguments) {
+            if (argument.rfind("--benchmark_out=", 0) == 0) {
+                argument = "--benchmark_out=" + run.out.path();
+            }
+        }
+    }
+    run.library_command = {program, "--benchmark_repetitions=10", "--benchmark_time_unit=ms"};
+    if (request.display_format == "console") {
+        run.library_command.push_back("--benchmark_display_aggregates_only=true");
+    }
+    run.library_command.insert(run.library_command.end(), library_arguments.begin(), library_arguments.end());
+    return true;
+}
+
+// Hands the library its command line; false where it finds an argument it does
+// not know, which it has named.
+bool initialize_library(Run& run) {
+    std::vector<char*> arguments;
+    for (std::string& argument : run.library_command) {
+        arguments.push_back(&argument[0]);
+    }
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
+    return !benchmark::ReportUnrecognizedArguments(count, arguments.data());
+}
+
+// Registers the benchmarks, after the context that says what they run on: the
+// number of them that the filter selects.
+std::size_t register_benchmarks(Run& run) {
+    simdspeed::AlignedBuffer::use_huge_pages(run.pages.huge);
+    run.caches = simdspeed::reported_cache_sizes();
+    const simdspeed::CacheSizes& caches = run.caches;
+    // The clock before anything is measured.
+    run.clock = simdspeed::measure_core_clock();
+    add_context(caches, run.clock, run.support, run.pages);
+    simdspeed::RowBenchmarkOptions options;
+    options.core_hz = run.clock.median;
+    options.phases = run.request.phases;
+    options.hooks = {[&run](const std::string& benchmark) { before_repetition(run, benchmark); },
+                     [&run] { after_repetition(run); }};
+    options.thread_counts = run.thread_counts;
+    options.cores = run.cores;
+    if (run.thread_counts.back() > 1) {
+        std::string used;
+        for (const int core : simdspeed::cores_for(run.thread_counts.back(), run.cores)) {
+            used += (used.empty() ? "" : ",") + std::to_string(core);
+        }
+        benchmark::AddCustomContext("simdspeed_cores", used + " (T threads run on the first T)");
+    }
+    std::size_t selected = 0;
+    for (const std::string& name :
+         simdspeed::register_row_benchmarks(simdspeed::features_of(run.support), caches, options, run.record)) {
+        selected += simdspeed::filter_selects(run.request.filter, name) ? 1 : 0;
+    }
+    return selected;
+}
+
+// Step one: reads the request and plans its benchmarks, or ends the run with
+// the status it is to end with (help, the version, a request that cannot be
+// run).
+std::optional<int> plan(int argc, char** argv, Run& run) {
     keep_large_buffers_in_the_heap();
     // With no standard output the first file opened would take its place.
     if (!simdspeed::standard_output_open()) {
         std::fputs("simdspeed-stats: standard output is closed; nothing was measured\n", stderr);
         return 1;
     }
-    const simdspeed::StatsRequest request = simdspeed::parse_stats_request({argv + 1, argv + argc});
-    if (request.help) {
-        std::fputs(simdspeed::stats_help().c_str(), stdout);
-        return simdspeed::standard_output_written() ? 0 : 1;
-    }
-    if (request.version) {
-        std::fputs(simdspeed::stats_version().c_str(), stdout);
+    run.request = simdspeed::parse_stats_request({argv + 1, argv + argc});
+    const simdspeed::StatsRequest& request = run.request;
+    if (request.help || request.version) {
+        std::fputs((request.help ? simdspeed::stats_help() : simdspeed::stats_version()).c_str(), stdout);
         return simdspeed::standard_output_written() ? 0 : 1;
     }
     if (!request.error.empty()) {
         return bad_request(request.error);
     }
-    // A width asked for that this machine does not offer has no benchmarks
-    // here: refused with the reason, rather than run without it, or refused as
-    // a filter that matches nothing.
-    const simdspeed::SupportTable support = simdspeed::detect_extension_support();
-    for (const unsigned bits : simdspeed::form_widths()) {
-        const std::string why = simdspeed::why_width_not_offered(bits, support);
-        if (!why.empty() && simdspeed::filter_asks_for_width(request.filter, bits)) {
-            return bad_request(std::to_string(bits) + "-bit forms are not offered here: " + why);
-        }
+    run.support = simdspeed::detect_extension_support();
+    const std::string refused = width_refused(run);
+    if (!refused.empty()) {
+        return bad_request(refused);
     }
-
     // The thread counts, each thread on a core of its own among those this
     // process may use.
-    const std::vector<int> cores = simdspeed::allowed_cores();
-    std::vector<std::size_t> thread_counts;
-    std::string threads_error;
-    if (!simdspeed::parse_thread_counts(request.threads, cores.size(), thread_counts, threads_error)) {
-        return bad_request(threads_error);
+    run.cores = simdspeed::allowed_cores();
+    std::string reason;
+    if (!simdspeed::parse_thread_counts(request.threads, run.cores.size(), run.thread_counts, reason)) {
+        return bad_request(reason);
     }
-
-    // The output file is written under a name of its own beside its target, and
-    // takes the target's place only once it is complete.
-    simdspeed::ReplacedFile out;
-    std::vector<std::string> library_arguments = request.library_arguments;
-    if (!request.out_path.empty()) {
-        std::string reason;
-        if (!out.open(request.out_path, reason)) {
-            return bad_request("cannot write " + request.out_path + ": " + reason);
-        }
-        for (std::string& argument : library_arguments) {
-            if (argument.rfind("--benchmark_out=", 0) == 0) {
-                argument = "--benchmark_out=" + out.path();
-            }
-        }
+    if (!prepare_library_command(argv[0], run, reason)) {
+        return bad_request(reason);
     }
-
-    // Ten repetitions, in milliseconds, and a console table that shows their
-    // aggregates (a JSON or CSV display, and the output file, keep every
-    // repetition), unless the command line asks otherwise: a flag given later
-    // takes the place of these.
-    std::vector<std::string> given = {argv[0], "--benchmark_repetitions=10", "--benchmark_time_unit=ms"};
-    if (request.display_format == "console") {
-        given.push_back("--benchmark_display_aggregates_only=true");
-    }
-    given.insert(given.end(), library_arguments.begin(), library_arguments.end());
-    std::vector<char*> arguments;
-    for (std::string& argument : given) {
-        arguments.push_back(&argument[0]);
-    }
-    int count = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+    if (!initialize_library(run)) {
         return 2;  // the library has named the argument
     }
-
-    huge_pages_used = request.huge_pages;
-    simdspeed::AlignedBuffer::use_huge_pages(huge_pages_used);
-    const simdspeed::CacheSizes caches = simdspeed::reported_cache_sizes();
-    // The clock before anything is measured.
-    const simdspeed::CoreClock clock = simdspeed::measure_core_clock();
-    add_context(caches, clock, support);
-    simdspeed::RowBenchmarkOptions options;
-    options.core_hz = clock.median;
-    options.phases = request.phases;
-    options.hooks = {before_repetition, after_repetition};
-    options.thread_counts = thread_counts;
-    options.cores.assign(cores.begin(), cores.begin() + static_cast<std::ptrdiff_t>(thread_counts.back()));
-    if (thread_counts.back() > 1) {
-        std::string used;
-        for (const int core : options.cores) {
-            used += (used.empty() ? "" : ",") + std::to_string(core);
-        }
-        benchmark::AddCustomContext("simdspeed_cores", used + " (T threads run on the first T)");
-    }
-    std::size_t selected = 0;
-    for (const std::string& name : simdspeed::register_row_benchmarks(simdspeed::features_of(support), caches, options)) {
-        selected += simdspeed::filter_selects(request.filter, name) ? 1 : 0;
-    }
-    if (selected == 0) {
+    run.pages.huge = request.huge_pages;
+    run.selected = register_benchmarks(run);
+    if (run.selected == 0) {
         return bad_request("no benchmark matches --benchmark_filter=" + request.filter);
     }
+    return std::nullopt;
+}
 
-    simdspeed::CheckedFileReporter file(request.out_format);
+// Step two: runs the benchmarks, with the progress line and the interruptions
+// watched for, or ends the run where none ran.
+std::optional<int> run_benchmarks(Run& run) {
+    run.file = std::make_unique<simdspeed::CheckedFileReporter>(run.request.out_format);
     // The console's JSON carries what the file does; other formats are the library's own.
-    simdspeed::CheckedFileReporter console(request.display_format == "json" ? "json" : "");
+    run.console = std::make_unique<simdspeed::CheckedFileReporter>(run.request.display_format == "json" ? "json" : "");
     // A benchmark whose repetitions ran in two modes, which the processor
     // chose, is named beside the results, for scripts to read; and what the
     // run knows of itself, as one object (companion/output_document.h).
-    const simdspeed::RunFacts facts = {support, caches, clock, cores, thread_counts, huge_pages_used, probe_counts};
-    const auto trailer = [facts] {
-        const std::vector<simdspeed::Split> found = simdspeed::splits_of(simdspeed::measured_rates());
+    const auto trailer = [&run] {
+        const std::vector<simdspeed::Split> found = simdspeed::splits_of(run.record.rates());
         const std::string splits = simdspeed::splits_json(found);
-        return (huge_pages_used ? splits + ",\n  \"simdspeed_pages_granted\": \"" + pages_granted() + "\"" : splits) +
+        const simdspeed::RunFacts facts = {run.support,      run.caches,     run.clock,      run.cores,
+                                           run.thread_counts, run.pages.huge, run.pages.probe};
+        return (run.pages.huge ? splits + ",\n  \"simdspeed_pages_granted\": \"" + pages_granted(run.pages) + "\""
+                               : splits) +
                ",\n  " +
                simdspeed::output_document(facts, found, simdspeed::AlignedBuffer::huge_page_counts(),
                                           simdspeed::noted_interruption());
     };
-    file.set_json_trailer(trailer);
-    console.set_json_trailer(trailer);
-    run.progress = std::make_unique<simdspeed::ProgressLine>(stderr, simdspeed::is_terminal(stderr), selected,
-                                                             request.repetitions);
-    run.request = &request;
-    run.out = &out;
-    run.file = &file;
+    run.file->set_json_trailer(trailer);
+    run.console->set_json_trailer(trailer);
+    run.progress = std::make_unique<simdspeed::ProgressLine>(stderr, simdspeed::is_terminal(stderr), run.selected,
+                                                             run.request.repetitions);
     simdspeed::note_interruptions();
-    const std::size_t ran = benchmark::RunSpecifiedBenchmarks(console.reporter(),
-                                                              request.out_path.empty() ? nullptr : file.reporter());
+    const std::size_t ran = benchmark::RunSpecifiedBenchmarks(
+        run.console->reporter(), run.request.out_path.empty() ? nullptr : run.file->reporter());
     run.progress->clear();
-    stop_if_interrupted();  // a signal during the last repetition
+    stop_if_interrupted(run);  // a signal during the last repetition
     benchmark::Shutdown();
     if (ran == 0) {
-        return bad_request("no benchmark matches --benchmark_filter=" + request.filter);
+        return bad_request("no benchmark matches --benchmark_filter=" + run.request.filter);
     }
+    return std::nullopt;
+}
 
-    // And on the console, after the results.
-    if (simdspeed::AlignedBuffer::huge_page_counts().asked != probe_counts.asked) {
-        std::fprintf(stderr, "simdspeed-stats: %s\n", pages_granted().c_str());
+// Step three: the console's last lines, after the results, and the output file
+// in its target's place where the results are complete; the run's status.
+int finish(Run& run) {
+    if (simdspeed::AlignedBuffer::huge_page_counts().asked != run.pages.probe.asked) {
+        std::fprintf(stderr, "simdspeed-stats: %s\n", pages_granted(run.pages).c_str());
     }
-    for (const simdspeed::Split& split : simdspeed::splits_of(simdspeed::measured_rates())) {
+    for (const simdspeed::Split& split : simdspeed::splits_of(run.record.rates())) {
         std::fprintf(stderr, "simdspeed-stats: %s\n", simdspeed::split_line(split).c_str());
     }
-    const std::string unjudged = simdspeed::unjudged_line(simdspeed::measured_rates());
+    const std::string unjudged = simdspeed::unjudged_line(run.record.rates());
     if (!unjudged.empty()) {
         std::fprintf(stderr, "simdspeed-stats: %s\n", unjudged.c_str());
     }
@@ -350,22 +397,36 @@ int main(int argc, char** argv) {
     bool written = true;
     // A row that could not run on its threads leaves the results incomplete:
     // they do not take an earlier file's place.
-    const bool complete = simdspeed::threaded_failure().empty();
+    const bool complete = run.record.failure().empty();
     if (!complete) {
-        std::fprintf(stderr, "simdspeed-stats: %s; the results are incomplete\n", simdspeed::threaded_failure().c_str());
+        std::fprintf(stderr, "simdspeed-stats: %s; the results are incomplete\n", run.record.failure().c_str());
         written = false;
     }
     if (!simdspeed::standard_output_written()) {
         std::fputs("simdspeed-stats: the results could not be written to standard output\n", stderr);
         written = false;
     }
+    const simdspeed::StatsRequest& request = run.request;
     if (!request.out_path.empty() && !request.list_tests && complete) {
         std::string reason = "the file did not take them all";
-        if (!file.written() || !out.commit(reason)) {
+        if (!run.file->written() || !run.out.commit(reason)) {
             std::fprintf(stderr, "simdspeed-stats: the results could not be written to %s (%s)\n",
                          request.out_path.c_str(), reason.c_str());
             written = false;
         }
     }
     return written ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Run run;
+    if (const std::optional<int> ended = plan(argc, argv, run)) {
+        return *ended;
+    }
+    if (const std::optional<int> ended = run_benchmarks(run)) {
+        return *ended;
+    }
+    return finish(run);
 }

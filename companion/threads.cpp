@@ -46,6 +46,10 @@ std::vector<int> allowed_cores() {
     return cores;
 }
 
+std::vector<int> cores_for(std::size_t threads, const std::vector<int>& allowed) {
+    return {allowed.begin(), allowed.begin() + static_cast<std::ptrdiff_t>(std::min(threads, allowed.size()))};
+}
+
 bool parse_thread_counts(const std::string& text, std::size_t cores, std::vector<std::size_t>& counts,
                          std::string& error) {
     counts.clear();

@@ -21,6 +21,10 @@ namespace simdspeed {
 // system does not say).
 std::vector<int> allowed_cores();
 
+// The cores that T threads run on, one each: the first T of the allowed cores
+// (all of them, where there are fewer).
+std::vector<int> cores_for(std::size_t threads, const std::vector<int>& allowed);
+
 // Reads a list of thread counts: "1,2,4,8" (ascending or not, each once) or
 // "all" (every allowed core). False, with the reason, for a malformed list, a
 // count of 0 or one above the cores the process may use.

@@ -40,24 +40,30 @@ std::uint64_t working_set_bytes(const RowEntry& row, std::uint64_t element_count
     return element_count * row.element_bytes * row.buffer_count;
 }
 
+bool fits_in_level(std::uint64_t bytes, std::uint64_t level_bytes) { return bytes <= level_bytes / 2; }
+
 CacheSizes with_fallbacks(const CacheSizes& reported) {
     return {reported.l1d != 0 ? reported.l1d : FALLBACK_CACHES.l1d, reported.l2 != 0 ? reported.l2 : FALLBACK_CACHES.l2,
             reported.l3 != 0 ? reported.l3 : FALLBACK_CACHES.l3};
 }
 
-std::vector<CacheLevel> cache_levels(const CacheSizes& reported) {
+std::vector<ChosenCacheLevel> cache_levels(const CacheSizes& reported) {
     const CacheSizes chosen = with_fallbacks(reported);
-    return {{"L1d", chosen.l1d, reported.l1d != 0}, {"L2", chosen.l2, reported.l2 != 0}, {"L3", chosen.l3, reported.l3 != 0}};
+    std::vector<ChosenCacheLevel> levels;
+    for (const CacheLevel& level : CACHE_LEVELS) {
+        levels.push_back({level.name, chosen.*level.bytes, reported.*level.bytes != 0});
+    }
+    return levels;
 }
 
 std::vector<WorkingSet> working_sets(const RowEntry& row, const CacheSizes& reported) {
     const CacheSizes caches = with_fallbacks(reported);
     const std::uint64_t per_element = row.element_bytes * row.buffer_count;
     const std::vector<std::uint64_t> candidates = counts(granule_of(row.element_bytes));
-    auto largest_within = [&](std::uint64_t bytes) {
+    auto largest_fitting = [&](std::uint64_t level_bytes) {
         std::uint64_t chosen = candidates.front();
         for (std::uint64_t n : candidates) {
-            if (n * per_element <= bytes) {
+            if (fits_in_level(n * per_element, level_bytes)) {
                 chosen = n;
             }
         }
@@ -75,13 +81,12 @@ std::vector<WorkingSet> working_sets(const RowEntry& row, const CacheSizes& repo
         }
         return chosen;
     };
-    std::vector<WorkingSet> sets = {
-        {largest_within(caches.l1d / 2), 0, "L1d"},
-        {largest_within(caches.l2 / 2), 0, "L2"},
-        {largest_within(caches.l3 / 2), 0, "L3"},
-        {ELEMENT_COUNT, 0, "report"},
-        {nearest_beyond(3 * caches.l3, 5 * caches.l3 / 2), 0, "memory"},
-    };
+    std::vector<WorkingSet> sets;
+    for (const CacheLevel& level : CACHE_LEVELS) {
+        sets.push_back({largest_fitting(caches.*level.bytes), 0, level.name});
+    }
+    sets.push_back({ELEMENT_COUNT, 0, "report"});
+    sets.push_back({nearest_beyond(3 * caches.l3, 5 * caches.l3 / 2), 0, "memory"});
     std::stable_sort(sets.begin(), sets.end(),
                      [](const WorkingSet& x, const WorkingSet& y) { return x.element_count < y.element_count; });
     // One measurement per size: where a level's size is the report's, the report's name stands.

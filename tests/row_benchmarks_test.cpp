@@ -85,7 +85,8 @@ std::vector<benchmark::BenchmarkReporter::Run> run_registered(const CpuFeatures&
     RowBenchmarkOptions options;
     options.core_hz = FAKE_CORE_HZ;
     options.measure = fake_measure;
-    register_row_benchmarks(features, THIS_MACHINE, options);
+    RunRecord record;
+    register_row_benchmarks(features, THIS_MACHINE, options, record);
     return run_and_clear();
 }
 
@@ -221,7 +222,8 @@ std::vector<benchmark::BenchmarkReporter::Run> run_phases(const char* filter) {
     options.core_hz = FAKE_CORE_HZ;
     options.measure = numbered_measure;
     options.phases = true;
-    register_row_benchmarks({true, true, true}, THIS_MACHINE, options);
+    RunRecord record;
+    register_row_benchmarks({true, true, true}, THIS_MACHINE, options, record);
     return run_and_clear(true);
 }
 
@@ -299,7 +301,8 @@ std::vector<std::string> registered_names(const CpuFeatures& features) {
     benchmark::ClearRegisteredBenchmarks();
     RowBenchmarkOptions options;
     options.measure = fake_measure;
-    const std::vector<std::string> names = register_row_benchmarks(features, THIS_MACHINE, options);
+    RunRecord record;
+    const std::vector<std::string> names = register_row_benchmarks(features, THIS_MACHINE, options, record);
     benchmark::ClearRegisteredBenchmarks();
     return names;
 }
@@ -384,9 +387,10 @@ std::vector<benchmark::BenchmarkReporter::Run> run_wide(const char* filter, int 
     options.form_packed = fake_form_packed;
     options.row_packed = fake_row_packed;
     options.hooks = {[](const std::string& name) { hooked.push_back(name); }, [] { ++hooks_after; }};
+    RunRecord record;
     register_row_benchmarks(report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512f,
                                         &CpuFeatures::has_avx512bw, &CpuFeatures::has_avx512dq}),
-                            THIS_MACHINE, options);
+                            THIS_MACHINE, options, record);
     return run_and_clear(true);
 }
 
@@ -898,7 +902,8 @@ TEST(RowBenchmarks, ThreadedBenchmarksFollowEachSizeWithAggregateRatesAndTheirSc
     options.measure = fake_measure;
     options.thread_counts = {1, 2};
     options.cores = {cores[0], cores[1]};
-    register_row_benchmarks({true, false, false}, THIS_MACHINE, options);
+    RunRecord record;
+    register_row_benchmarks({true, false, false}, THIS_MACHINE, options, record);
     std::vector<std::string> names;
     for (const auto& run : run_and_clear()) {
         names.push_back(run.benchmark_name());
@@ -1018,6 +1023,40 @@ std::vector<PhaseRepetition> repetitions_at(const std::vector<double>& rates, do
         repetitions.push_back({rate, core_hz});
     }
     return repetitions;
+}
+
+// What the benchmarks beside a row's own read of it: its phases, in the order
+// they were measured, each phase taken once; and its reference, the medians of
+// its repetitions, or one measurement made for all that ask where it made none.
+TEST(RowMeasurements, HandOutEachPhaseOnceAndAReferenceOfMediansOrOneMeasurement) {
+    int made = 0;
+    const auto measure = [&made] {
+        ++made;
+        return PhaseDurations{0.5, 2.0};
+    };
+    RowMeasurements alone;
+    EXPECT_DOUBLE_EQ(alone.reference(measure).simd_seconds, 0.5);
+    EXPECT_DOUBLE_EQ(alone.reference(measure).scalar_seconds, 2.0);
+    EXPECT_EQ(made, 1);
+    double seconds = 0.0;
+    EXPECT_FALSE(alone.take_phase(true, seconds));
+
+    RowMeasurements measured;
+    for (const PhaseDurations& repetition : {PhaseDurations{0.001, 0.010}, PhaseDurations{0.002, 0.020},
+                                             PhaseDurations{0.006, 0.060}, PhaseDurations{0.003, 0.030}}) {
+        measured.keep(repetition);
+    }
+    const PhaseDurations reference = measured.reference(measure);
+    EXPECT_DOUBLE_EQ(reference.simd_seconds, 0.0025);
+    EXPECT_DOUBLE_EQ(reference.scalar_seconds, 0.025);
+    EXPECT_EQ(made, 1);
+    std::vector<double> packed;
+    while (measured.take_phase(true, seconds)) {
+        packed.push_back(seconds);
+    }
+    EXPECT_EQ(packed, (std::vector<double>{0.001, 0.002, 0.006, 0.003}));
+    ASSERT_TRUE(measured.take_phase(false, seconds)) << "the scalar phases are taken apart from the packed";
+    EXPECT_DOUBLE_EQ(seconds, 0.010);
 }
 
 // A benchmark whose phase ran in two modes is named, with both modes, for the

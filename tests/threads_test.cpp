@@ -62,6 +62,14 @@ TEST(ThreadCounts, OneCoreIsNamedInTheSingular) {
     EXPECT_NE(error.find("may run on 1 core"), std::string::npos) << error;
 }
 
+TEST(ThreadCounts, TThreadsRunOnTheFirstTAllowedCores) {
+    const std::vector<int> allowed = {3, 5, 8, 13};
+    EXPECT_EQ(cores_for(1, allowed), (std::vector<int>{3}));
+    EXPECT_EQ(cores_for(3, allowed), (std::vector<int>{3, 5, 8}));
+    EXPECT_EQ(cores_for(4, allowed), allowed);
+    EXPECT_EQ(cores_for(6, allowed), allowed) << "no more cores than are allowed";
+}
+
 TEST(OverlappingPhases, RunFromTheEarliestStartToTheLatestEnd) {
     std::vector<ThreadPhases> threads(2);
     threads[0] = {1.0, 3.0, {0.5, 1.0}};

@@ -1,0 +1,75 @@
+#pragma once
+
+// What a run of simdspeed-stats keeps while its benchmarks run: the rows' own
+// measurements, which the benchmarks beside them read (the phases alone, the
+// wider forms, the threads), the rates of every repetition, which tell a
+// benchmark that ran in two modes, and why a benchmark could not measure. The
+// run owns one record and hands it to the benchmarks it registers.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness/kernel_skeleton.h"
+
+namespace simdspeed {
+
+// One repetition of a phase: its rate (element operations per second) and the
+// core's clock the run names for it (cycles per second; 0: unknown).
+struct PhaseRepetition {
+    double rate;
+    double core_hz;
+};
+
+// The repetitions of each benchmark, by the benchmark's name as registered and
+// by phase ("packed", "scalar"; a wider form's "packed"), in the order they
+// were measured: what tells a benchmark that runs in two modes.
+using PhaseSamples = std::map<std::string, std::map<std::string, std::vector<PhaseRepetition>>>;
+
+// A row's own measurements at one size, one per repetition of its benchmark.
+class RowMeasurements {
+public:
+    void keep(const PhaseDurations& repetition);
+
+    // The packed (or scalar) phase of the earliest repetition whose phase has
+    // not been taken yet; false where none is left.
+    bool take_phase(bool packed, double& seconds);
+
+    // What the row's wider forms and threads are compared with: the medians of
+    // its phases over its repetitions, or, where it made none (a filter left
+    // its benchmark out), one measurement made by `measure` the first time it
+    // is asked for, and kept.
+    PhaseDurations reference(const std::function<PhaseDurations()>& measure);
+
+private:
+    std::vector<PhaseDurations> repetitions_;
+    std::size_t packed_taken_ = 0;
+    std::size_t scalar_taken_ = 0;
+    PhaseDurations stand_in_;
+    bool stood_in_ = false;
+};
+
+class RunRecord {
+public:
+    // The measurements of the row's own benchmark of that name (ROW/elements:N),
+    // for as long as the record lasts.
+    RowMeasurements& row(const std::string& benchmark) { return rows_[benchmark]; }
+
+    void keep_rate(const std::string& benchmark, const std::string& phase, double rate, double core_hz);
+    const PhaseSamples& rates() const { return rates_; }
+
+    // A benchmark could not measure (a thread that could not be pinned): the
+    // results are incomplete. failure() says why the last one could not, or is
+    // empty.
+    void note_failure(const std::string& why) { failure_ = why; }
+    const std::string& failure() const { return failure_; }
+
+private:
+    std::map<std::string, RowMeasurements> rows_;
+    PhaseSamples rates_;
+    std::string failure_;
+};
+
+}  // namespace simdspeed
