@@ -20,6 +20,7 @@
 #include "companion/checked_output.h"
 #include "companion/companion_rows.h"
 #include "companion/core_clock.h"
+#include "companion/csv_reporter.h"
 #include "driver/cpu_features.h"
 #include "companion/interruption.h"
 #include "companion/machine.h"
@@ -315,8 +316,9 @@ int main(int argc, char** argv) {
     run.out = &out;
     run.file = &file;
     simdspeed::note_interruptions();
-    const std::size_t ran = request.out_path.empty() ? benchmark::RunSpecifiedBenchmarks()
-                                                     : benchmark::RunSpecifiedBenchmarks(nullptr, file.reporter());
+    const std::unique_ptr<benchmark::BenchmarkReporter> console = simdspeed::console_reporter(request.display_format);
+    const std::size_t ran = request.out_path.empty() ? benchmark::RunSpecifiedBenchmarks(console.get())
+                                                     : benchmark::RunSpecifiedBenchmarks(console.get(), file.reporter());
     run.progress->clear();
     stop_if_interrupted();  // a signal during the last repetition
     benchmark::Shutdown();
