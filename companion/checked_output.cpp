@@ -5,6 +5,8 @@
 #include <iostream>
 #include <type_traits>
 
+#include "companion/csv_reporter.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #endif
@@ -71,15 +73,7 @@ std::unique_ptr<benchmark::BenchmarkReporter> reporter_for(const std::string& fo
         return std::make_unique<Checked<benchmark::ConsoleReporter>>(state, false, benchmark::ConsoleReporter::OO_None);
     }
     if (format == "csv") {
-        // The library still writes csv when asked, deprecated as its reporter is.
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#endif
-        return std::make_unique<Checked<benchmark::CSVReporter>>(state, true);
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+        return std::make_unique<Checked<CsvReporter>>(state, true);
     }
     return nullptr;
 }

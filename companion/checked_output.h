@@ -17,8 +17,8 @@ namespace simdspeed {
 // A reporter for the output file that remembers whether the file took
 // everything written to it, and keeps what it was given, so that the results
 // so far can be written again elsewhere (an interrupted run's partial file). A
-// CSV file holds the CSV alone: the context, which the library writes before
-// its header, goes to the error stream, as the console shows it. No reporter
+// CSV file is simdspeed-stats' own (csv_reporter.h) and holds the CSV alone:
+// the context goes to the error stream, as the console shows it. No reporter
 // for a format the library does not know.
 class CheckedFileReporter {
 public:

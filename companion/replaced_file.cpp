@@ -67,14 +67,16 @@ bool ReplacedFile::commit(std::string& reason) {
 bool ReplacedFile::open(const std::string& target, std::string& reason) {
     target_ = target;
     struct stat existing {};
-    if (stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
         reason = reason_of(EISDIR);
         return false;
     }
-    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    if (exists && !S_ISREG(existing.st_mode)) {
         const int descriptor = ::open(target.c_str(), O_WRONLY);
         if (descriptor < 0) {
-            reason = reason_of(errno);
+            reason = "it is not a regular file, and cannot be opened for writing (" +
+                     std::string(std::strerror(errno)) + ")";
             return false;
         }
         ::close(descriptor);
@@ -87,12 +89,25 @@ bool ReplacedFile::open(const std::string& target, std::string& reason) {
     std::string pattern = directory + "." + name + ".XXXXXX";
     const int descriptor = mkstemp(&pattern[0]);
     if (descriptor < 0) {
-        reason = reason_of(errno);
+        const int error = errno;
+        struct stat place {};
+        if (stat(directory.empty() ? "." : directory.c_str(), &place) != 0) {
+            reason = reason_of(errno);
+        } else {
+            // The directory is there, and refuses a new file: a file of it
+            // cannot be replaced, whether or not it could be written.
+            const std::string shown = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+            reason = std::string(exists ? "it cannot be replaced, as its" : "its") + " directory " + shown +
+                     " takes no new file (" + std::strerror(error) + ")";
+        }
         return false;
     }
-    // The permissions a new file gets, not mkstemp's owner-only ones.
+    // The target's permissions, which the file takes once it is written (it is
+    // written by name, and a read-only target's bits would refuse that), or
+    // those a new file gets, not mkstemp's owner-only ones.
     const mode_t mask = umask(0);
     umask(mask);
+    mode_ = exists ? existing.st_mode & 0777 : 0666 & ~mask;
     fchmod(descriptor, 0666 & ~mask);
     ::close(descriptor);
     path_ = pattern;
@@ -104,7 +119,7 @@ bool ReplacedFile::commit(std::string& reason) {
     if (!temporary_) {
         return true;
     }
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) {
+    if (chmod(path_.c_str(), mode_) != 0 || std::rename(path_.c_str(), target_.c_str()) != 0) {
         reason = reason_of(errno);
         discard();
         return false;

@@ -348,8 +348,10 @@ std::optional<int> plan(int argc, char** argv, Run& run) {
 // watched for, or ends the run where none ran.
 std::optional<int> run_benchmarks(Run& run) {
     run.file = std::make_unique<simdspeed::CheckedFileReporter>(run.request.out_format);
-    // The console's JSON carries what the file does; other formats are the library's own.
-    run.console = std::make_unique<simdspeed::CheckedFileReporter>(run.request.display_format == "json" ? "json" : "");
+    // The console's JSON carries what the file does, and its CSV is the file's
+    // kind, with every counter's column; the console table is the library's own.
+    const std::string& display = run.request.display_format;
+    run.console = std::make_unique<simdspeed::CheckedFileReporter>(display == "json" || display == "csv" ? display : "");
     // A benchmark whose repetitions ran in two modes, which the processor
     // chose, is named beside the results, for scripts to read; and what the
     // run knows of itself, as one object (companion/output_document.h).

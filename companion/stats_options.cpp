@@ -24,6 +24,21 @@ bool flag_value(const std::string& argument, const std::string& flag, std::strin
     return true;
 }
 
+// The flags of simdspeed-stats' own that are nothing without a value, each
+// with an example of one; null for any other argument.
+const char* value_example(const std::string& argument) {
+    static const struct {
+        const char* flag;
+        const char* example;
+    } flags[] = {{"--simdspeed_threads", "1,2,4"}};
+    for (const auto& flag : flags) {
+        if (argument == flag.flag) {
+            return flag.example;
+        }
+    }
+    return nullptr;
+}
+
 std::string one_of(const std::set<std::string>& names) {
     std::string text;
     for (const std::string& name : names) {
@@ -82,6 +97,8 @@ StatsRequest parse_stats_request(const std::vector<std::string>& arguments) {
             }
         } else if (flag_value(argument, "--simdspeed_threads", value)) {
             request.threads = value;
+        } else if (const char* const example = value_example(argument)) {
+            request.error = argument + " needs a value (such as " + argument + "=" + example + ")";
         } else if (argument.rfind("--simdspeed_", 0) == 0) {
             request.error = "unknown option " + argument;
         } else {
@@ -147,7 +164,8 @@ std::string stats_help() {
            "--benchmark_filter=/bits:512/ selects one width, and is refused where it is not offered).\n"
            "  --simdspeed_phases=true   each row's packed and scalar phases also as benchmarks of their own\n"
            "  --simdspeed_threads=LIST  each row also on that many threads at once, each pinned to a core of\n"
-           "                            its own (1,2,4,8 or all; 1, the default, alone keeps one thread)\n"
+           "                            its own (1,2,4,8, all or 1,2,all: all is every core it may use;\n"
+           "                            1, the default, alone keeps one thread)\n"
            "  --simdspeed_huge_pages=true  buffers of 2 MiB and more on transparent huge pages, where Linux\n"
            "                            grants them (the context and the output's end say what they got)\n"
            "  --help                    this text\n"

@@ -53,37 +53,46 @@ std::vector<int> cores_for(std::size_t threads, const std::vector<int>& allowed)
 bool parse_thread_counts(const std::string& text, std::size_t cores, std::vector<std::size_t>& counts,
                          std::string& error) {
     counts.clear();
-    if (text == "all") {
-        counts.push_back(cores);
-        return true;
-    }
+    const std::string flag = "--simdspeed_threads=" + text + ": ";
+    const std::string all = "all: the " + std::to_string(cores) + (cores == 1 ? " core" : " cores") +
+                            " this process may run on";
+    bool all_given = false;
     std::size_t begin = 0;
     while (true) {
         const std::size_t comma = text.find(',', begin);
         const std::string item = text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
-        if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() > 6) {
-            error = "--simdspeed_threads=" + text + ": not a list of thread counts (such as 1,2,4 or all)";
+        std::size_t count = cores;
+        if (item == "all") {
+            all_given = true;
+        } else if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() > 6) {
+            error = flag + "not a list of thread counts (such as 1,2,4 or 1,2,all)";
             return false;
+        } else {
+            count = std::stoul(item);
         }
-        const std::size_t count = std::stoul(item);
         if (count == 0) {
-            error = "--simdspeed_threads=" + text + ": a thread count of 0";
+            error = flag + "a thread count of 0";
             return false;
         }
-        if (count > cores) {
-            error = "--simdspeed_threads=" + text + ": " + item + " threads, but this process may run on " +
-                    std::to_string(cores) + (cores == 1 ? " core" : " cores");
-            return false;
-        }
-        if (std::find(counts.begin(), counts.end(), count) == counts.end()) {
-            counts.push_back(count);
-        }
+        counts.push_back(count);
         if (comma == std::string::npos) {
             break;
         }
         begin = comma + 1;
     }
     std::sort(counts.begin(), counts.end());
+    const auto twice = std::adjacent_find(counts.begin(), counts.end());
+    if (twice != counts.end()) {
+        error = flag + std::to_string(*twice) + " threads twice" + (all_given ? " (" + all + ")" : "");
+        counts.clear();
+        return false;
+    }
+    if (counts.back() > cores) {
+        error = flag + std::to_string(counts.back()) + " threads, but this process may run on " +
+                std::to_string(cores) + (cores == 1 ? " core" : " cores");
+        counts.clear();
+        return false;
+    }
     return true;
 }
 

@@ -25,9 +25,10 @@ std::vector<int> allowed_cores();
 // (all of them, where there are fewer).
 std::vector<int> cores_for(std::size_t threads, const std::vector<int>& allowed);
 
-// Reads a list of thread counts: "1,2,4,8" (ascending or not, each once) or
-// "all" (every allowed core). False, with the reason, for a malformed list, a
-// count of 0 or one above the cores the process may use.
+// Reads a list of thread counts, ascending or not, in which "all" stands for
+// every allowed core: "1,2,4,8", "all", "1,2,all". False, with the reason, for
+// a malformed list, a count of 0, a count given twice (all among them: "2,all"
+// on two cores) or one above the cores the process may use.
 bool parse_thread_counts(const std::string& text, std::size_t cores, std::vector<std::size_t>& counts,
                          std::string& error);
 

@@ -29,6 +29,7 @@
 #include "driver/cpu_features.h"
 #include "driver/report_sequence.h"
 #include "run_command.h"
+#include "scratch_directory.h"
 
 namespace simdspeed {
 namespace {
@@ -156,7 +157,8 @@ TEST_F(SimdspeedInspect, WithoutLlvmMcaSaysSoOnceAndShowsTheLoopsWellUnderASecon
 }
 
 TEST_F(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
-    const std::string json = ::testing::TempDir() + "simdspeed_inspect_measured.json";
+    const test::ScratchDirectory directory("simdspeed_inspect_measured");
+    const std::string json = directory.file("rows.json");
     ASSERT_EQ(test::run_command(shell_quoted(SIMDSPEED_STATS) +
                                 " --benchmark_filter='^PSADBW/elements:100000/' --benchmark_repetitions=1"
                                 " --benchmark_out=" + shell_quoted(json) + " > /dev/null 2>&1")
@@ -164,7 +166,6 @@ TEST_F(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
               0);
     const test::CommandResult run =
         test::run_command(inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --json --measured " + shell_quoted(json)));
-    std::remove(json.c_str());
     ASSERT_EQ(run.exit_status, 0);
     const nlohmann::json out = nlohmann::json::parse(run.output);
     EXPECT_GT(out.at("measured").at("core_hz").get<double>(), 0.5e9);
@@ -193,35 +194,13 @@ TEST_F(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
     EXPECT_EQ(measured, 1);
 }
 
-// A directory of the test's own, unique to the run, removed with what it holds.
-class OwnDirectory {
-public:
-    OwnDirectory() {
-        std::string pattern = ::testing::TempDir() + "simdspeed_inspect_XXXXXX";
-        if (mkdtemp(&pattern[0]) == nullptr) {
-            throw std::runtime_error("mkdtemp: cannot make " + pattern);
-        }
-        path_ = pattern;
-    }
-    ~OwnDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    OwnDirectory(const OwnDirectory&) = delete;
-    OwnDirectory& operator=(const OwnDirectory&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
 // Each size measured is named by the level simdspeed-stats chose it for, as its
 // object's "sizes" say, whatever the caches; a file without the object is read
 // for its cycles, and says the levels are unknown.
 TEST_F(SimdspeedInspect, MeasuredSizesAreNamedByTheLevelsTheFileGivesThem) {
     const RowEntry& row = report_row("PSADBW");
-    const OwnDirectory directory;
-    const std::string json = directory.file("levels.json");
+    const test::ScratchDirectory directory("simdspeed_inspect_levels");
+    const std::string json = directory.file("rows.json");
     const CacheSizes machines[] = {{49152, 1048576, 33554432}, {32768, 0, 0}};
     for (const CacheSizes& caches : machines) {
         for (const bool with_object : {true, false}) {
@@ -268,7 +247,7 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
     if (allowed_cores().size() < 2) {
         GTEST_SKIP() << "this process may run on one core only: no run on two threads";
     }
-    const OwnDirectory directory;
+    const test::ScratchDirectory directory("simdspeed_inspect_object");
     const std::string file = directory.file("rows.json");
     const test::CommandResult run = test::run_command(
         shell_quoted(SIMDSPEED_STATS) +
@@ -430,11 +409,12 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
 // Each bad request: exit status 2, and one line on the error stream naming what
 // is wrong; where that is the command line, the usage after it.
 TEST_F(SimdspeedInspect, BadRequestsAreRefusedWithOneLineNamingWhatIsWrong) {
-    const std::string text = ::testing::TempDir() + "simdspeed_inspect_text.txt";
-    const std::string foreign_json = ::testing::TempDir() + "simdspeed_inspect_foreign.json";
+    const test::ScratchDirectory scratch("simdspeed_inspect_bad_requests");
+    const std::string text = scratch.file("text.txt");
+    const std::string foreign_json = scratch.file("foreign.json");
     std::ofstream(text) << "not a program\n";
     std::ofstream(foreign_json) << R"({"context": {}, "benchmarks": []})";
-    const std::string directory = ::testing::TempDir();
+    const std::string& directory = scratch.path();
     const std::string program = shell_quoted(SIMDSPEED_EXECUTABLE);
     struct Case {
         std::string arguments;
@@ -466,16 +446,14 @@ TEST_F(SimdspeedInspect, BadRequestsAreRefusedWithOneLineNamingWhatIsWrong) {
         EXPECT_NE(first.find(c.file), std::string::npos) << run.output;
         EXPECT_NE(first.find(c.says), std::string::npos) << run.output;
     }
-    std::remove(text.c_str());
-    std::remove(foreign_json.c_str());
 }
 
 // An llvm-mca older than the host's processor: a note names the processor and how
 // to choose one it knows, and the loops are predicted all the same (for a generic x86-64).
 TEST_F(SimdspeedInspect, AHostProcessorUnknownToLlvmMcaIsNotedOnce) {
-    const std::string directory = ::testing::TempDir() + "simdspeed_inspect_old_llvm_mca";
+    const test::ScratchDirectory scratch("simdspeed_inspect_old_llvm_mca");
+    const std::string& directory = scratch.path();
     const std::string llvm_mca = directory + "/llvm-mca-999";
-    std::filesystem::create_directories(directory);
     std::ofstream(llvm_mca) << "#!/bin/sh\n"
                                "case \"$1\" in --version) echo '  Host CPU: futurecore'; exit 0;; esac\n"
                                "echo \"'futurecore' is not a recognized processor for this target\" >&2\n"
@@ -483,7 +461,6 @@ TEST_F(SimdspeedInspect, AHostProcessorUnknownToLlvmMcaIsNotedOnce) {
     std::filesystem::permissions(llvm_mca, std::filesystem::perms::owner_all);
     const test::CommandResult run = test::run_command("PATH=" + shell_quoted(directory) + ":\"$PATH\" " +
                                                       inspect(shell_quoted(SIMDSPEED_EXECUTABLE)));
-    std::filesystem::remove_all(directory);
     ASSERT_EQ(run.exit_status, 0);
     const std::string note = "model: " + llvm_mca + ", processor futurecore\n  futurecore is not known to " +
                              llvm_mca +

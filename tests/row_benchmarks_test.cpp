@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "companion/stats_options.h"
 #include "expected_report.h"
 #include "run_command.h"
+#include "scratch_directory.h"
 
 namespace simdspeed {
 namespace {
@@ -816,7 +818,8 @@ TEST(SimdspeedStats, ContextNamesTheMachineAndTheBuild) {
 // what the buffers got; here the buffers are of the report's size, below 2 MiB,
 // so none asks.
 TEST(SimdspeedStats, HugePagesOnRequestSayWhatTheBuffersGot) {
-    const std::string path = ::testing::TempDir() + "simdspeed_huge_pages.json";
+    const test::ScratchDirectory directory("simdspeed_huge_pages");
+    const std::string path = directory.file("rows.json");
     const test::CommandResult run = test::run_command(
         stats_command("--benchmark_out=" + path + " --simdspeed_huge_pages=true " + ONE_SHORT_ROW) + " >/dev/null");
     ASSERT_EQ(run.exit_status, 0);
@@ -938,11 +941,12 @@ std::string files_in(const std::string& directory) {
 }
 
 TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeavesTheFileAsItWas) {
-    const std::string directory = ::testing::TempDir() + "simdspeed_bad_requests";
-    test::run_command("rm -rf " + test::shell_quoted(directory) + " && mkdir " + test::shell_quoted(directory) +
-                      " && echo earlier > " + test::shell_quoted(directory + "/rows.json"));
+    const test::ScratchDirectory scratch("simdspeed_bad_requests");
+    const std::string& directory = scratch.path();
+    test::run_command("echo earlier > " + test::shell_quoted(directory + "/rows.json"));
     const std::string out = " --benchmark_out=" + directory + "/rows.json";
-    const BadRequestCase cases[] = {
+    const std::string cores = std::to_string(allowed_cores().size());
+    std::vector<BadRequestCase> cases = {
         {"FilterNotARegularExpression", "--benchmark_filter='('" + out, "--benchmark_filter=(: not a regular expression"},
         {"FilterMatchingNothing", "--benchmark_filter=NOSUCHROW" + out, "no benchmark matches --benchmark_filter=NOSUCHROW"},
         {"UnknownFormat", "--benchmark_format=xml" + out, "--benchmark_format=xml: not a format"},
@@ -957,8 +961,19 @@ TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeave
         {"NoThreads", "--simdspeed_threads=0" + out, "a thread count of 0"},
         {"MoreThreadsThanCores", "--simdspeed_threads=1,100000" + out, "100000 threads, but this process may run on"},
         {"AThreadListThatIsNot", "--simdspeed_threads=1,two" + out, "not a list of thread counts"},
+        {"AThreadCountTwice", "--simdspeed_threads=2,2" + out, "--simdspeed_threads=2,2: 2 threads twice"},
+        {"AllAndTheCountItStandsFor", "--simdspeed_threads=" + cores + ",all" + out,
+         cores + " threads twice (all: the " + cores + " core"},
+        {"ThreadsWithoutAValue", "--simdspeed_threads" + out,
+         "--simdspeed_threads needs a value (such as --simdspeed_threads="},
         {"HugePagesNeitherTrueNorFalse", "--simdspeed_huge_pages=yes" + out, "--simdspeed_huge_pages is true or false"},
     };
+#ifdef __linux__
+    // A file of a directory that takes no new file: /proc, which is there and
+    // says so whatever the user's rights.
+    cases.push_back({"FileThatCannotBeReplaced", "--benchmark_out=/proc/version",
+                     "cannot write /proc/version: it cannot be replaced, as its directory /proc takes no new file ("});
+#endif
     for (const BadRequestCase& c : cases) {
         SCOPED_TRACE(c.name);
         const test::CommandResult run = test::run_command(stats_command(c.arguments) + " 2>&1 >/dev/null");
@@ -968,7 +983,6 @@ TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeave
         EXPECT_EQ(files_in(directory), "rows.json\n");
         EXPECT_EQ(test::run_command("cat " + test::shell_quoted(directory + "/rows.json")).output, "earlier\n");
     }
-    test::run_command("rm -rf " + test::shell_quoted(directory));
 }
 
 TEST(SimdspeedStats, HelpSaysWhatItDoesAndItsOwnFlagsAndVersionNamesBothVersions) {
@@ -987,7 +1001,8 @@ TEST(SimdspeedStats, HelpSaysWhatItDoesAndItsOwnFlagsAndVersionNamesBothVersions
 // The CSV file holds the CSV alone, which a CSV reader loads: its header
 // first, then one record per repetition and aggregate.
 TEST(SimdspeedStats, CsvFileStartsWithItsHeaderAndLoadsInACsvReader) {
-    const std::string path = ::testing::TempDir() + "simdspeed_stats_rows.csv";
+    const test::ScratchDirectory directory("simdspeed_csv_file");
+    const std::string path = directory.file("rows.csv");
     ASSERT_EQ(test::run_command(stats_command(ONE_SHORT_ROW + " --benchmark_out=" + path +
                                               " --benchmark_out_format=csv") +
                                 " >/dev/null 2>&1")
@@ -998,7 +1013,112 @@ TEST(SimdspeedStats, CsvFileStartsWithItsHeaderAndLoadsInACsvReader) {
         "python3 -c 'import csv, sys; rows = list(csv.DictReader(open(sys.argv[1]))); "
         "print(len(rows), rows[0][\"name\"], rows[0][\"speedup\"] != \"\")' " + test::shell_quoted(path));
     EXPECT_EQ(loaded.output, "6 PSADBW/elements:100000/iterations:1/manual_time True\n");
-    std::remove(path.c_str());
+}
+
+// Reads a CSV of simdspeed-stats (sys.argv[1]) beside the JSON of the same run
+// (sys.argv[2]) and prints what disagrees, then how many records it read of
+// each kind: the rows, their 256- and 512-bit forms and the rows on 2 threads.
+const char* const CSV_AGAINST_JSON = R"py(
+import csv, json, sys
+LIBRARY = ["name", "iterations", "real_time", "cpu_time", "time_unit", "bytes_per_second",
+           "items_per_second", "label", "error_occurred", "error_message"]
+NOT_COUNTERS = {"name", "family_index", "per_family_instance_index", "run_name", "run_type",
+                "repetitions", "repetition_index", "threads", "aggregate_name", "aggregate_unit",
+                "iterations", "real_time", "cpu_time", "time_unit", "label", "error_occurred",
+                "error_message", "bytes_per_second", "items_per_second"}
+with open(sys.argv[1], newline="") as f:
+    rows = list(csv.reader(f))
+benchmarks = json.load(open(sys.argv[2]))["benchmarks"]
+header, records = rows[0], rows[1:]
+counters = header[len(LIBRARY):]
+if header[:len(LIBRARY)] != LIBRARY:
+    print("library columns:", header[:len(LIBRARY)])
+if counters != sorted(counters) or len(set(counters)) != len(counters):
+    print("counters not sorted once each:", counters)
+if any(record[0] == "name" for record in records):
+    print("a second header")
+if len(records) != len(benchmarks):
+    print(len(records), "records for", len(benchmarks), "benchmarks")
+for record, benchmark in zip(records, benchmarks):
+    cells = dict(zip(header, record))
+    if len(record) != len(header):
+        print(record[0], "has", len(record), "cells of", len(header))
+    if cells["name"] != benchmark["name"]:
+        print(cells["name"], "where the JSON has", benchmark["name"])
+        continue
+    for field in ["iterations", "real_time", "cpu_time"] + counters:
+        if field not in benchmark:
+            if cells[field] != "":
+                print(cells["name"], field, "is", repr(cells[field]), "where the JSON has none")
+        elif cells[field] == "" or float(cells[field]) != benchmark[field]:
+            print(cells["name"], field, "is", repr(cells[field]), "where the JSON has", benchmark[field])
+    if cells["time_unit"] != benchmark.get("time_unit", ""):
+        print(cells["name"], "time_unit is", repr(cells["time_unit"]), "where the JSON has", benchmark.get("time_unit"))
+    for field in set(benchmark) - NOT_COUNTERS - set(counters):
+        print(cells["name"], "lacks a column for", field)
+kinds = [sum(1 for r in records if "/bits:" not in r[0] and "/threads:" not in r[0])]
+kinds += [sum(1 for r in records if marker in r[0]) for marker in ("/bits:256/", "/bits:512/", "/threads:2/")]
+print("records", *kinds)
+)py";
+
+// A run that mixes every kind of benchmark, whose counters differ from kind to
+// kind, writes one CSV with a column for each counter, on the console as in the
+// file: each counter's cell holds the JSON's value for the same repetition or
+// aggregate, to the last bit, and is empty where the benchmark has no such
+// counter.
+TEST(SimdspeedStats, ACsvOfEveryKindOfBenchmarkHasOneHeaderAndTheJsonsValuesInTheirColumns) {
+    const SupportTable support = detect_extension_support();
+    for (const unsigned bits : {256u, 512u}) {
+        const std::string why = why_width_not_offered(bits, support);
+        if (!why.empty()) {
+            GTEST_SKIP() << bits << "-bit forms are not offered here: " << why;
+        }
+    }
+    if (allowed_cores().size() < 2) {
+        GTEST_SKIP() << "this process may run on one core only: no rows on 2 threads";
+    }
+    const test::ScratchDirectory directory("simdspeed_csv_and_json");
+    const std::string run = "--benchmark_filter='^(ADDPS|MULPS)/(bits:(256|512)/)?elements:(2000|100000)/' "
+                            "--simdspeed_threads=1,2 --benchmark_repetitions=2 ";
+    const struct {
+        const char* name;
+        std::string arguments;  // the CSV in csv, the JSON in json
+    } cases[] = {
+        {"CsvOnTheConsole", "--benchmark_format=csv --benchmark_out=" + directory.file("json") + " > " +
+                                directory.file("csv")},
+        {"CsvInTheFile", "--benchmark_format=json --benchmark_out_format=csv --benchmark_out=" +
+                             directory.file("csv") + " > " + directory.file("json")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(test::run_command(stats_command(run + c.arguments) + " 2>/dev/null").exit_status, 0);
+        const test::CommandResult compared =
+            test::run_command("python3 -c " + test::shell_quoted(CSV_AGAINST_JSON) + " " +
+                              test::shell_quoted(directory.file("csv")) + " " + test::shell_quoted(directory.file("json")));
+        // 2 rows at 2 sizes, each with its 2 forms and on 2 threads: 2 repetitions
+        // and 4 aggregates each.
+        EXPECT_EQ(compared.output, "records 24 24 24 24\n");
+    }
+}
+
+// A replaced results file keeps the target's permission bits, a read-only
+// target's among them.
+TEST(SimdspeedStats, AReplacedResultsFileKeepsTheTargetsPermissions) {
+    namespace fs = std::filesystem;
+    const test::ScratchDirectory directory("simdspeed_permissions");
+    for (const auto& [name, mode] : {std::pair{"read_only.json", fs::perms(0444)},
+                                     std::pair{"group_readable.json", fs::perms(0640)}}) {
+        SCOPED_TRACE(name);
+        const std::string target = directory.file(name);
+        test::run_command("echo earlier > " + test::shell_quoted(target));
+        fs::permissions(target, mode);
+        ASSERT_EQ(test::run_command(stats_command(ONE_SHORT_ROW + " --benchmark_out=" + target) + " >/dev/null 2>&1")
+                      .exit_status,
+                  0);
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::mask, mode);
+        EXPECT_EQ(test::run_command("head -c 1 " + test::shell_quoted(target)).output, "{");
+    }
+    EXPECT_EQ(files_in(directory.path()), "group_readable.json\nread_only.json\n");
 }
 
 // Progress shows on a terminal, and nowhere else.
@@ -1118,33 +1238,56 @@ TEST(ProgressLine, EstimatesTheTimeLeftFromTheRepetitionsMade) {
 }
 
 // Interrupted by a real signal, a run keeps what it has measured as a complete
-// file of its own and leaves the earlier output file as it was.
+// file of its own and leaves the earlier output file as it was. A CSV file's
+// benchmarks so far stand under one header, whatever counters each has (here
+// a row's and its wider forms', which the run reaches within its first second
+// where it is not slowed by sanitizers).
+struct InterruptedCase {
+    const char* signal;
+    int status;
+    const char* format;
+    int repetitions;
+    std::string loads;  // Python that prints "True True" for the partial file sys.argv[1] (and its object's signal)
+};
+
 TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStaysAsItWas) {
-    std::string directory = ::testing::TempDir() + "simdspeed_interrupted_XXXXXX";
-    ASSERT_NE(mkdtemp(&directory[0]), nullptr);
-    for (const auto& [signal, status] : {std::pair{"INT", 130}, std::pair{"TERM", 143}}) {
-        SCOPED_TRACE(signal);
-        test::run_command("rm -f " + test::shell_quoted(directory) + "/* && echo earlier > " +
-                          test::shell_quoted(directory + "/rows.json"));
-        const std::string target = directory + "/rows.json";
+    const std::string json = "import json, sys; d = json.load(open(sys.argv[1])); "
+                             "print(d[\"context\"][\"simdspeed_partial\"].startswith(\"interrupted by SIG\"), "
+                             "all(b[\"name\"].startswith(\"PSADBW/\") for b in d[\"benchmarks\"]), "
+                             "d[\"simdspeed\"][\"partial\"][\"interrupted_by\"])";
+    const std::string csv = "import csv, sys; rows = list(csv.reader(open(sys.argv[1]))); "
+                            "print(rows[0][0] == \"name\" and "
+                            "all(len(row) == len(rows[0]) for row in rows), "
+                            "all(row[0].startswith(\"PSADBW/\") for row in rows[1:]))";
+    const InterruptedCase cases[] = {
+        {"INT", 130, "json", 40, json},
+        {"TERM", 143, "json", 40, json},
+        {"INT", 130, "csv", 10, csv},
+    };
+    for (const InterruptedCase& c : cases) {
+        SCOPED_TRACE(std::string(c.signal) + " " + c.format);
+        const test::ScratchDirectory scratch("simdspeed_interrupted");
+        const std::string& directory = scratch.path();
+        const std::string name = std::string("rows.") + c.format;
+        const std::string target = directory + "/" + name;
+        test::run_command("echo earlier > " + test::shell_quoted(target));
         const test::CommandResult run = test::run_command(
-            "{ " + stats_command("--benchmark_filter=^PSADBW/ --benchmark_repetitions=40 --benchmark_out=" + target) +
-            " >/dev/null & pid=$!; sleep 2; kill -" + signal + " $pid; wait $pid; echo status $?; } 2>&1");
-        EXPECT_NE(run.output.find("status " + std::to_string(status)), std::string::npos) << run.output;
+            "{ " +
+            stats_command("--benchmark_filter=^PSADBW/ --benchmark_repetitions=" + std::to_string(c.repetitions) +
+                          " --benchmark_out_format=" + c.format + " --benchmark_out=" + target) +
+            " >/dev/null & pid=$!; sleep 2; kill -" + c.signal + " $pid; wait $pid; echo status $?; } 2>&1");
+        EXPECT_NE(run.output.find("status " + std::to_string(c.status)), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("kept them in " + target + ".partial; " + target + " is as it was"),
                   std::string::npos)
             << run.output;
         EXPECT_EQ(test::run_command("cat " + test::shell_quoted(target)).output, "earlier\n");
-        EXPECT_EQ(files_in(directory), "rows.json\nrows.json.partial\n");
-        const test::CommandResult partial = test::run_command(
-            "python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); "
-            "print(d[\"context\"][\"simdspeed_partial\"].startswith(\"interrupted by SIG\"), "
-            "all(b[\"name\"].startswith(\"PSADBW/\") for b in d[\"benchmarks\"]), "
-            "d[\"simdspeed\"][\"partial\"][\"interrupted_by\"])' " +
-            test::shell_quoted(target + ".partial"));
-        EXPECT_EQ(partial.output, std::string("True True SIG") + signal + "\n");
+        EXPECT_EQ(files_in(directory), name + "\n" + name + ".partial\n");
+        const test::CommandResult partial = test::run_command("python3 -c " + test::shell_quoted(c.loads) + " " +
+                                                              test::shell_quoted(target + ".partial"));
+        // A JSON file's object names the signal too.
+        const std::string object = std::string(c.format) == "json" ? std::string(" SIG") + c.signal : "";
+        EXPECT_EQ(partial.output, "True True" + object + "\n");
     }
-    test::run_command("rm -rf " + test::shell_quoted(directory));
 }
 
 // The real threads: two pinned cores, the counters of both phases.
@@ -1176,24 +1319,24 @@ TEST(SimdspeedStats, ThreadsRunTheRowOnCoresOfTheirOwnAndSayWhich) {
 
 // The JSON file lists the splits beside the benchmarks, and stays valid JSON.
 TEST(SimdspeedStats, TheJsonFileListsTheSplitsBesideTheBenchmarks) {
-    const std::string path = ::testing::TempDir() + "simdspeed_stats_split.json";
+    const test::ScratchDirectory directory("simdspeed_split");
+    const std::string path = directory.file("rows.json");
     ASSERT_EQ(test::run_command(stats_command(ONE_SHORT_ROW + " --benchmark_out=" + path) + " >/dev/null 2>&1").exit_status,
               0);
     const test::CommandResult loaded = test::run_command(
         "python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); "
         "print(type(d[\"simdspeed_split\"]).__name__, len(d[\"benchmarks\"]) > 0)' " + test::shell_quoted(path));
     EXPECT_EQ(loaded.output, "list True\n");
-    std::remove(path.c_str());
 }
 
 TEST(SimdspeedStats, ResultsWrittenToAFileEndWithSuccess) {
-    const std::string path = ::testing::TempDir() + "simdspeed_stats_rows.json";
+    const test::ScratchDirectory directory("simdspeed_results_file");
+    const std::string path = directory.file("rows.json");
     const test::CommandResult run =
         test::run_command(stats_command(ONE_SHORT_ROW + " --benchmark_out=" + path) + " > /dev/null");
     EXPECT_EQ(run.exit_status, 0);
     const test::CommandResult file = test::run_command("cat " + test::shell_quoted(path));
     EXPECT_NE(file.output.find("\"PSADBW/elements:100000/iterations:1/manual_time\""), std::string::npos);
-    std::remove(path.c_str());
 }
 #endif
 

@@ -26,12 +26,19 @@ struct ThreadListCase {
     const char* says = "";
 };
 
-TEST(ThreadCounts, AListOrAllWithinTheCoresAndNothingElse) {
+TEST(ThreadCounts, AListWithAllAmongItsCountsWithinTheCoresEachOnceAndNothingElse) {
     const ThreadListCase cases[] = {
         {"1,2,4", {1, 2, 4}},
-        {"4,1,4", {1, 4}},
+        {"4,1,2", {1, 2, 4}},
         {"all", {8}},
+        {"1,2,all", {1, 2, 8}},
+        {"all,1", {1, 8}},
         {"8", {8}},
+        {"4,1,4", {}, "4 threads twice"},
+        {"2,2", {}, "2 threads twice"},
+        {"1,8,all", {}, "8 threads twice (all: the 8 cores this process may run on)"},
+        {"all,all", {}, "8 threads twice"},
+        {"1,al", {}, "not a list"},
         {"0", {}, "a thread count of 0"},
         {"1,9", {}, "9 threads, but this process may run on 8 cores"},
         {"", {}, "not a list"},
