@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <stdlib.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -55,15 +54,6 @@ bool llvm_mca_installed() {
         }
     }
     return false;
-}
-
-// A directory of the test's own, new on every run.
-std::string unique_directory(const std::string& name) {
-    std::string directory = ::testing::TempDir() + name + "-XXXXXX";
-    if (mkdtemp(directory.data()) == nullptr) {
-        throw std::runtime_error("no directory " + directory);
-    }
-    return directory;
 }
 
 const RowEntry& report_row(const std::string& mnemonic) {
@@ -484,8 +474,8 @@ TEST_F(SimdspeedInspect, BadRequestsAreRefusedWithOneLineNamingWhatIsWrong) {
 // An llvm-mca older than the host's processor: a note names the processor and how
 // to choose one it knows, and the loops are predicted all the same (for a generic x86-64).
 TEST_F(SimdspeedInspect, AHostProcessorUnknownToLlvmMcaIsNotedOnce) {
-    const std::string directory = unique_directory("simdspeed_inspect_old_llvm_mca");
-    const std::string llvm_mca = directory + "/llvm-mca-999";
+    const OwnDirectory directory;
+    const std::string llvm_mca = directory.file("llvm-mca-999");
     // Its report on its last argument, a source of code regions: 2 cycles per iteration for each.
     std::ofstream(llvm_mca) << "#!/bin/sh\n"
                                "case \"$1\" in --version) echo '  Host CPU: futurecore'; exit 0;; esac\n"
@@ -494,9 +484,8 @@ TEST_F(SimdspeedInspect, AHostProcessorUnknownToLlvmMcaIsNotedOnce) {
                                "sed -n 's/^# LLVM-MCA-BEGIN \\(.*\\)/[0] Code Region - \\1\\nTotal Cycles:      2000/p' "
                                "\"$source\"\n";
     std::filesystem::permissions(llvm_mca, std::filesystem::perms::owner_all);
-    const test::CommandResult run = test::run_command("PATH=" + shell_quoted(directory) + ":\"$PATH\" " +
+    const test::CommandResult run = test::run_command("PATH=" + shell_quoted(directory.file("")) + ":\"$PATH\" " +
                                                       inspect(shell_quoted(SIMDSPEED_EXECUTABLE)));
-    std::filesystem::remove_all(directory);
     ASSERT_EQ(run.exit_status, 0);
     const std::string note = "model: " + llvm_mca + ", processor futurecore\n  futurecore is not known to " +
                              llvm_mca +
@@ -522,7 +511,7 @@ Extension extension_of(const std::string& shown) {
 // Whether llvm-mca schedules a processor with a model of its own is told from its
 // predictions beside its kin's, as llvm-mca 19 has them: znver5 with znver4's
 // model, said beside every prediction; znver4 and haswell with their own;
-// cooperlake with skylake-avx512's, two processors back. A processor that lacks a
+// arrowlake with alderlake's, past both its nearest kin. A processor that lacks a
 // packed loop's extension has it refused, not predicted: haswell every AVX-512
 // form, btver2 (AVX without AVX2) the AVX2 forms too.
 TEST_F(SimdspeedInspect, EachPredictionNamesTheModelItIsMadeWithAndALoopAProcessorCannotRunIsRefused) {
@@ -542,7 +531,7 @@ TEST_F(SimdspeedInspect, EachPredictionNamesTheModelItIsMadeWithAndALoopAProcess
          "  llvm-mca-19 has no model of znver5's own: it schedules it with znver4's, its predictions the same for "
          "every loop (compared with znver4, znver3)"},
         {"znver4", "", {"znver3"}, {}, ""},
-        {"cooperlake", "skylake-avx512", {"cascadelake", "skylake-avx512", "skylake"}, {}, ""},
+        {"arrowlake", "alderlake", {"meteorlake", "raptorlake", "alderlake", "tigerlake"}, avx512, ""},
         {"haswell", "", {"ivybridge"}, avx512, "    not predicted: haswell lacks AVX-512F, which it needs"},
         {"btver2", "", {}, avx512, "    not predicted: btver2 lacks AVX2, which it needs"},
     };
@@ -601,9 +590,9 @@ TEST_F(SimdspeedInspect, EachPredictionNamesTheModelItIsMadeWithAndALoopAProcess
 // loop, the runs all at once; a fake llvm-mca tells each run's processor and
 // loops apart, and predicts alike for znver5 and znver4 alone.
 TEST_F(SimdspeedInspect, LlvmMcaRunsOnceForEachProcessorComparedWithEveryLoop) {
-    const std::string directory = unique_directory("simdspeed_inspect_runs");
-    const std::string llvm_mca = directory + "/llvm-mca-998";
-    const std::string runs = directory + "/runs.txt";
+    const OwnDirectory directory;
+    const std::string llvm_mca = directory.file("llvm-mca-998");
+    const std::string runs = directory.file("runs.txt");
     std::ofstream(llvm_mca) << "#!/bin/sh\n"
                                "for source; do :; done\n"
                                "[ -f \"$source\" ] || exit 0\n"
@@ -615,7 +604,7 @@ TEST_F(SimdspeedInspect, LlvmMcaRunsOnceForEachProcessorComparedWithEveryLoop) {
                                    "sed -n \"s/^# LLVM-MCA-BEGIN \\(.*\\)/[0] Code Region - \\1\\nTotal Cycles: "
                                    "$cycles/p\" \"$source\"\n";
     std::filesystem::permissions(llvm_mca, std::filesystem::perms::owner_all);
-    const test::CommandResult run = test::run_command("PATH=" + shell_quoted(directory) + ":\"$PATH\" " +
+    const test::CommandResult run = test::run_command("PATH=" + shell_quoted(directory.file("")) + ":\"$PATH\" " +
                                                       inspect(shell_quoted(SIMDSPEED_EXECUTABLE) +
                                                               " --mcpu znver5 --json"));
     std::ifstream in(runs);
@@ -623,7 +612,6 @@ TEST_F(SimdspeedInspect, LlvmMcaRunsOnceForEachProcessorComparedWithEveryLoop) {
     for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
     }
-    std::filesystem::remove_all(directory);
     ASSERT_EQ(run.exit_status, 0);
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"znver3 50", "znver4 50", "znver5 50"}));
