@@ -61,7 +61,8 @@ std::string upper(const char* text) {
     return result;
 }
 
-// An extension as its vendors write it: "AVX2", "AVX-512F".
+}  // namespace
+
 std::string display_name(Extension extension) {
     std::string name = upper(info_of(extension).name);
     if (name.rfind("AVX512", 0) == 0) {
@@ -69,6 +70,8 @@ std::string display_name(Extension extension) {
     }
     return name;
 }
+
+namespace {
 
 std::string joined(const std::vector<std::string>& parts, const char* separator) {
     std::string text;

@@ -30,6 +30,9 @@ std::vector<unsigned> form_widths();
 // operations and no more.
 bool form_fits(const FormEntry& form, std::uint64_t element_count);
 
+// An extension as its vendors write it: "AVX2", "AVX-512F".
+std::string display_name(Extension extension);
+
 // A form's name in simdspeed-stats' benchmarks and wherever they are read back:
 // its row and width, "ADDPS/bits:512".
 std::string form_name(const FormEntry& form);

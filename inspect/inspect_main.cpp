@@ -5,10 +5,12 @@
 //   simdspeed-inspect PROGRAM [--mcpu NAME] [--measured FILE] [--json]
 //   simdspeed-inspect --help | --version
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@
 #include "inspect/llvm_mca.h"
 #include "inspect/loops.h"
 #include "inspect/measured.h"
+#include "inspect/model_kin.h"
+#include "inspect/processor_extensions.h"
 
 namespace {
 
@@ -105,6 +109,7 @@ int finish_output() {
 struct LoopView {
     Loop loop;
     std::optional<double> predicted;
+    std::optional<Extension> lacks;  // the processor lacks it: the loop is not predicted
 };
 
 struct RowView {
@@ -114,6 +119,7 @@ struct RowView {
     const std::vector<MeasuredCycles>* measured = nullptr;  // null: none in the file, or no file
     bool form = false;
     std::string note;  // a form's, where it has one
+    Extension extension = Extension::sse;  // the one its packed loop needs
 };
 
 std::string fixed(double value, int digits = 2) {
@@ -125,12 +131,17 @@ std::string fixed(double value, int digits = 2) {
 // One loop as both outputs show it: --json writes it as it is, the text is read from it.
 // Given a measurement, a row it lacks has null measured cycles, so that it is not
 // taken for one never asked about.
-nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed, bool measured) {
+// Beside each prediction, the processor whose model made it where that is not
+// the one named (model_kin.h).
+nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed, bool measured, const Model& model) {
     nlohmann::json loop = {{"function", view.loop.function}, {"code", nlohmann::json::array()}};
     for (const machine_code::Instruction* instruction : view.loop.code) {
         loop["code"].push_back(machine_code::is_jump(*instruction) ? instruction->mnemonic : instruction->text());
     }
     loop["predicted_cycles"] = view.predicted ? nlohmann::json(*view.predicted) : nlohmann::json(nullptr);
+    loop["scheduled_as"] =
+        view.predicted && !model.scheduled_as.empty() ? nlohmann::json(model.scheduled_as) : nlohmann::json(nullptr);
+    loop["processor_lacks"] = view.lacks ? nlohmann::json(info_of(*view.lacks).name) : nlohmann::json(nullptr);
     if (measured && row.measured == nullptr) {
         loop["measured_cycles"] = nullptr;
     } else if (measured) {
@@ -148,14 +159,21 @@ nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed, 
     return loop;
 }
 
+// Where the processor's extensions are known from: "cpuid" for this machine's,
+// "table" for one named that processor_extensions.h knows, "" for one it does not.
 // Everything shown: the program, the model, the measurement and each row's two loops.
-nlohmann::json inspection(const Options& options, const Model& model, const Measurement& measurement,
-                          const std::vector<RowView>& rows) {
+nlohmann::json inspection(const Options& options, const Model& model, const std::string& extensions_from,
+                          const Measurement& measurement, const std::vector<RowView>& rows) {
     nlohmann::json out = {{"program", options.program}};
     out["model"] = model.program.empty() ? nlohmann::json(nullptr)
                                          : nlohmann::json{{"llvm_mca", model.program},
                                                           {"processor", model.cpu},
-                                                          {"known", model.known}};
+                                                          {"known", model.known},
+                                                          {"compared_with", model.compared_with},
+                                                          {"scheduled_as", model.scheduled_as.empty()
+                                                                               ? nlohmann::json(nullptr)
+                                                                               : nlohmann::json(model.scheduled_as)}};
+    out["processor_extensions"] = extensions_from.empty() ? nlohmann::json(nullptr) : nlohmann::json(extensions_from);
     if (!options.measured.empty()) {
         out["measured"] = {
             {"file", options.measured}, {"core_hz", measurement.core_hz}, {"levels_known", measurement.levels_known}};
@@ -164,8 +182,9 @@ nlohmann::json inspection(const Options& options, const Model& model, const Meas
     for (const RowView& row : rows) {
         const bool measured = !options.measured.empty();
         nlohmann::json shown = {{"row", row.mnemonic},
-                                {"packed", loop_json(row.packed, row, true, measured)},
-                                {"scalar", row.form ? nlohmann::json(nullptr) : loop_json(row.scalar, row, false, measured)}};
+                                {"packed", loop_json(row.packed, row, true, measured, model)},
+                                {"scalar", row.form ? nlohmann::json(nullptr)
+                                                    : loop_json(row.scalar, row, false, measured, model)}};
         if (!row.note.empty()) {
             shown["note"] = row.note;
         }
@@ -174,15 +193,27 @@ nlohmann::json inspection(const Options& options, const Model& model, const Meas
     return out;
 }
 
-void print_loop(const char* kind, const char* unit, const nlohmann::json& loop) {
+// `processor`: the one whose extensions the loop was checked against, as a person reads it.
+void print_loop(const char* kind, const char* unit, const nlohmann::json& loop, const std::string& processor) {
     std::cout << "  " << kind << " loop, in " << loop.at("function").get<std::string>() << ":\n";
     for (const nlohmann::json& instruction : loop.at("code")) {
         std::cout << "      " << instruction.get<std::string>() << "\n";
     }
     const nlohmann::json& predicted = loop.at("predicted_cycles");
-    std::cout << "    predicted: "
-              << (predicted.is_null() ? std::string("-") : fixed(predicted.get<double>()) + " cycles per " + unit)
-              << "\n";
+    const nlohmann::json& scheduled_as = loop.at("scheduled_as");
+    const nlohmann::json& lacks = loop.at("processor_lacks");
+    if (!lacks.is_null()) {
+        const auto extension = std::find_if(std::begin(EXTENSIONS), std::end(EXTENSIONS), [&](const ExtensionInfo& info) {
+            return lacks.get<std::string>() == info.name;
+        });
+        std::cout << "    not predicted: " << processor << " lacks " << display_name(extension->extension)
+                  << ", which it needs\n";
+    } else {
+        std::cout << "    predicted: "
+                  << (predicted.is_null() ? std::string("-") : fixed(predicted.get<double>()) + " cycles per " + unit)
+                  << (scheduled_as.is_null() ? std::string() : ", by " + scheduled_as.get<std::string>() + "'s model")
+                  << "\n";
+    }
     if (loop.contains("measured_cycles") && !loop.at("measured_cycles").is_null()) {
         std::cout << "    measured:";
         for (const nlohmann::json& size : loop.at("measured_cycles")) {
@@ -216,7 +247,27 @@ void print_text(const nlohmann::json& inspected) {
                          "with a processor it knows: "
                       << processors_listed_by(program) << " lists them)\n";
         }
+        if (!model.at("scheduled_as").is_null()) {
+            const std::string kin = model.at("scheduled_as").get<std::string>();
+            std::cout << "  " << std::filesystem::path(program).filename().string() << " has no model of " << cpu
+                      << "'s own: it schedules it with " << kin
+                      << "'s, its predictions the same for every loop (compared with";
+            const char* separator = " ";
+            for (const nlohmann::json& compared : model.at("compared_with")) {
+                std::cout << separator << compared.get<std::string>();
+                separator = ", ";
+            }
+            std::cout << ")\n";
+        }
+        if (inspected.at("processor_extensions").is_null()) {
+            std::cout << "  " << cpu << " is not in simdspeed-inspect's table of processors' extensions: every loop "
+                         "is predicted, whether it can run it or not\n";
+        }
     }
+    // The processor the loops were checked against: this machine's, or the one named.
+    const std::string processor = inspected.at("processor_extensions") == "table"
+                                      ? model.at("processor").get<std::string>()
+                                      : std::string("this machine");
     std::string measured_in;
     if (inspected.contains("measured")) {
         const nlohmann::json& measured = inspected.at("measured");
@@ -238,11 +289,11 @@ void print_text(const nlohmann::json& inspected) {
         if (row.contains("note")) {
             std::cout << "  " << row.at("note").get<std::string>() << "\n";
         }
-        print_loop("packed", "block", row.at("packed"));
+        print_loop("packed", "block", row.at("packed"), processor);
         if (row.at("scalar").is_null()) {
             std::cout << "  scalar loop: the row's own, at 128 bits\n";
         } else {
-            print_loop("scalar", "step", row.at("scalar"));
+            print_loop("scalar", "step", row.at("scalar"), processor);
         }
     }
 }
@@ -294,7 +345,8 @@ int main(int argc, char** argv) {
             if (!loops.found) {
                 continue;
             }
-            RowView row{mnemonic_of(entry), {loops.packed, std::nullopt}, {loops.scalar, std::nullopt}, nullptr, false, ""};
+            RowView row{mnemonic_of(entry), {loops.packed, std::nullopt, std::nullopt},
+                        {loops.scalar, std::nullopt, std::nullopt}, nullptr, false, "", entry.extension};
             const auto measured = measurement.rows.find(row.mnemonic);
             row.measured = measured != measurement.rows.end() ? &measured->second : nullptr;
             rows.push_back(row);
@@ -310,21 +362,41 @@ int main(int argc, char** argv) {
             if (!loops.found) {
                 continue;
             }
-            RowView row{form_name(entry), {loops.packed, std::nullopt}, {}, nullptr, true, entry.note};
+            RowView row{form_name(entry), {loops.packed, std::nullopt, std::nullopt}, {}, nullptr, true, entry.note,
+                        entry.extension};
             const auto measured = measurement.rows.find(row.mnemonic);
             row.measured = measured != measurement.rows.end() ? &measured->second : nullptr;
             rows.push_back(row);
         }
     }
 
+    // A packed loop needs its row's or form's extension, which the processor may
+    // lack: this machine's as CPUID and the system report them, a named one's
+    // from the table. A scalar loop needs the baseline alone.
+    const std::optional<CpuFeatures> extensions =
+        options.mcpu.empty() ? std::optional<CpuFeatures>(detect_cpu_features()) : extensions_of(options.mcpu);
+    std::vector<LoopView*> predicted;
     for (RowView& row : rows) {
-        row.packed.predicted = predict(model, assembly_of(row.packed.loop));
+        if (extensions && !offers(*extensions, row.extension)) {
+            row.packed.lacks = row.extension;
+        } else {
+            predicted.push_back(&row.packed);
+        }
         if (!row.form) {
-            row.scalar.predicted = predict(model, assembly_of(row.scalar.loop));
+            predicted.push_back(&row.scalar);
         }
     }
+    std::vector<std::string> loops;
+    for (const LoopView* view : predicted) {
+        loops.push_back(assembly_of(view->loop));
+    }
+    const std::vector<std::optional<double>> cycles = predict_with_kin(model, loops);
+    for (std::size_t i = 0; i < predicted.size(); ++i) {
+        predicted[i]->predicted = cycles[i];
+    }
 
-    const nlohmann::json inspected = inspection(options, model, measurement, rows);
+    const std::string extensions_from = !extensions ? "" : options.mcpu.empty() ? "cpuid" : "table";
+    const nlohmann::json inspected = inspection(options, model, extensions_from, measurement, rows);
     if (options.json) {
         std::cout << inspected.dump(2) << "\n";
     } else {

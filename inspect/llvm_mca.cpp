@@ -1,12 +1,15 @@
 #include "inspect/llvm_mca.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include "audit/disassembly.h"
 
@@ -66,28 +69,109 @@ std::string processors_listed_by(const std::string& llvm_mca) {
     return std::filesystem::path(llvm_mca).filename().string() + " -mcpu=help </dev/null";
 }
 
-std::optional<double> predict(Model& model, const std::string& assembly) {
-    if (model.program.empty()) {
-        return std::nullopt;
+namespace {
+
+// The loops left in as one source, each a code region named by its index
+// ("loop3"), with the line each region's loop starts on and the number of lines it has.
+struct Source {
+    std::string text;
+    std::map<std::size_t, std::pair<int, int>> lines;  // loop: first line, lines
+};
+
+Source source_of(const std::vector<std::string>& loops, const std::vector<bool>& left_out) {
+    Source source;
+    int line = 1;
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        if (left_out[i]) {
+            continue;
+        }
+        const int count = static_cast<int>(std::count(loops[i].begin(), loops[i].end(), '\n'));
+        source.text += "# LLVM-MCA-BEGIN loop" + std::to_string(i) + "\n" + loops[i] + "# LLVM-MCA-END\n";
+        source.lines[i] = {line + 1, count};
+        line += count + 2;
     }
-    const std::filesystem::path source =
-        std::filesystem::temp_directory_path() / ("simdspeed-inspect-" + std::to_string(getpid()) + ".s");
-    {
-        std::ofstream out(source);
-        out << assembly;
+    return source;
+}
+
+// Each region's prediction in a report: the Total Cycles under its heading.
+void read_report(const std::string& report, Predictions& predictions) {
+    const std::regex heading(R"(\[[0-9]+\] Code Region - loop([0-9]+)\n)");
+    const std::regex total(R"(Total Cycles:\s+([0-9]+))");
+    std::vector<std::pair<std::size_t, std::size_t>> regions;  // loop, where its part of the report starts
+    for (auto match = std::sregex_iterator(report.begin(), report.end(), heading); match != std::sregex_iterator();
+         ++match) {
+        regions.emplace_back(std::stoul((*match)[1]), static_cast<std::size_t>(match->position() + match->length()));
     }
-    const std::string report = output_of(shell_word(model.program) + " -mcpu=" + shell_word(model.cpu) +
-                                         " -iterations=" + std::to_string(ITERATIONS) + " " +
-                                         shell_word(source.string()) + " 2>&1");
-    std::filesystem::remove(source);
-    if (report.find(UNKNOWN_PROCESSOR) != std::string::npos) {
-        model.known = false;
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        const std::size_t end = r + 1 < regions.size() ? regions[r + 1].second : report.size();
+        const std::string part = report.substr(regions[r].second, end - regions[r].second);
+        std::smatch match;
+        if (regions[r].first < predictions.cycles.size() && std::regex_search(part, match, total)) {
+            predictions.cycles[regions[r].first] = std::stod(match[1]) / ITERATIONS;
+        }
     }
-    std::smatch match;
-    if (!std::regex_search(report, match, std::regex(R"(Total Cycles:\s+([0-9]+))"))) {
-        return std::nullopt;
+    predictions.known = report.find(UNKNOWN_PROCESSOR) == std::string::npos;
+}
+
+// The loops whose lines the assembler's errors name ("FILE:LINE:COLUMN: error: ...").
+std::vector<std::size_t> unreadable(const std::string& report, const std::string& path, const Source& source) {
+    std::vector<std::size_t> loops;
+    const std::regex located("(^|\n)" + std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                             ":([0-9]+):[0-9]+: error");
+    for (auto match = std::sregex_iterator(report.begin(), report.end(), located); match != std::sregex_iterator();
+         ++match) {
+        const int line = std::stoi((*match)[2]);
+        for (const auto& [loop, lines] : source.lines) {
+            if (line >= lines.first && line < lines.first + lines.second) {
+                loops.push_back(loop);
+            }
+        }
     }
-    return std::stod(match[1]) / ITERATIONS;
+    return loops;
+}
+
+}  // namespace
+
+std::vector<Predictions> predict(const std::string& llvm_mca, const std::vector<std::string>& cpus,
+                                 const std::vector<std::string>& loops) {
+    std::vector<Predictions> predictions(cpus.size());
+    if (llvm_mca.empty() || cpus.empty()) {
+        for (Predictions& on_cpu : predictions) {
+            on_cpu.cycles.assign(loops.size(), std::nullopt);
+        }
+        return predictions;
+    }
+    std::string directory = (std::filesystem::temp_directory_path() / "simdspeed-inspect-XXXXXX").string();
+    if (mkdtemp(directory.data()) == nullptr) {
+        return predict("", cpus, loops);
+    }
+    const std::string path = directory + "/loops.s";
+    std::vector<bool> left_out(loops.size(), false);
+    // A loop the assembler cannot read fails the whole run: it is left out, and the others run again.
+    for (bool again = true; again;) {
+        const Source source = source_of(loops, left_out);
+        std::ofstream(path) << source.text;
+        std::string command = "{";
+        for (std::size_t c = 0; c < cpus.size(); ++c) {
+            command += " " + shell_word(llvm_mca) + " -mcpu=" + shell_word(cpus[c]) + " -iterations=" +
+                       std::to_string(ITERATIONS) + " -instruction-info=0 -resource-pressure=0 " + shell_word(path) +
+                       " > " + shell_word(directory + "/" + std::to_string(c) + ".txt") + " 2>&1 &";
+        }
+        output_of(command + " wait; }");
+        again = false;
+        for (std::size_t c = 0; c < cpus.size(); ++c) {
+            std::ifstream in(directory + "/" + std::to_string(c) + ".txt");
+            const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            predictions[c].cycles.assign(loops.size(), std::nullopt);
+            read_report(report, predictions[c]);
+            for (std::size_t loop : unreadable(report, path, source)) {
+                again = again || !left_out[loop];
+                left_out[loop] = true;
+            }
+        }
+    }
+    std::filesystem::remove_all(directory);
+    return predictions;
 }
 
 }  // namespace simdspeed::inspect

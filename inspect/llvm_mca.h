@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace simdspeed::inspect {
 
@@ -13,6 +14,11 @@ struct Model {
     std::string program;  // "llvm-mca-19"; empty when none is installed
     std::string cpu;      // the processor model it uses: --mcpu's, or the host's as it names it
     bool known = true;    // whether it knows that processor
+    // The processors whose predictions were compared with cpu's (model_kin.h), and
+    // the one among them whose model llvm-mca schedules cpu with: empty where it
+    // has one of cpu's own, or nothing was compared.
+    std::vector<std::string> compared_with;
+    std::string scheduled_as;
 };
 
 // The newest llvm-mca on the PATH and the model it uses for `cpu` (empty: the host's).
@@ -23,8 +29,18 @@ Model find_model(const std::string& cpu);
 // The command that lists the processors an llvm-mca (Model::program) knows, for a person to run.
 std::string processors_listed_by(const std::string& llvm_mca);
 
-// Core cycles per iteration of the loop (assembly_of), or nothing when llvm-mca
-// could not run. Marks the model unknown when llvm-mca says it does not know the processor.
-std::optional<double> predict(Model& model, const std::string& assembly);
+// What llvm-mca predicts for loops on one processor: each loop's core cycles per
+// iteration, in the loops' order, nothing for one it could not predict; and
+// whether it knows the processor.
+struct Predictions {
+    std::vector<std::optional<double>> cycles;
+    bool known = true;
+};
+
+// The loops (assembly_of) on each of `cpus`: one llvm-mca run per processor, each
+// with every loop as a code region of its own, all run at once. A loop llvm-mca
+// cannot read goes without a prediction, the others keep theirs.
+std::vector<Predictions> predict(const std::string& llvm_mca, const std::vector<std::string>& cpus,
+                                 const std::vector<std::string>& loops);
 
 }  // namespace simdspeed::inspect

@@ -40,10 +40,10 @@ RowLoops loops_of(const machine_code::Disassembly& program, const std::string& k
 }
 
 std::string assembly_of(const Loop& loop) {
-    std::string text = ".Lloop:\n";
+    std::string text = "1:\n";
     for (const machine_code::Instruction* instruction : loop.code) {
         if (machine_code::is_jump(*instruction)) {
-            text += "\t" + instruction->mnemonic + " .Lloop\n";
+            text += "\t" + instruction->mnemonic + " 1b\n";
         } else if (!machine_code::is_padding(*instruction)) {
             text += "\t" + instruction->text() + "\n";
         }

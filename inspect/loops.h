@@ -27,7 +27,8 @@ struct RowLoops {
 RowLoops loops_of(const machine_code::Disassembly& program, const std::string& kernel, int timed_phases = 2);
 
 // The loop as assembly that llvm-mca reads: AT&T syntax, its closing branch
-// aimed at a label on its first instruction.
+// aimed at a label on its first instruction, a numbered one ("1:", "jne 1b"),
+// so that many loops can stand in one source.
 std::string assembly_of(const Loop& loop);
 
 }  // namespace simdspeed::inspect

@@ -134,7 +134,8 @@ TEST_F(SimdspeedInspect, ShowsTheWiderFormsOfSimdspeedStatsWithTheirLoopAlone) {
         EXPECT_TRUE(std::any_of(code.begin(), code.end(), [&](const std::string& line) {
             return std::regex_match(line, std::regex(form.instruction));
         })) << code.front();
-        if (!out.at("model").is_null()) {
+        // Predicted where this machine can run it.
+        if (!out.at("model").is_null() && row.at("packed").at("processor_lacks").is_null()) {
             EXPECT_GT(row.at("packed").at("predicted_cycles").get<double>(), 0.0);
         }
     }
@@ -451,15 +452,17 @@ TEST_F(SimdspeedInspect, BadRequestsAreRefusedWithOneLineNamingWhatIsWrong) {
 // An llvm-mca older than the host's processor: a note names the processor and how
 // to choose one it knows, and the loops are predicted all the same (for a generic x86-64).
 TEST_F(SimdspeedInspect, AHostProcessorUnknownToLlvmMcaIsNotedOnce) {
-    const test::ScratchDirectory scratch("simdspeed_inspect_old_llvm_mca");
-    const std::string& directory = scratch.path();
-    const std::string llvm_mca = directory + "/llvm-mca-999";
+    const test::ScratchDirectory directory("simdspeed_inspect_old_llvm_mca");
+    const std::string llvm_mca = directory.file("llvm-mca-999");
+    // Its report on its last argument, a source of code regions: 2 cycles per iteration for each.
     std::ofstream(llvm_mca) << "#!/bin/sh\n"
                                "case \"$1\" in --version) echo '  Host CPU: futurecore'; exit 0;; esac\n"
                                "echo \"'futurecore' is not a recognized processor for this target\" >&2\n"
-                               "echo 'Total Cycles:      2000'\n";
+                               "for source; do :; done\n"
+                               "sed -n 's/^# LLVM-MCA-BEGIN \\(.*\\)/[0] Code Region - \\1\\nTotal Cycles:      2000/p' "
+                               "\"$source\"\n";
     std::filesystem::permissions(llvm_mca, std::filesystem::perms::owner_all);
-    const test::CommandResult run = test::run_command("PATH=" + shell_quoted(directory) + ":\"$PATH\" " +
+    const test::CommandResult run = test::run_command("PATH=" + shell_quoted(directory.file("")) + ":\"$PATH\" " +
                                                       inspect(shell_quoted(SIMDSPEED_EXECUTABLE)));
     ASSERT_EQ(run.exit_status, 0);
     const std::string note = "model: " + llvm_mca + ", processor futurecore\n  futurecore is not known to " +
@@ -469,6 +472,131 @@ TEST_F(SimdspeedInspect, AHostProcessorUnknownToLlvmMcaIsNotedOnce) {
     ASSERT_NE(run.output.find(note), std::string::npos) << run.output.substr(0, 400);
     EXPECT_EQ(run.output.find(" is not known to ", run.output.find(note) + note.size()), std::string::npos) << "once";
     EXPECT_NE(run.output.find("\n    predicted: 2.00 cycles per block\n"), std::string::npos);
+}
+
+// The extension a row's or a form's packed loop needs, by its name in the output.
+Extension extension_of(const std::string& shown) {
+    for (const FormGroup* group : companion_form_groups()) {
+        for (const FormEntry& entry : *group) {
+            if (form_name(entry) == shown) {
+                return entry.extension;
+            }
+        }
+    }
+    return report_row(shown).extension;
+}
+
+// Whether llvm-mca schedules a processor with a model of its own is told from its
+// predictions beside its kin's, as llvm-mca 19 has them: znver5 with znver4's
+// model, said beside every prediction; znver4 and haswell with their own;
+// arrowlake with alderlake's, past both its nearest kin. A processor that lacks a
+// packed loop's extension has it refused, not predicted: haswell every AVX-512
+// form, btver2 (AVX without AVX2) the AVX2 forms too.
+TEST_F(SimdspeedInspect, EachPredictionNamesTheModelItIsMadeWithAndALoopAProcessorCannotRunIsRefused) {
+    if (!llvm_mca_installed()) {
+        GTEST_SKIP() << "no llvm-mca on the PATH (Debian: the llvm-19 package)";
+    }
+    const std::vector<Extension> avx512 = {Extension::avx512f, Extension::avx512bw, Extension::avx512dq};
+    struct Case {
+        std::string mcpu;
+        std::string scheduled_as;  // "": a model of its own
+        std::vector<std::string> compared_with;
+        std::vector<Extension> lacks;
+        std::string says;  // a line of the text output, or ""
+    };
+    std::vector<Case> cases = {
+        {"znver5", "znver4", {"znver4", "znver3"}, {},
+         "  llvm-mca-19 has no model of znver5's own: it schedules it with znver4's, its predictions the same for "
+         "every loop (compared with znver4, znver3)"},
+        {"znver4", "", {"znver3"}, {}, ""},
+        {"arrowlake", "alderlake", {"meteorlake", "raptorlake", "alderlake", "tigerlake"}, avx512, ""},
+        {"haswell", "", {"ivybridge"}, avx512, "    not predicted: haswell lacks AVX-512F, which it needs"},
+        {"btver2", "", {}, avx512, "    not predicted: btver2 lacks AVX2, which it needs"},
+    };
+    cases.back().lacks.push_back(Extension::avx2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mcpu);
+        const std::string arguments = shell_quoted(SIMDSPEED_STATS) + " --mcpu " + c.mcpu;
+        const test::CommandResult run = test::run_command(inspect(arguments + " --json"));
+        ASSERT_EQ(run.exit_status, 0);
+        const nlohmann::json out = nlohmann::json::parse(run.output);
+        const nlohmann::json& model = out.at("model");
+        const std::string llvm_mca = std::filesystem::path(model.at("llvm_mca").get<std::string>()).filename();
+        if (llvm_mca != "llvm-mca-19") {
+            GTEST_SKIP() << "the models expected are llvm-mca-19's; the newest llvm-mca on the PATH is " << llvm_mca;
+        }
+        const nlohmann::json scheduled_as = c.scheduled_as.empty() ? nlohmann::json(nullptr) : nlohmann::json(c.scheduled_as);
+        EXPECT_EQ(model.at("scheduled_as"), scheduled_as);
+        EXPECT_EQ(model.at("compared_with").get<std::vector<std::string>>(), c.compared_with);
+        EXPECT_EQ(out.at("processor_extensions"), "table");
+        int refused = 0;
+        for (const nlohmann::json& row : out.at("rows")) {
+            const Extension extension = extension_of(row.at("row"));
+            const bool lacks = std::find(c.lacks.begin(), c.lacks.end(), extension) != c.lacks.end();
+            refused += lacks;
+            for (const char* kind : {"packed", "scalar"}) {
+                SCOPED_TRACE(row.at("row").get<std::string>() + " " + kind);
+                const nlohmann::json& loop = row.at(kind);
+                if (loop.is_null()) {
+                    continue;
+                }
+                // A scalar loop needs the baseline alone.
+                const bool refuses = lacks && std::string(kind) == "packed";
+                EXPECT_EQ(loop.at("processor_lacks"), refuses ? nlohmann::json(info_of(extension).name) : nlohmann::json(nullptr));
+                if (refuses) {
+                    EXPECT_TRUE(loop.at("predicted_cycles").is_null());
+                    EXPECT_TRUE(loop.at("scheduled_as").is_null());
+                } else {
+                    EXPECT_GT(loop.at("predicted_cycles").get<double>(), 0.0);
+                    EXPECT_EQ(loop.at("scheduled_as"), scheduled_as);
+                }
+            }
+        }
+        EXPECT_EQ(refused > 0, !c.lacks.empty()) << refused << " refused";
+        if (!c.says.empty()) {
+            const test::CommandResult text = test::run_command(inspect(arguments));
+            ASSERT_EQ(text.exit_status, 0);
+            EXPECT_NE(text.output.find("\n" + c.says + "\n"), std::string::npos) << text.output.substr(0, 600);
+            // Beside every prediction, the model that made it, where that is not the processor's.
+            const std::regex unmarked(R"(\n    predicted: [0-9.]+ cycles per (block|step)\n)");
+            EXPECT_EQ(std::regex_search(text.output, unmarked), c.scheduled_as.empty());
+        }
+    }
+}
+
+// A processor and its kin are each predicted in one llvm-mca run that holds every
+// loop, the runs all at once; a fake llvm-mca tells each run's processor and
+// loops apart, and predicts alike for znver5 and znver4 alone.
+TEST_F(SimdspeedInspect, LlvmMcaRunsOnceForEachProcessorComparedWithEveryLoop) {
+    const test::ScratchDirectory directory("simdspeed_inspect_llvm_mca_runs");
+    const std::string llvm_mca = directory.file("llvm-mca-998");
+    const std::string runs = directory.file("runs.txt");
+    std::ofstream(llvm_mca) << "#!/bin/sh\n"
+                               "for source; do :; done\n"
+                               "[ -f \"$source\" ] || exit 0\n"
+                               "cpu=${1#-mcpu=}\n"
+                               "echo \"$cpu $(grep -c '^# LLVM-MCA-BEGIN' \"$source\")\" >> " +
+                                   shell_quoted(runs) +
+                                   "\n"
+                                   "case $cpu in znver5|znver4) cycles=2000;; *) cycles=3000;; esac\n"
+                                   "sed -n \"s/^# LLVM-MCA-BEGIN \\(.*\\)/[0] Code Region - \\1\\nTotal Cycles: "
+                                   "$cycles/p\" \"$source\"\n";
+    std::filesystem::permissions(llvm_mca, std::filesystem::perms::owner_all);
+    const test::CommandResult run = test::run_command("PATH=" + shell_quoted(directory.file("")) + ":\"$PATH\" " +
+                                                      inspect(shell_quoted(SIMDSPEED_EXECUTABLE) +
+                                                              " --mcpu znver5 --json"));
+    std::ifstream in(runs);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(run.exit_status, 0);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"znver3 50", "znver4 50", "znver5 50"}));
+    const nlohmann::json out = nlohmann::json::parse(run.output);
+    EXPECT_EQ(out.at("model").at("scheduled_as"), "znver4");
+    EXPECT_EQ(out.at("rows").at(0).at("packed").at("predicted_cycles"), 2.0);
+    EXPECT_EQ(out.at("rows").at(0).at("packed").at("scheduled_as"), "znver4");
 }
 
 TEST_F(SimdspeedInspect, HelpAndVersionAreWrittenToStandardOutput) {
