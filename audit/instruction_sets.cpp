@@ -125,6 +125,7 @@ SIMDSPEED_EXTENSIONS(SIMDSPEED_INSTRUCTION_SET_OF)
     X("paddq", no, sse2, no, no)                                  \
     X("pmuludq", no, sse2, no, no)                                \
     X("psadbw", no, sse2, no, no)                                 \
+    X("pshufd", no, sse2, no, no)                                 \
     X("pslld", no, sse2, no, no)                                  \
     X("pslldq", no, sse2, no, no)                                 \
     X("psrld", no, sse2, no, no)                                  \
