@@ -1,5 +1,7 @@
 #include "audit/checks.h"
 
+#include "audit/instruction_sets.h"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -10,51 +12,6 @@
 namespace simdspeed::audit {
 
 namespace {
-
-const std::set<std::string> SSE3_MNEMONICS = {"addsubpd", "addsubps", "haddpd",   "haddps",
-                                               "hsubpd",   "hsubps",   "lddqu",    "movddup",
-                                               "movshdup", "movsldup", "monitor",  "mwait",
-                                               "fisttp",   "fisttps",  "fisttpl",  "fisttpll"};
-
-// SSSE3, SSE4.1, SSE4.2 and the general-purpose extensions that came after the
-// baseline x86-64 instruction set: none of them in the table of extensions.
-const std::set<std::string> LATER_MNEMONICS = {
-    "pabsb",    "pabsd",    "pabsw",     "palignr",   "phaddd",    "phaddsw",   "phaddw",
-    "phsubd",   "phsubsw",  "phsubw",    "pmaddubsw", "pmulhrsw",  "pshufb",    "psignb",
-    "psignd",   "psignw",   "blendpd",   "blendps",   "blendvpd",  "blendvps",  "dppd",
-    "dpps",     "extractps", "insertps", "movntdqa",  "mpsadbw",   "packusdw",  "pblendvb",
-    "pblendw",  "pcmpeqq",  "pextrb",    "pextrd",    "pextrq",    "phminposuw", "pinsrb",
-    "pinsrd",   "pinsrq",   "pmaxsb",    "pmaxsd",    "pmaxud",    "pmaxuw",    "pminsb",
-    "pminsd",   "pminud",   "pminuw",    "pmovsxbd",  "pmovsxbq",  "pmovsxbw",  "pmovsxdq",
-    "pmovsxwd", "pmovsxwq", "pmovzxbd",  "pmovzxbq",  "pmovzxbw",  "pmovzxdq",  "pmovzxwd",
-    "pmovzxwq", "pmuldq",   "pmulld",    "ptest",     "roundpd",   "roundps",   "roundsd",
-    "roundss",  "crc32b",   "crc32w",    "crc32l",    "crc32q",    "pcmpestri", "pcmpestrm",
-    "pcmpgtq",  "pcmpistri", "pcmpistrm", "popcnt",   "lzcnt",     "tzcnt",     "andn",
-    "bextr",    "blsi",     "blsmsk",    "blsr",      "bzhi",      "mulx",      "pdep",
-    "pext",     "rorx",     "sarx",      "shlx",      "shrx",      "adcx",      "adox",
-    "movbe"};
-
-// SSE and SSE2, as the disassembler spells them.
-const std::set<std::string> SSE_MNEMONICS = {
-    "addps", "addss", "andnps", "andps", "comiss", "cvtsi2ss", "cvtsi2ssl", "cvtsi2ssq", "cvtss2si",
-    "cvttss2si", "divps", "divss", "ldmxcsr", "maxps", "maxss", "minps", "minss", "movaps", "movhlps",
-    "movhps", "movlhps", "movlps", "movmskps", "movntps", "movss", "movups", "mulps", "mulss", "orps",
-    "rcpps", "rcpss", "rsqrtps", "rsqrtss", "shufps", "sqrtps", "sqrtss", "stmxcsr", "subps", "subss",
-    "ucomiss", "unpckhps", "unpcklps", "xorps", "sfence"};
-const std::set<std::string> SSE2_MNEMONICS = {
-    "addpd", "addsd", "andnpd", "andpd", "comisd", "cvtdq2pd", "cvtdq2ps", "cvtpd2dq", "cvtpd2ps",
-    "cvtps2dq", "cvtps2pd", "cvtsd2si", "cvtsd2ss", "cvtsi2sd", "cvtsi2sdl", "cvtsi2sdq", "cvtss2sd",
-    "cvttpd2dq", "cvttps2dq", "cvttsd2si", "divpd", "divsd", "maxpd", "maxsd", "minpd", "minsd",
-    "movapd", "movhpd", "movlpd", "movmskpd", "movsd", "movupd", "mulpd", "mulsd", "orpd", "shufpd",
-    "sqrtpd", "sqrtsd", "subpd", "subsd", "ucomisd", "unpckhpd", "unpcklpd", "xorpd", "movd", "movdqa",
-    "movdqu", "movntdq", "movntpd", "movnti", "maskmovdqu", "pause", "lfence", "mfence", "paddb",
-    "paddw", "paddd", "paddq", "paddsb", "paddsw", "paddusb", "paddusw", "psubb", "psubw", "psubd",
-    "psubq", "psubsb", "psubsw", "psubusb", "psubusw", "pmaddwd", "pmulhw", "pmullw", "pmulhuw",
-    "pmuludq", "pavgb", "pavgw", "pmaxsw", "pmaxub", "pminsw", "pminub", "psadbw", "pand", "pandn",
-    "por", "pxor", "pcmpeqb", "pcmpeqw", "pcmpeqd", "pcmpgtb", "pcmpgtw", "pcmpgtd", "packsswb",
-    "packssdw", "packuswb", "punpckhbw", "punpckhwd", "punpckhdq", "punpckhqdq", "punpcklbw",
-    "punpcklwd", "punpckldq", "punpcklqdq", "pshufd", "pshufhw", "pshuflw", "pslldq", "psrldq", "psllw",
-    "pslld", "psllq", "psrlw", "psrld", "psrlq", "psraw", "psrad", "pextrw", "pinsrw", "pmovmskb"};
 
 const std::set<std::string> ALIGNED_MOVES = {"movaps",  "movapd",  "movdqa",   "movntps",   "movntpd",  "movntdq",
                                              "vmovaps", "vmovapd", "vmovdqa", "vmovdqa32", "vmovdqa64"};
@@ -88,7 +45,16 @@ std::string expanded(std::string pattern) {
     return pattern;
 }
 
+// VEX or EVEX: as its set in the table is encoded, and an instruction outside
+// the table by its mnemonic and registers.
 bool is_vex_or_evex(const Instruction& instruction) {
+    const InstructionSet set = instruction_set_of(instruction);
+    if (set.kind == InstructionSet::in_table) {
+        return info_of(set.extension).encoding != Encoding::legacy;
+    }
+    if (set.kind == InstructionSet::general) {
+        return false;
+    }
     const std::string& m = instruction.mnemonic;
     static const std::regex mask_register(R"(%k[0-7]\b)");
     return (!m.empty() && m[0] == 'v' && m != "verr" && m != "verw") ||
@@ -167,134 +133,9 @@ bool is_packed(const Instruction& instruction) {
         m.size() > 2 && (m.compare(m.size() - 2, 2, "ps") == 0 || m.compare(m.size() - 2, 2, "pd") == 0);
     const bool integer_packed = m.size() > 1 && m[0] == 'p' && uses_vector_register(instruction);
     const bool packed_move = m == "movdqa" || m == "movdqu" || m == "lddqu" || m == "movntdq";
-    return float_packed || integer_packed || packed_move || SSE3_MNEMONICS.count(m) != 0;
-}
-
-// The general-purpose instructions compiled code uses, which every x86-64
-// processor has.
-bool is_general_purpose(const Instruction& instruction) {
-    static const std::set<std::string> general = {
-        "mov",  "movabs", "movzbl", "movzbw", "movzbq", "movzwl", "movzwq", "movsbl", "movsbw", "movsbq",
-        "movswl", "movswq", "movslq", "cltq", "cqto", "cltd", "cwtl", "cbtw", "lea", "add", "adc", "sub",
-        "sbb", "imul", "mul", "idiv", "div", "neg", "not", "and", "or", "xor", "shl", "shr", "sar", "sal",
-        "rol", "ror", "shld", "shrd", "cmp", "test", "bt", "bsf", "bsr", "inc", "dec", "call", "ret",
-        "push", "pop", "leave", "xchg", "endbr64", "ud2", "int3", "movl", "movq", "movw", "movb", "addl",
-        "addq", "subl", "subq", "cmpl", "cmpq", "cmpb", "testb", "testl", "andl", "andq", "orl", "orq",
-        "xorl", "movsl", "movsq", "stos", "bswap", "incl", "incq", "decl", "decq", "negl", "negq",
-        "notl", "notq"};
-    static const std::regex families(R"(^(j[a-z]+|set[a-z]+|cmov[a-z]+|nop[wl]?|cmp(eq|lt|le|unord|neq|nlt|nle|ord)(ps|ss|pd|sd))$)");
-    return general.count(instruction.mnemonic) != 0 || std::regex_match(instruction.mnemonic, families);
-}
-
-// The VEX and EVEX instructions beyond the VEX forms of the legacy ones, by the
-// extension that brought them; the EVEX ones that need BW or DQ (beyond F) at
-// 512 bits; and those of extensions outside the table (FMA, F16C, the later
-// AVX-512 subsets, AES and the rest), by prefix.
-const std::set<std::string> AVX_MNEMONICS = {
-    "vzeroupper", "vzeroall", "vbroadcastss", "vbroadcastsd", "vbroadcastf128", "vinsertf128", "vextractf128",
-    "vperm2f128", "vpermilps", "vpermilpd", "vmaskmovps", "vmaskmovpd", "vtestps", "vtestpd", "vldmxcsr",
-    "vstmxcsr"};
-const std::set<std::string> AVX2_MNEMONICS = {
-    "vpbroadcastb", "vpbroadcastw", "vpbroadcastd", "vpbroadcastq", "vbroadcasti128", "vperm2i128", "vinserti128",
-    "vextracti128", "vpermd", "vpermq", "vpermps", "vpermpd", "vpmaskmovd", "vpmaskmovq", "vpsllvd", "vpsllvq",
-    "vpsrlvd", "vpsrlvq", "vpsravd", "vpblendd", "vgatherdps", "vgatherdpd", "vgatherqps", "vgatherqpd",
-    "vpgatherdd", "vpgatherdq", "vpgatherqd", "vpgatherqq"};
-const std::set<std::string> AVX512_MNEMONICS = {
-    "vrcp14ps", "vrcp14pd", "vrcp14ss", "vrcp14sd", "vrsqrt14ps", "vrsqrt14pd", "vrsqrt14ss", "vrsqrt14sd",
-    "vmovdqa32", "vmovdqa64", "vmovdqu32", "vmovdqu64", "vpternlogd", "vpternlogq", "kmovw", "kortestw",
-    "kandw", "korw", "kxorw", "knotw", "vpcmpd", "vpcmpud", "vpcmpq", "vpcmpuq", "valignd", "valignq",
-    "vextractf32x4", "vextractf64x4", "vextracti32x4", "vextracti64x4", "vinsertf32x4", "vinsertf64x4",
-    "vinserti32x4", "vinserti64x4", "vshuff32x4", "vshuff64x2", "vshufi32x4", "vshufi64x2", "vscalefps",
-    "vscalefpd", "vgetexpps", "vgetexppd", "vgetmantps", "vgetmantpd", "vrndscaleps", "vrndscalepd",
-    "vpabsq", "vpmaxsq", "vpminsq", "vpmaxuq", "vpminuq", "vprolq", "vprold", "vprorq", "vprord", "vpsraq",
-    "vcompressps", "vexpandps", "vpcompressd", "vpexpandd", "vblendmps", "vblendmpd", "vpblendmd", "vpblendmq",
-    "vpermt2d", "vpermt2q", "vpermt2ps", "vpermt2pd", "vpermi2d", "vpermi2q", "vpermi2ps", "vpermi2pd"};
-const std::set<std::string> AVX512BW_MNEMONICS = {  // at 512 bits, and these moves at any width
-    "vpsadbw", "vpslldq", "vpsrldq", "vpaddb", "vpaddw", "vpsubb", "vpsubw", "vpaddsb", "vpaddsw", "vpaddusb",
-    "vpaddusw", "vpsubsb", "vpsubsw", "vpsubusb", "vpsubusw", "vpmullw", "vpmulhw", "vpmulhuw", "vpavgb",
-    "vpavgw", "vpminub", "vpmaxub", "vpminsw", "vpmaxsw", "vpcmpeqb", "vpcmpeqw", "vpcmpgtb", "vpcmpgtw",
-    "vpacksswb", "vpackuswb", "vpackssdw", "vpunpcklbw", "vpunpckhbw", "vpunpcklwd", "vpunpckhwd", "vpshufb",
-    "vpalignr", "vpsllw", "vpsrlw", "vpsraw", "vpmaddubsw", "vpmaddwd", "vpabsb", "vpabsw", "vpshufhw",
-    "vpshuflw", "vmovdqu8", "vmovdqu16"};
-const std::set<std::string> AVX512DQ_MNEMONICS = {  // at 512 bits, and vpmullq at any width
-    "vandps", "vandnps", "vorps", "vxorps", "vandpd", "vandnpd", "vorpd", "vxorpd", "vpmullq"};
-const char* const OUTSIDE_TABLE_PREFIXES[] = {
-    "vfmadd", "vfmsub", "vfnmadd", "vfnmsub", "vcvtph2ps", "vcvtps2ph", "vpconflict", "vplzcnt", "vpermb",
-    "vpermi2b", "vpermt2b", "vpermi2w", "vpermt2w", "vpmultishiftqb", "vpcompressb", "vpcompressw", "vpexpandb",
-    "vpexpandw", "vpshld", "vpshrd", "vpmadd52", "vpdpbusd", "vpdpwssd", "vpopcnt", "vpshufbitqmb", "vcvtne2ps2bf16",
-    "vcvtneps2bf16", "vdpbf16ps", "vp2intersect", "vexp2", "vrcp28", "vrsqrt28", "vgf2p8", "vaes", "vpclmulqdq",
-    "vsha"};
-
-bool mentions_register(const Instruction& instruction, const char* kind) {
-    return instruction.operands.find(kind) != std::string::npos;
-}
-
-bool mentions_mask(const Instruction& instruction) {
-    static const std::regex mask_register(R"(%k[0-7]\b)");
-    return std::regex_search(instruction.operands, mask_register);
-}
-
-// A legacy SSE, SSE2, SSE3, SSSE3 or SSE4 mnemonic (the base of a VEX form).
-bool is_legacy_vector_mnemonic(const std::string& m) {
-    static const std::regex compare(R"(^cmp(eq|lt|le|unord|neq|nlt|nle|ord)(ps|ss|pd|sd)$)");
-    return SSE_MNEMONICS.count(m) != 0 || SSE2_MNEMONICS.count(m) != 0 || SSE3_MNEMONICS.count(m) != 0 ||
-           LATER_MNEMONICS.count(m) != 0 || std::regex_match(m, compare);
-}
-
-// What an instruction needs: nothing beyond the general-purpose set, an
-// extension of the table, or one outside it (or one unknown here, which is no
-// better).
-struct Need {
-    enum Kind { general, in_table, outside, unknown } kind;
-    Extension extension = Extension::sse;
-};
-
-Need need_of(const Instruction& instruction) {
-    const std::string& m = instruction.mnemonic;
-    if (is_general_purpose(instruction)) {
-        return {Need::general};
-    }
-    if (!is_vex_or_evex(instruction)) {
-        if (SSE_MNEMONICS.count(m) != 0) {
-            return {Need::in_table, Extension::sse};
-        }
-        if (SSE2_MNEMONICS.count(m) != 0) {
-            return {Need::in_table, Extension::sse2};
-        }
-        if (SSE3_MNEMONICS.count(m) != 0) {
-            return {Need::in_table, Extension::sse3};
-        }
-        return {LATER_MNEMONICS.count(m) != 0 ? Need::outside : Need::unknown};
-    }
-    const bool zmm = mentions_register(instruction, "%zmm");
-    const bool fma = m.rfind("vfm", 0) == 0 || m.rfind("vfnm", 0) == 0;
-    if (zmm && (fma || m == "vcvtph2ps" || m == "vcvtps2ph")) {
-        return {Need::in_table, Extension::avx512f};  // FMA and F16C at 512 bits are AVX-512F's
-    }
-    for (const char* prefix : OUTSIDE_TABLE_PREFIXES) {
-        if (m.rfind(prefix, 0) == 0) {
-            return {Need::outside};
-        }
-    }
-    if (m == "vmovdqu8" || m == "vmovdqu16" || (zmm && AVX512BW_MNEMONICS.count(m) != 0)) {
-        return {Need::in_table, Extension::avx512bw};
-    }
-    if (m == "vpmullq" || (zmm && AVX512DQ_MNEMONICS.count(m) != 0)) {
-        return {Need::in_table, Extension::avx512dq};
-    }
-    if (zmm || mentions_mask(instruction) || AVX512_MNEMONICS.count(m) != 0) {
-        return {Need::in_table, Extension::avx512f};
-    }
-    if (AVX_MNEMONICS.count(m) != 0) {
-        return {Need::in_table, Extension::avx};
-    }
-    if (AVX2_MNEMONICS.count(m) != 0 || (m.rfind("vp", 0) == 0 && mentions_register(instruction, "%ymm"))) {
-        return {Need::in_table, Extension::avx2};
-    }
-    if (m.size() > 1 && m[0] == 'v' && is_legacy_vector_mnemonic(m.substr(1))) {
-        return {Need::in_table, Extension::avx};
-    }
-    return {Need::unknown};
+    const InstructionSet set = instruction_set_of(instruction);
+    return float_packed || integer_packed || packed_move ||
+           (set.kind == InstructionSet::in_table && set.extension == Extension::sse3);
 }
 
 // The extension that code may use beyond the baseline: that of the rows that
@@ -318,16 +159,18 @@ std::string allowed_text(const CodeExtension& code) {
 // change between the two encodings.
 void check_rows_instruction_set(const Function& function, const CodeExtension& code, Findings& findings) {
     for (const Instruction& instruction : function.code) {
-        const Need need = need_of(instruction);
+        const InstructionSet set = instruction_set_of(instruction);
         const bool vex = is_vex_or_evex(instruction);
-        if (!vex && (need.kind == Need::unknown || (need.kind == Need::in_table && !may_use(code, need.extension)))) {
+        const bool in_table = set.kind == InstructionSet::in_table;
+        if (!vex && (set.kind == InstructionSet::outside || (in_table && !may_use(code, set.extension)))) {
             add(findings, check::rows_instruction_set, "not in " + allowed_text(code) + ": " + at(function, instruction));
-        } else if (!vex && need.kind == Need::in_table && encoding_of(code) != Encoding::legacy) {
+        } else if (!vex && in_table && encoding_of(code) != Encoding::legacy) {
             add(findings, check::rows_instruction_set,
                 "a legacy SSE instruction in " + std::string(info_of(*code).name) + " code: " + at(function, instruction));
-        } else if (vex && need.kind == Need::unknown) {
+        } else if (vex && set.kind == InstructionSet::outside) {
             add(findings, check::rows_instruction_set,
-                "a VEX or EVEX instruction not known as AVX, AVX2 or AVX-512 F, BW, DQ or VL: " + at(function, instruction));
+                "a VEX or EVEX instruction not known as AVX, AVX2 or AVX-512 F, BW or DQ (audit/instruction_sets.h): " +
+                    at(function, instruction));
         }
     }
 }
@@ -337,14 +180,14 @@ void check_instruction_set(const Function& function, const CodeExtension& code, 
         if (is_vex_or_evex(instruction) && encoding_of(code) == Encoding::legacy) {
             add(findings, check::legacy_encoding, "VEX or EVEX: " + at(function, instruction));
         }
-        const Need need = need_of(instruction);
-        if (need.kind == Need::outside) {
+        const InstructionSet set = instruction_set_of(instruction);
+        if (set.kind == InstructionSet::outside) {
             add(findings, check::no_extension_outside_the_table,
-                "an extension outside the table: " + at(function, instruction));
+                "an instruction outside the table (audit/instruction_sets.h): " + at(function, instruction));
         }
-        if (need.kind == Need::in_table && !may_use(code, need.extension)) {
+        if (set.kind == InstructionSet::in_table && !may_use(code, set.extension)) {
             add(findings, check::extension_in_its_rows,
-                std::string(info_of(need.extension).name) + " outside its rows: " + at(function, instruction));
+                std::string(info_of(set.extension).name) + " outside its rows: " + at(function, instruction));
         }
     }
 }
@@ -380,7 +223,8 @@ void check_clean_upper_state(const Function& function, Findings& findings) {
         }
         if (m == "vzeroupper" || m == "vzeroall") {
             dirty = false;
-        } else if (mentions_register(instruction, "%ymm") || mentions_register(instruction, "%zmm")) {
+        } else if (instruction.operands.find("%ymm") != std::string::npos ||
+                   instruction.operands.find("%zmm") != std::string::npos) {
             dirty = true;
         }
         if (m.rfind("ret", 0) == 0 || m == "ud2") {

@@ -43,7 +43,8 @@ using namespace simdspeed::machine_code;
     X(legacy_encoding, "legacy encoding",                                                                    \
       "no VEX or EVEX encoding in the program's own code where its rows' extension is encoded in the legacy forms") \
     X(no_extension_outside_the_table, "no extension outside the table",                                      \
-      "no instruction of an extension that no row needs (SSSE3, SSE4, BMI, ...) in the program's own code")  \
+      "no instruction outside the table of instruction sets (audit/instruction_sets.h: of an extension that " \
+      "no row needs, SSSE3, SSE4, BMI, ...) in the program's own code")                                      \
     X(extension_in_its_rows, "an extension only in its rows",                                                \
       "an extension beyond the baseline only in code that only its rows reach")                              \
     X(rows_instruction_set, "the rows' instruction sets",                                                    \

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "kernels/form_table.h"
 #include "kernels/forms.h"
 
 namespace simdspeed {
@@ -12,25 +13,43 @@ namespace simdspeed {
 GroupList companion_groups() { return report_groups(); }
 
 std::vector<const FormGroup*> companion_form_groups() {
-#ifdef SIMDSPEED_NO_FORMS
-    return {};
-#else
-    return {&avx_group(), &avx2_group(), &avx512f_group(), &avx512bw_group(), &avx512dq_group()};
+    std::vector<const FormGroup*> groups;
+#ifndef SIMDSPEED_NO_FORMS
+    // One group for every extension of the VEX and EVEX encodings, in the
+    // extension table's order (kernels/forms.h).
+#define SIMDSPEED_FORM_GROUP_OF(name, ...)                                  \
+    if constexpr (info_of(Extension::name).encoding != Encoding::legacy) { \
+        groups.push_back(&name##_forms());                                  \
+    }
+    SIMDSPEED_EXTENSIONS(SIMDSPEED_FORM_GROUP_OF)
+#undef SIMDSPEED_FORM_GROUP_OF
 #endif
+    return groups;
 }
 
 namespace {
 
+// Where a row is in the companions' groups.
+RowRef ref_of(const RowEntry& row) {
+    for (const Group* group : companion_groups()) {
+        if (&row >= group->begin() && &row < group->end()) {
+            return {group->extension, static_cast<std::size_t>(&row - group->begin())};
+        }
+    }
+    return {Extension::sse, static_cast<std::size_t>(-1)};  // not a row of theirs: no form is of it
+}
+
 // The forms of a row, narrowest first: those of every group, or of the groups
 // that the features offer.
-std::vector<const FormEntry*> forms_of(const std::string& row, const CpuFeatures* features) {
+std::vector<const FormEntry*> forms_of(const RowEntry& row, const CpuFeatures* features) {
+    const RowRef ref = ref_of(row);
     std::vector<const FormEntry*> forms;
     for (const FormGroup* group : companion_form_groups()) {
         if (features != nullptr && !offers(*features, group->extension)) {
             continue;
         }
         for (const FormEntry& entry : *group) {
-            if (entry.row == row) {
+            if (entry.row_ref == ref) {
                 forms.push_back(&entry);
             }
         }
@@ -159,10 +178,26 @@ std::string form_name(const FormEntry& form) {
 }
 
 std::vector<const FormEntry*> offered_forms_of(const std::string& row, const CpuFeatures& features) {
-    return forms_of(row, &features);
+    for (const Group* group : companion_groups()) {
+        for (const RowEntry& entry : *group) {
+            if (entry.name == row) {
+                return forms_of(entry, &features);
+            }
+        }
+    }
+    return {};
 }
 
-std::vector<unsigned> form_widths() { return {128, 256, 512}; }
+std::vector<unsigned> form_widths() {
+    // The rows' own width, and every width of a line of kernels/form_table.h.
+    std::vector<unsigned> widths = {static_cast<unsigned>(Xmm::bytes * 8)};
+#define SIMDSPEED_FORM_WIDTH(Row, reg, ...) widths.push_back(static_cast<unsigned>(SIMDSPEED_WIDTH_##reg::bytes * 8));
+    SIMDSPEED_WIDER_FORMS(SIMDSPEED_FORM_WIDTH)
+#undef SIMDSPEED_FORM_WIDTH
+    std::sort(widths.begin(), widths.end());
+    widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
+    return widths;
+}
 
 bool form_fits(const FormEntry& form, std::uint64_t element_count) {
     return element_count % form.elements_per_block == 0;
@@ -196,7 +231,7 @@ std::vector<AbsentForm> absent_forms(const CacheSizes& caches) {
         std::vector<AbsentForm> sizes_not_fitting;
         for (const Group* group : companion_groups()) {
             for (const RowEntry& row : *group) {
-                const std::vector<const FormEntry*> forms = forms_of(row.name, nullptr);
+                const std::vector<const FormEntry*> forms = forms_of(row, nullptr);
                 const auto form = std::find_if(forms.begin(), forms.end(),
                                                [&](const FormEntry* f) { return bits_of(f->width) == bits; });
                 if (form == forms.end()) {

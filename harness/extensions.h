@@ -8,9 +8,13 @@
 // that enable it in a translation unit of its own.
 //
 // The processor's features, the rows' gates, the build's per-extension
-// translation units and their linkage checks, and the machine-code audit's
-// allowlist are all made from this table (CMake reads it too, one line per
-// extension).
+// translation units and their linkage checks are made from this table (CMake
+// reads it too, one line per extension), and so is the machine-code audit's
+// allowlist: its table of instructions (audit/instruction_sets.h) files every
+// instruction under one of these extensions by name, or as general purpose,
+// and which code may use which follows from "builds on" and "baseline" here.
+// An extension is one line here and its instructions' lines there; its wider
+// forms are lines of kernels/form_table.h.
 
 #include <cstddef>
 #include <cstdint>

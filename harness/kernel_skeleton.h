@@ -60,6 +60,8 @@ struct RowShape {
     static constexpr std::uint64_t bounded_scalar_steps = 0;
     // Whether the scalar phase stores into B as well as into A.
     static constexpr bool scalar_writes_b = false;
+    // The immediate operand of a packed instruction that takes one.
+    static constexpr int packed_immediate = 0;
 };
 
 // One pass of the packed phase: the row's packed instruction on every block,

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "harness/benchmark_kernel.h"
 #include "harness/constexpr_text.h"
@@ -138,6 +139,44 @@ constexpr Group group_of(Extension extension, const wchar_t* header, const RowEn
     return {extension, header, rows, N};
 }
 
+// Where a row is: its group, by the group's extension (the one every row of
+// the group needs), and its place in the group's list.
+struct RowRef {
+    Extension group;
+    std::size_t index;
+};
+
+constexpr bool operator==(const RowRef& x, const RowRef& y) { return x.group == y.group && x.index == y.index; }
+
+// The place of Row among Rows, at compile time; a type not among them fails the
+// build.
+template <class Row, class... Rows>
+constexpr std::size_t position_of() {
+    constexpr bool same[] = {std::is_same_v<Row, Rows>...};
+    for (std::size_t k = 0; k < sizeof...(Rows); ++k) {
+        if (same[k]) {
+            return k;
+        }
+    }
+    throw "not a row of its group's list";
+}
+
+// A group's list as types, for position_of: SSE_ROWS(SIMDSPEED_ROW_TYPE).
+#define SIMDSPEED_ROW_TYPE(Row, mnemonic) , Row
+
+// What a wider form computes: its row's bits (on each element, or on each
+// 128-bit lane), or, where the width has no form of the row's instruction, an
+// approximation of its own, within the bound its documentation gives: a
+// relative error below 2^-14 of 1/x or of 1/sqrt(x).
+enum class FormResult { row_bits, reciprocal_14, reciprocal_sqrt_14 };
+
+// What to say of a form's result wherever its figures are shown, or "".
+constexpr const char* note_of(FormResult result) {
+    return result == FormResult::row_bits
+               ? ""
+               : "VRCP14PS and VRSQRT14PS: a relative error below 2^-14, not the 128-bit approximation";
+}
+
 // A wider form of a row (FormShape in harness/kernel_skeleton.h): its packed
 // phase at another width, on the row's buffers and data. Its kernel,
 // bench_<instruction>_<register> (bench_vaddps_ymm), times that phase alone.
@@ -158,7 +197,8 @@ struct FormMeasure {
 };
 
 struct FormEntry {
-    const char* row;          // the name of the row it is a form of, "ADDPS"
+    RowRef row_ref;           // the row it is a form of
+    const char* row;          // that row's name, "ADDPS"
     const char* kernel_name;  // "bench_vaddps_ymm"
     FormKernel* kernel;
     FormMeasure measure;
@@ -168,26 +208,15 @@ struct FormEntry {
     std::size_t element_bytes;
     std::uint64_t elements_per_block;
     MachineCodeExpectation machine_code;  // its scalar code is the row's: none here
-    const char* note;                     // what to say wherever it is shown, or ""
+    FormResult result;
+    const char* note;  // what to say wherever it is shown, or ""
 };
 
-// Whether `kernel` is "<instruction>_<register>".
-constexpr bool names_form(const char* kernel, const char* instruction, const char* register_name) {
-    for (; *instruction != '\0'; ++kernel, ++instruction) {
-        if (*kernel != *instruction) {
-            return false;
-        }
-    }
-    return *kernel == '_' && same_text(kernel + 1, register_name);
-}
-
+// A form's entry, from its declaration (a line of kernels/form_table.h) and its kernel.
 template <class Form>
-constexpr FormEntry form(FormKernel* kernel, const char* kernel_name, const char* kernel_mnemonic,
-                         const char* note) {
-    if (!names_form(kernel_mnemonic, Form::packed_instruction, Form::Width::info.register_name)) {
-        throw "the form's kernel is not named after its instruction and register";
-    }
-    return {NAMES_OF<typename Form::NarrowRow>.name,
+constexpr FormEntry form(FormKernel* kernel, const char* kernel_name, RowRef row_ref) {
+    return {row_ref,
+            NAMES_OF<typename Form::NarrowRow>.name,
             kernel_name,
             kernel,
             {&run_packed_kernel<Form>},
@@ -198,18 +227,11 @@ constexpr FormEntry form(FormKernel* kernel, const char* kernel_name, const char
             Form::elements_per_block,
             {Form::packed_instruction, block_move<typename Form::Width, typename Form::Element>(), Form::packed_form,
              ScalarCode{}},
-            note};
+            Form::result,
+            note_of(Form::result)};
 }
 
-// A group's forms are one list, FORM(Vaddps256, vaddps_ymm, "") for each, of its
-// declaration, its kernel's name after bench_, and a note. The list defines each
-// form's kernel and the group's table, as the rows' lists do.
-#define SIMDSPEED_FORM_KERNEL(Form, name, note)                                   \
-    void bench_##name(std::uint64_t element_count, double& simd_seconds) {       \
-        run_packed_kernel<Form>(element_count, PASS_COUNT, simd_seconds);         \
-    }
-#define SIMDSPEED_FORM_ENTRY(Form, name, note) form<Form>(bench_##name, "bench_" #name, #name, note),
-
+// The forms of one extension, in the order of their lines in kernels/form_table.h.
 struct FormGroup {
     Extension extension;
     const FormEntry* forms;
@@ -218,25 +240,5 @@ struct FormGroup {
     const FormEntry* begin() const { return forms; }
     const FormEntry* end() const { return forms + form_count; }
 };
-
-template <std::size_t N>
-constexpr FormGroup form_group_of(Extension extension, const FormEntry (&forms)[N]) {
-    for (const FormEntry& entry : forms) {
-        if (entry.extension != extension) {
-            throw "a form of a group that needs another extension than the group's";
-        }
-    }
-    return {extension, forms, N};
-}
-
-// A group of forms from its list: each form's kernel, the group's table, and
-// the group's function, <extension>_group() (kernels/forms.h).
-#define SIMDSPEED_FORM_GROUP(extension, LIST)                                                   \
-    LIST(SIMDSPEED_FORM_KERNEL)                                                                 \
-    namespace {                                                                                 \
-    constexpr FormEntry GROUP_FORMS[] = {LIST(SIMDSPEED_FORM_ENTRY)};                           \
-    constexpr FormGroup GROUP = form_group_of(Extension::extension, GROUP_FORMS);               \
-    }                                                                                           \
-    const FormGroup& extension##_group() { return GROUP; }
 
 }  // namespace simdspeed

@@ -1,16 +1,19 @@
 #pragma once
 
-// The companions' groups of wider forms, each defined in its own directory and
-// built with its extension's flags alone.
+// The companions' groups of wider forms: one for every extension of the VEX
+// and EVEX encodings, <extension>_forms(), defined by the lines of
+// kernels/form_table.h that name it, in its own translation unit built with its
+// flags alone (kernels/form_unit.cpp). Only those are ever called: the others,
+// declared here with them, are named in a discarded branch at most
+// (companion/companion_rows.cpp).
 
+#include "harness/extensions.h"
 #include "harness/row_table.h"
 
 namespace simdspeed {
 
-const FormGroup& avx_group();       // kernels/avx/avx_group.cpp
-const FormGroup& avx2_group();      // kernels/avx2/avx2_group.cpp
-const FormGroup& avx512f_group();   // kernels/avx512f/avx512f_group.cpp
-const FormGroup& avx512bw_group();  // kernels/avx512bw/avx512bw_group.cpp
-const FormGroup& avx512dq_group();  // kernels/avx512dq/avx512dq_group.cpp
+#define SIMDSPEED_DECLARE_FORMS(name, ...) const FormGroup& name##_forms();
+SIMDSPEED_EXTENSIONS(SIMDSPEED_DECLARE_FORMS)
+#undef SIMDSPEED_DECLARE_FORMS
 
 }  // namespace simdspeed

@@ -109,9 +109,29 @@
 #define SIMDSPEED_PACKED_IMMEDIATE(mnemonic, intrinsic, count)                                        \
     static constexpr const char* packed_instruction = #mnemonic;                                      \
     static constexpr PackedForm packed_form = PackedForm::immediate;                                  \
+    static constexpr int packed_immediate = count;                                                    \
     static void packed_blocks(Element* a, std::uint64_t blocks) {                                     \
         SIMDSPEED_PACKED_LOOP(SIMDSPEED_IMMEDIATE_BODY, #mnemonic,                                    \
                               ([a] "r"(SIMDSPEED_END_OF(a)), [imm] "i"(count)))                       \
+    }
+
+// A wider form's pass: its own instruction in its row's operand form (and with
+// its row's immediate), at the form's width. Only the pass that the form's
+// buffer count calls is ever compiled.
+#define SIMDSPEED_PACKED_LIKE(Row, mnemonic)                                                            \
+    static constexpr const char* packed_instruction = #mnemonic;                                        \
+    static constexpr PackedForm packed_form = Row::packed_form;                                         \
+    static void packed_blocks(Element* a, const Element* b, std::uint64_t blocks) {                     \
+        SIMDSPEED_PACKED_LOOP(SIMDSPEED_TWO_BUFFERS_BODY, #mnemonic,                                    \
+                              ([a] "r"(SIMDSPEED_END_OF(a)), [b] "r"(SIMDSPEED_END_OF(b))))             \
+    }                                                                                                   \
+    static void packed_blocks(Element* a, std::uint64_t blocks) {                                       \
+        if constexpr (packed_form == PackedForm::from_memory) {                                         \
+            SIMDSPEED_PACKED_LOOP(SIMDSPEED_FROM_MEMORY_BODY, #mnemonic, ([a] "r"(SIMDSPEED_END_OF(a)))) \
+        } else {                                                                                        \
+            SIMDSPEED_PACKED_LOOP(SIMDSPEED_IMMEDIATE_BODY, #mnemonic,                                  \
+                                  ([a] "r"(SIMDSPEED_END_OF(a)), [imm] "i"(Row::packed_immediate)))     \
+        }                                                                                               \
     }
 
 #else  // MSVC
@@ -165,6 +185,7 @@ inline void store_block(T* p, __m128i block) {
 #define SIMDSPEED_PACKED_IMMEDIATE(mnemonic, intrinsic, count)                            \
     static constexpr const char* packed_instruction = #mnemonic;                              \
     static constexpr PackedForm packed_form = PackedForm::immediate;                       \
+    static constexpr int packed_immediate = count;                                           \
     static void packed_blocks(Element* a, std::uint64_t blocks) {                             \
         SIMDSPEED_MSVC_WIDTH                                                                  \
         for (std::uint64_t k = 0; k < blocks * elements_per_block; k += elements_per_block) { \

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "audit/checks.h"
+#include "audit/instruction_sets.h"
+#include "instruction_cases.h"
 
 namespace simdspeed::audit {
 namespace {
@@ -592,6 +595,32 @@ TEST(AuditFixture, EveryRegisteredCheckIsShownFailing) {
         EXPECT_TRUE(std::any_of(std::begin(FAULTS), std::end(FAULTS),
                                 [&](const FaultCase& c) { return std::string(c.check.name) == registered->name; }))
             << "no fixture fault shows [" << registered->name << "] failing (" << registered->guards << ")";
+    }
+}
+
+// The table of instruction sets, case by case.
+class InstructionSetOf : public ::testing::TestWithParam<test::InstructionCase> {};
+
+TEST_P(InstructionSetOf, IsTheOneItsExtensionBrought) {
+    const InstructionSet found = instruction_set_of(test::instruction_of(GetParam()));
+    EXPECT_EQ(found, GetParam().set) << GetParam().text << ": " << name_of(found) << " instead of "
+                                     << name_of(GetParam().set);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstructionSetOf, ::testing::ValuesIn(test::INSTRUCTION_CASES),
+                         [](const ::testing::TestParamInfo<test::InstructionCase>& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.text)) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return std::to_string(info.index) + "_" + name;
+                         });
+
+TEST(InstructionSetCases, HoldAnInstructionOfEverySet) {
+    for (const InstructionSet& set : every_instruction_set()) {
+        EXPECT_TRUE(std::any_of(std::begin(test::INSTRUCTION_CASES), std::end(test::INSTRUCTION_CASES),
+                                [&](const test::InstructionCase& c) { return c.set == set; }))
+            << "no case of " << name_of(set);
     }
 }
 

@@ -2,21 +2,36 @@
 # translation units, its rows' kernels and its group's function and nothing
 # else: every other function it compiles (with those flags) must have internal
 # linkage, so that the linker can never choose it for code outside the group's
-# rows. The kernels are the group's rows, as its list in SOURCE declares them
-# (one ROW(Type, mnemonic) line each, or FORM(Type, name, note) for a form).
-#   cmake -DNM=<nm> -DOBJECTS=<object files> -DSOURCE=<group source> -P extension_linkage.cmake
+# rows. The kernels are the group's rows, as its list declares them (one
+# ROW(Type, mnemonic) line each, in kernels/<extension>/<extension>_rows.h), or,
+# for a unit of wider forms, the lines of kernels/form_table.h that name the
+# extension (X(Row, register, extension, instruction, result), whose kernel is
+# bench_<instruction>_<register>).
+#   cmake -DNM=<nm> -DOBJECTS=<object files> -DEXTENSION=<name> -DKERNELS=<kernels/> -P extension_linkage.cmake
 cmake_minimum_required(VERSION 3.20)
-file(READ "${SOURCE}" source)
-get_filename_component(group "${SOURCE}" NAME_WE)  # sse3_group
-string(REGEX MATCHALL "(ROW|FORM)\\([A-Za-z0-9]+, [a-z0-9_]+[,)]" rows "${source}")
 set(kernels "")
-foreach(row IN LISTS rows)
-  string(REGEX REPLACE "^(ROW|FORM)\\([A-Za-z0-9]+, ([a-z0-9_]+)[,)]$" "simdspeed::bench_\\2" kernel "${row}")
-  list(APPEND kernels "${kernel}")
-endforeach()
+set(rows_list "${KERNELS}/${EXTENSION}/${EXTENSION}_rows.h")
+if(EXISTS "${rows_list}")
+  set(group "${EXTENSION}_group")
+  file(READ "${rows_list}" source)
+  string(REGEX MATCHALL "ROW\\([A-Za-z0-9]+, [a-z0-9_]+\\)" rows "${source}")
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "^ROW\\([A-Za-z0-9]+, ([a-z0-9_]+)\\)$" "simdspeed::bench_\\1" kernel "${row}")
+    list(APPEND kernels "${kernel}")
+  endforeach()
+else()
+  set(group "${EXTENSION}_forms")
+  file(READ "${KERNELS}/form_table.h" source)
+  string(REGEX MATCHALL "X\\([A-Za-z0-9]+, [a-z]+, ${EXTENSION}, [a-z0-9]+," rows "${source}")
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "^X\\([A-Za-z0-9]+, ([a-z]+), ${EXTENSION}, ([a-z0-9]+),$" "simdspeed::bench_\\2_\\1" kernel
+           "${row}")
+    list(APPEND kernels "${kernel}")
+  endforeach()
+endif()
 list(LENGTH kernels row_count)
 if(row_count EQUAL 0)
-  message(FATAL_ERROR "no rows declared in ${SOURCE}")
+  message(FATAL_ERROR "no rows or forms of ${EXTENSION} declared in ${KERNELS}")
 endif()
 
 execute_process(COMMAND "${NM}" --defined-only --extern-only -C ${OBJECTS}

@@ -1,18 +1,18 @@
-# The object of a table of the wider forms (tests/<extension>_forms_test.cpp),
-# built with its extension's flags, may define for other translation units its
-# table and nothing else, and has no code that runs when the program starts
+# The object of a table of the wider forms (tests/form_cases_unit.cpp, built
+# for one extension with its flags), may define for other translation units
+# its table and nothing else, and has no code that runs when the program starts
 # (see form_cases.h): every function compiled there has internal linkage, so
 # that the linker can never choose it for another file's code, and none runs
 # before a test has found the extension offered.
-#   cmake -DNM=<nm> -DOBJECTS=<the unit tests' objects> -P form_tables_linkage.cmake
+#   cmake -DNM=<nm> -DTABLES=<extension>=<object>;... -P form_tables_linkage.cmake
 cmake_minimum_required(VERSION 3.20)
 set(tables "")
-foreach(object IN LISTS OBJECTS)
-  if(NOT object MATCHES "/([a-z0-9]+)_forms_test\\.cpp\\.(o|obj)$")
-    continue()
+foreach(entry IN LISTS TABLES)
+  if(NOT entry MATCHES "^([a-z0-9]+)=(.+)$")
+    message(FATAL_ERROR "not <extension>=<object>: ${entry}")
   endif()
-  string(TOUPPER ${CMAKE_MATCH_1} extension)
-  set(table "simdspeed::test::${extension}_FORMS")
+  set(object "${CMAKE_MATCH_2}")
+  set(table "simdspeed::test::${CMAKE_MATCH_1}_form_cases")
   list(APPEND tables ${table})
   execute_process(COMMAND "${NM}" --defined-only -C ${object} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -39,6 +39,6 @@ foreach(object IN LISTS OBJECTS)
   endif()
 endforeach()
 if(NOT tables)
-  message(FATAL_ERROR "no table of forms among the objects: ${OBJECTS}")
+  message(FATAL_ERROR "no table of forms given: ${TABLES}")
 endif()
 message(STATUS "each defines its table alone: ${tables}")

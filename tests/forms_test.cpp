@@ -30,11 +30,23 @@ namespace {
 // covers exactly the elements its row does.
 constexpr std::size_t BUFFER_BYTES = 4096;
 
-std::vector<FormCase> forms_where(bool (*chosen)(Holds)) {
+// The table of every extension with wider forms, in the extension table's order.
+std::vector<FormCases> form_tables() {
+    std::vector<FormCases> tables;
+#define SIMDSPEED_FORM_CASES_OF(name, ...)                                  \
+    if constexpr (info_of(Extension::name).encoding != Encoding::legacy) { \
+        tables.push_back(name##_form_cases);                                \
+    }
+    SIMDSPEED_EXTENSIONS(SIMDSPEED_FORM_CASES_OF)
+#undef SIMDSPEED_FORM_CASES_OF
+    return tables;
+}
+
+std::vector<FormCase> forms_where(bool (*chosen)(FormResult)) {
     std::vector<FormCase> forms;
-    for (const FormCases& table : {AVX_FORMS, AVX2_FORMS, AVX512F_FORMS, AVX512BW_FORMS, AVX512DQ_FORMS}) {
+    for (const FormCases& table : form_tables()) {
         for (const FormCase* form = table.begin; form != table.end; ++form) {
-            if (chosen(form->holds)) {
+            if (chosen(form->result)) {
                 forms.push_back(*form);
             }
         }
@@ -103,14 +115,14 @@ TEST_P(FormsLeaveTheBitsOfTheirRows, OnRawPatternsAfterOneAndThreePasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FormsLeaveTheBitsOfTheirRows,
-                         ::testing::ValuesIn(forms_where([](Holds holds) { return holds == Holds::row_bits; })),
+                         ::testing::ValuesIn(forms_where([](FormResult result) { return result == FormResult::row_bits; })),
                          form_name);
 
 // VRCP14PS and VRSQRT14PS, against what their documentation promises.
 class Approximations : public FormTest {
 protected:
     double exact(double x) const {
-        return GetParam().holds == Holds::reciprocal_bound ? 1.0 / x : 1.0 / std::sqrt(x);
+        return GetParam().result == FormResult::reciprocal_14 ? 1.0 / x : 1.0 / std::sqrt(x);
     }
     std::vector<float> one_pass(const std::vector<float>& inputs) const {
         return run(GetParam().form, GetParam(), inputs, {}, 1).a;
@@ -160,7 +172,7 @@ struct Special {
 
 TEST_P(Approximations, GiveTheDocumentedResultsOfSpecialInputs) {
     const std::vector<Special> specials =
-        GetParam().holds == Holds::reciprocal_bound
+        GetParam().result == FormResult::reciprocal_14
             ? std::vector<Special>{{0.0f, INF}, {-0.0f, -INF}, {INF, 0.0f}, {-INF, -0.0f}, {QUIET_NAN, QUIET_NAN},
                                    {-QUIET_NAN, QUIET_NAN}, {std::numeric_limits<float>::signaling_NaN(), QUIET_NAN}}
             : std::vector<Special>{{0.0f, INF},
@@ -191,7 +203,7 @@ TEST_P(Approximations, GiveTheDocumentedResultsOfSpecialInputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Approximations,
-                         ::testing::ValuesIn(forms_where([](Holds holds) { return holds != Holds::row_bits; })),
+                         ::testing::ValuesIn(forms_where([](FormResult result) { return result != FormResult::row_bits; })),
                          form_name);
 
 }  // namespace

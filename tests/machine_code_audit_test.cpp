@@ -9,15 +9,18 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "audit/checks.h"
+#include "audit/instruction_sets.h"
 #include "driver/report_sequence.h"
 #ifdef SIMDSPEED_STATS_EXECUTABLE
 #include "companion/companion_rows.h"
 #endif
+#include "instruction_cases.h"
 
 namespace simdspeed {
 namespace audit {
@@ -149,6 +152,80 @@ void PrintTo(const Program& program, std::ostream* out) { *out << program.name; 
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramMachineCode, ::testing::ValuesIn(programs()),
                          [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+
+#ifdef SIMDSPEED_STATS_EXECUTABLE
+// A form's instruction, wherever its packed pass holds it, is of the form's
+// extension exactly: not of one that extension builds on (the audit would let
+// it pass in the form's code), nor of one that builds on it.
+class FormInstruction : public ::testing::TestWithParam<const FormEntry*> {
+protected:
+    void SetUp() override { skip_unless_optimised(); }
+};
+
+TEST_P(FormInstruction, IsOfTheFormsExtensionExactly) {
+    const FormEntry& form = *GetParam();
+    const audit::Disassembly& code = disassembly_of(SIMDSPEED_STATS_EXECUTABLE);
+    Findings ignored;
+    const audit::RowCode found = audit::find_row_code(code, form.kernel_name, ignored, 1);
+    int seen = 0;
+    for (const audit::Function* pass : found.packed_passes) {
+        for (const audit::Instruction& instruction : pass->code) {
+            if (instruction.mnemonic != form.machine_code.packed_instruction) {
+                continue;
+            }
+            ++seen;
+            const audit::InstructionSet set = audit::instruction_set_of(instruction);
+            EXPECT_EQ(set, (audit::InstructionSet{audit::InstructionSet::in_table, form.extension}))
+                << audit::at(*pass, instruction) << " is " << audit::name_of(set) << ", its form needs "
+                << info_of(form.extension).name;
+        }
+    }
+    EXPECT_GT(seen, 0) << "no " << form.machine_code.packed_instruction << " in the packed pass of " << form.kernel_name;
+}
+
+std::vector<const FormEntry*> every_form() {
+    std::vector<const FormEntry*> forms;
+    for (const FormGroup* group : companion_form_groups()) {
+        for (const FormEntry& entry : *group) {
+            forms.push_back(&entry);
+        }
+    }
+    return forms;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FormInstruction, ::testing::ValuesIn(every_form()),
+                         [](const ::testing::TestParamInfo<const FormEntry*>& info) {
+                             return std::string(info.param->kernel_name);
+                         });
+
+// Every entry of the table of instruction sets is used: by the programs' own
+// code, which the audit reads whole, or by a case of the table's test
+// (tests/instruction_cases.h). An entry that nothing uses is one that no test
+// shows right.
+TEST(InstructionTable, EveryEntryIsUsedByTheProgramsOrACase) {
+    skip_unless_optimised();
+    std::set<std::string> used;
+    for (const Program& program : programs()) {
+        const audit::Disassembly& code = disassembly_of(program.executable);
+        ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << program.executable;
+        for (const audit::Function& function : code.functions()) {
+            if (audit::is_own_code(function)) {
+                for (const audit::Instruction& instruction : function.code) {
+                    used.insert(instruction.mnemonic);
+                }
+            }
+        }
+    }
+    for (const test::InstructionCase& c : test::INSTRUCTION_CASES) {
+        used.insert(test::instruction_of(c).mnemonic);
+    }
+    for (const audit::InstructionEntry& entry : audit::instruction_table()) {
+        EXPECT_TRUE(std::any_of(used.begin(), used.end(),
+                                [&](const std::string& mnemonic) { return audit::entry_holds(entry, mnemonic); }))
+            << entry.mnemonic << ": neither the programs nor a case use it";
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace simdspeed

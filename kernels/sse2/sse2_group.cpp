@@ -1,26 +1,13 @@
-// The SSE2 group: its rows, in report order, each one line of the list below
-// (see harness/row_table.h), which defines its kernel and its table entry. A
+// The SSE2 group: its rows, in report order, each one line of its list
+// (sse2_rows.h, see harness/row_table.h), which defines its kernel and its table entry. A
 // row's declaration (element type, buffers, the extension it needs, packed
 // instruction, scalar step and what its scalar machine code must show) is in
 // this directory.
 
 #include "kernels/groups.h"
-#include "kernels/sse2/byte_shifts.h"
-#include "kernels/sse2/double_arithmetic.h"
-#include "kernels/sse2/integer_arithmetic.h"
+#include "kernels/sse2/sse2_rows.h"
 
 namespace simdspeed {
-
-#define SSE2_ROW_LIST(ROW) \
-    ROW(Addpd, addpd) \
-    ROW(Subpd, subpd) \
-    ROW(Mulpd, mulpd) \
-    ROW(Divpd, divpd) \
-    ROW(Paddq, paddq) \
-    ROW(Psubq, psubq) \
-    ROW(Pmuludq, pmuludq) \
-    ROW(Pslldq, pslldq) \
-    ROW(Psrldq, psrldq)
 
 SSE2_ROW_LIST(SIMDSPEED_ROW_KERNEL)
 

@@ -1,5 +1,5 @@
-// The SSE3 group: its rows, in report order, each one line of the list below
-// (see harness/row_table.h), which defines its kernel and its table entry. A
+// The SSE3 group: its rows, in report order, each one line of its list
+// (sse3_rows.h, see harness/row_table.h), which defines its kernel and its table entry. A
 // row's declaration (element type, buffers, the extension it needs, packed
 // instruction, scalar step and what its scalar machine code must show) is in
 // this directory.
@@ -14,15 +14,9 @@
 // (The build checks it: see tests/CMakeLists.txt.)
 
 #include "kernels/groups.h"
-#include "kernels/sse3/horizontal.h"
+#include "kernels/sse3/sse3_rows.h"
 
 namespace simdspeed {
-
-#define SSE3_ROW_LIST(ROW) \
-    ROW(Haddps, haddps) \
-    ROW(Hsubps, hsubps) \
-    ROW(Haddpd, haddpd) \
-    ROW(Hsubpd, hsubpd)
 
 SSE3_ROW_LIST(SIMDSPEED_ROW_KERNEL)
 

@@ -1,0 +1,57 @@
+#pragma once
+
+// The instructions the machine-code audit knows, as one table: each mnemonic,
+// as objdump writes it, with the set it belongs to at each width of its
+// operands: the general-purpose instructions of every x86-64 processor, or an
+// extension of the extension table (harness/extensions.h), whose names are its
+// columns. An instruction the table does not hold, or holds at no column for
+// its width, is outside the table: of an extension that no row needs (SSSE3,
+// SSE4, BMI, FMA, AVX-512VL and the other AVX-512 subsets, ...).
+//
+// The table holds what the built programs' own code and the audit's fixtures
+// use, and nothing else: the audit's tests check that every entry is used, that
+// each form's instruction is of its form's extension exactly, and, in a table
+// of cases, one instruction of every set.
+
+#include <string>
+#include <vector>
+
+#include "audit/disassembly.h"
+#include "harness/extensions.h"
+
+namespace simdspeed::audit {
+
+// The set an instruction belongs to.
+struct InstructionSet {
+    enum Kind { general, in_table, outside } kind = outside;
+    Extension extension = Extension::sse;  // of an instruction in_table
+};
+
+bool operator==(const InstructionSet& x, const InstructionSet& y);
+bool operator!=(const InstructionSet& x, const InstructionSet& y);
+
+// "general purpose", an extension's name ("avx512bw"), or "outside the table".
+std::string name_of(const InstructionSet& set);
+
+// Every set, in order: the general-purpose one, each extension of the table,
+// and outside the table.
+std::vector<InstructionSet> every_instruction_set();
+
+struct InstructionEntry {
+    const char* mnemonic;  // "j*": a family, every mnemonic that begins with "j"
+    // Its set by the widest vector register among its operands: none (or only
+    // general-purpose and mask registers), XMM, YMM or ZMM.
+    InstructionSet without_vector, xmm, ymm, zmm;
+};
+
+const std::vector<InstructionEntry>& instruction_table();
+
+// Whether an entry is the mnemonic's: the mnemonic itself, or its family.
+bool entry_holds(const InstructionEntry& entry, const std::string& mnemonic);
+
+// The set of an instruction: its entry's at the width of its operands. An EVEX
+// form below 512 bits (a register above 15 or a mask beside XMM or YMM
+// registers) needs AVX-512VL, and an MMX register the MMX set: both outside.
+InstructionSet instruction_set_of(const machine_code::Instruction& instruction);
+
+}  // namespace simdspeed::audit
