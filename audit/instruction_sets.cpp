@@ -19,65 +19,38 @@ SIMDSPEED_EXTENSIONS(SIMDSPEED_INSTRUCTION_SET_OF)
 
 // X(mnemonic, without a vector register, with XMM, with YMM, with ZMM)
 //
+// An instruction without a vector register is general purpose unless the table
+// names it: it names those of the extensions that work on general-purpose or
+// mask registers (BMI1, BMI2, LZCNT, POPCNT, ADX, MOVBE, SSE4.2's CRC32,
+// AVX-512's mask instructions), all outside.
+//
 // The VEX forms of the SSE instructions are AVX's at 128 and 256 bits, but for
 // the integer ones at 256 bits, which are AVX2's; their EVEX forms at 512 bits
 // are AVX-512F's, or BW's (bytes and words) or DQ's (the bitwise logic of
 // floating-point elements).
 #define SIMDSPEED_INSTRUCTIONS(X)                                 \
-    /* general purpose */                                         \
-    X("add", general, no, no, no)                                 \
-    X("addl", general, no, no, no)                                \
-    X("addq", general, no, no, no)                                \
-    X("and", general, no, no, no)                                 \
-    X("andb", general, no, no, no)                                \
-    X("bsr", general, no, no, no)                                 \
-    X("bt", general, no, no, no)                                  \
-    X("call", general, no, no, no)                                \
-    X("cmov*", general, no, no, no)                               \
-    X("cmp", general, no, no, no)                                 \
-    X("cmpb", general, no, no, no)                                \
-    X("cmpl", general, no, no, no)                                \
-    X("cmpq", general, no, no, no)                                \
-    X("cpuid", general, no, no, no)                               \
-    X("cqto", general, no, no, no)                                \
-    X("dec", general, no, no, no)                                 \
-    X("div", general, no, no, no)                                 \
-    X("divq", general, no, no, no)                                \
-    X("idiv", general, no, no, no)                                \
-    X("imul", general, no, no, no)                                \
-    X("inc", general, no, no, no)                                 \
-    X("j*", general, no, no, no)                                  \
-    X("lea", general, no, no, no)                                 \
-    X("mov", general, no, no, no)                                 \
-    X("movabs", general, no, no, no)                              \
-    X("movb", general, no, no, no)                                \
-    X("movl", general, no, no, no)                                \
-    X("movslq", general, no, no, no)                              \
-    X("movsq", general, no, no, no)                               \
-    X("movw", general, no, no, no)                                \
-    X("movzbl", general, no, no, no)                              \
-    X("movzwl", general, no, no, no)                              \
-    X("mul", general, no, no, no)                                 \
-    X("neg", general, no, no, no)                                 \
-    X("nop*", general, no, no, no)                                \
-    X("not", general, no, no, no)                                 \
-    X("or", general, no, no, no)                                  \
-    X("pop", general, no, no, no)                                 \
-    X("push", general, no, no, no)                                \
-    X("ret", general, no, no, no)                                 \
-    X("sar", general, no, no, no)                                 \
-    X("sbb", general, no, no, no)                                 \
-    X("set*", general, no, no, no)                                \
-    X("shl", general, no, no, no)                                 \
-    X("shr", general, no, no, no)                                 \
-    X("stos", general, no, no, no)                                \
-    X("sub", general, no, no, no)                                 \
-    X("test", general, no, no, no)                                \
-    X("testb", general, no, no, no)                               \
-    X("xadd", general, no, no, no)                                \
-    X("xchg", general, no, no, no)                                \
-    X("xgetbv", general, no, no, no)                              \
-    X("xor", general, no, no, no)                                 \
+    /* general-purpose registers, of extensions no row needs */  \
+    X("andn", no, no, no, no)                                     \
+    X("bextr", no, no, no, no)                                    \
+    X("blsi", no, no, no, no)                                     \
+    X("blsmsk", no, no, no, no)                                   \
+    X("blsr", no, no, no, no)                                     \
+    X("bzhi", no, no, no, no)                                     \
+    X("lzcnt", no, no, no, no)                                    \
+    X("tzcnt", no, no, no, no)                                    \
+    X("popcnt", no, no, no, no)                                   \
+    X("pdep", no, no, no, no)                                     \
+    X("pext", no, no, no, no)                                     \
+    X("mulx", no, no, no, no)                                     \
+    X("rorx", no, no, no, no)                                     \
+    X("sarx", no, no, no, no)                                     \
+    X("shlx", no, no, no, no)                                     \
+    X("shrx", no, no, no, no)                                     \
+    X("adcx", no, no, no, no)                                     \
+    X("adox", no, no, no, no)                                     \
+    X("movbe", no, no, no, no)                                    \
+    X("crc32*", no, no, no, no)                                   \
+    X("k*", no, no, no, no)                                       \
     /* SSE */                                                     \
     X("addps", no, sse, no, no)                                   \
     X("addss", no, sse, no, no)                                   \
@@ -141,6 +114,59 @@ SIMDSPEED_EXTENSIONS(SIMDSPEED_INSTRUCTION_SET_OF)
     X("unpckhpd", no, sse2, no, no)                               \
     X("unpcklpd", no, sse2, no, no)                               \
     X("xorpd", no, sse2, no, no)                                  \
+    /* baseline SSE and SSE2 that compilers emit outside the rows */ \
+    X("andnpd", no, sse2, no, no)                             \
+    X("andpd", no, sse2, no, no)                              \
+    X("orpd", no, sse2, no, no)                               \
+    X("cvt*", no, sse2, no, no)                               \
+    X("ucomiss", no, sse, no, no)                             \
+    X("comiss", no, sse, no, no)                              \
+    X("maxps", no, sse, no, no)                               \
+    X("maxss", no, sse, no, no)                               \
+    X("minps", no, sse, no, no)                               \
+    X("minss", no, sse, no, no)                               \
+    X("shufps", no, sse, no, no)                              \
+    X("unpckhps", no, sse, no, no)                            \
+    X("movlps", no, sse, no, no)                              \
+    X("movhlps", no, sse, no, no)                             \
+    X("movlhps", no, sse, no, no)                             \
+    X("movmskps", no, sse, no, no)                            \
+    X("movmskpd", no, sse2, no, no)                           \
+    X("movlpd", no, sse2, no, no)                             \
+    X("sqrtpd", no, sse2, no, no)                             \
+    X("sqrtsd", no, sse2, no, no)                             \
+    X("pand", no, sse2, no, no)                               \
+    X("pandn", no, sse2, no, no)                              \
+    X("por", no, sse2, no, no)                                \
+    X("paddb", no, sse2, no, no)                              \
+    X("paddw", no, sse2, no, no)                              \
+    X("paddd", no, sse2, no, no)                              \
+    X("psubb", no, sse2, no, no)                              \
+    X("psubw", no, sse2, no, no)                              \
+    X("psubd", no, sse2, no, no)                              \
+    X("pcmpeqb", no, sse2, no, no)                            \
+    X("pcmpeqw", no, sse2, no, no)                            \
+    X("pcmpeqd", no, sse2, no, no)                            \
+    X("pcmpgtb", no, sse2, no, no)                            \
+    X("pcmpgtw", no, sse2, no, no)                            \
+    X("pcmpgtd", no, sse2, no, no)                            \
+    X("psllq", no, sse2, no, no)                              \
+    X("psllw", no, sse2, no, no)                              \
+    X("psrlq", no, sse2, no, no)                              \
+    X("psrlw", no, sse2, no, no)                              \
+    X("psraw", no, sse2, no, no)                              \
+    X("psrad", no, sse2, no, no)                              \
+    X("punpck*", no, sse2, no, no)                            \
+    X("pmovmskb", no, sse2, no, no)                           \
+    X("pshuflw", no, sse2, no, no)                            \
+    X("pshufhw", no, sse2, no, no)                            \
+    X("pinsrw", no, sse2, no, no)                             \
+    X("pextrw", no, sse2, no, no)                             \
+    X("pmullw", no, sse2, no, no)                             \
+    X("pmaxsw", no, sse2, no, no)                             \
+    X("pminsw", no, sse2, no, no)                             \
+    X("pmaxub", no, sse2, no, no)                             \
+    X("pminub", no, sse2, no, no)                             \
     /* SSE3 */                                                    \
     X("haddpd", no, sse3, no, no)                                 \
     X("haddps", no, sse3, no, no)                                 \
@@ -246,7 +272,10 @@ InstructionSet instruction_set_of(const machine_code::Instruction& instruction) 
             return zmm ? entry.zmm : ymm ? entry.ymm : xmm ? entry.xmm : entry.without_vector;
         }
     }
-    return sets::no;
+    // An instruction on general-purpose registers alone that the table does
+    // not name is of every x86-64 processor (the table names those of other
+    // extensions); one on vector registers that it does not name is outside.
+    return zmm || ymm || xmm ? sets::no : sets::general;
 }
 
 }  // namespace simdspeed::audit

@@ -2,11 +2,14 @@
 
 // The instructions the machine-code audit knows, as one table: each mnemonic,
 // as objdump writes it, with the set it belongs to at each width of its
-// operands: the general-purpose instructions of every x86-64 processor, or an
-// extension of the extension table (harness/extensions.h), whose names are its
-// columns. An instruction the table does not hold, or holds at no column for
-// its width, is outside the table: of an extension that no row needs (SSSE3,
-// SSE4, BMI, FMA, AVX-512VL and the other AVX-512 subsets, ...).
+// operands: an extension of the extension table (harness/extensions.h), whose
+// names are its columns, or none. An instruction on vector registers that the
+// table does not hold, or holds at no column for its width, is outside the
+// table: of an extension that no row needs (SSSE3, SSE4, FMA, AVX-512VL and the
+// other AVX-512 subsets, ...). One on general-purpose registers alone is of
+// every x86-64 processor, general purpose, unless the table names it: it names
+// the instructions of the extensions on those registers (BMI, LZCNT, POPCNT,
+// ADX, MOVBE, CRC32, AVX-512's masks), which are outside.
 //
 // The table holds what the built programs' own code and the audit's fixtures
 // use, and nothing else: the audit's tests check that every entry is used, that
