@@ -1,5 +1,7 @@
 #include "audit/checks.h"
 
+#include "audit/clock_checks.h"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -171,7 +173,8 @@ bool is_packed(const Instruction& instruction) {
 }
 
 // The general-purpose instructions compiled code uses, which every x86-64
-// processor has.
+// processor has; with them the counter read of the clocked phases (LFENCE,
+// RDTSC), which uses no vector register and has no VEX form.
 bool is_general_purpose(const Instruction& instruction) {
     static const std::set<std::string> general = {
         "mov",  "movabs", "movzbl", "movzbw", "movzbq", "movzwl", "movzwq", "movsbl", "movsbw", "movsbq",
@@ -181,7 +184,7 @@ bool is_general_purpose(const Instruction& instruction) {
         "push", "pop", "leave", "xchg", "endbr64", "ud2", "int3", "movl", "movq", "movw", "movb", "addl",
         "addq", "subl", "subq", "cmpl", "cmpq", "cmpb", "testb", "testl", "andl", "andq", "orl", "orq",
         "xorl", "movsl", "movsq", "stos", "bswap", "incl", "incq", "decl", "decq", "negl", "negq",
-        "notl", "notq"};
+        "notl", "notq", "lfence", "rdtsc"};
     static const std::regex families(R"(^(j[a-z]+|set[a-z]+|cmov[a-z]+|nop[wl]?|cmp(eq|lt|le|unord|neq|nlt|nle|ord)(ps|ss|pd|sd))$)");
     return general.count(instruction.mnemonic) != 0 || std::regex_match(instruction.mnemonic, families);
 }
@@ -870,6 +873,7 @@ const std::vector<const Check*>& registry() {
         for (const Check* audit_check : {SIMDSPEED_AUDIT_CHECKS(SIMDSPEED_LIST_CHECK)}) {
             all.push_back(audit_check);
         }
+        all.insert(all.end(), std::begin(CLOCK_CHECKS), std::end(CLOCK_CHECKS));
         return all;
     }();
     return checks;
@@ -939,9 +943,14 @@ Findings audit_row(const Disassembly& program, const RowExpectation& row) {
     for (const Function* pass : code.packed_passes) {
         check_packed_pass(*pass, row, program.windows(), findings);
     }
-    for (const Function* function : code.reached) {
-        check_clean_upper_state(*function, findings);
+    const ClockedCode clocked = find_clocked_code(program, code);
+    for (const auto* functions : {&code.reached, &clocked.reached}) {
+        for (const Function* function : *functions) {
+            check_clean_upper_state(*function, findings);
+        }
     }
+    const Findings clock = audit_clock(program, row, code, clocked);
+    findings.insert(findings.end(), clock.begin(), clock.end());
     for (const Function* pass : code.scalar_passes) {
         check_scalar_pass(*pass, row, findings);
         check_scalar_loops(*pass, row, findings);
@@ -968,8 +977,11 @@ Findings audit_instruction_sets(const Disassembly& program, const std::vector<Ro
     for (const RowExpectation& row : rows) {
         Findings ignored;
         const RowCode code = find_row_code(program, row.kernel, ignored, row.timed_phases);
-        for (const Function* function : code.reached) {
-            reached_by[function].insert(row.extension);
+        const ClockedCode clocked = find_clocked_code(program, code);
+        for (const auto* functions : {&code.reached, &clocked.reached}) {
+            for (const Function* function : *functions) {
+                reached_by[function].insert(row.extension);
+            }
         }
     }
     for (const Function& function : program.functions()) {

@@ -69,10 +69,12 @@ double phase_steps(const RowEntry& row, std::uint64_t element_count, int pass_co
     return per_pass(element_count, row.scalar_stride, pass_count);
 }
 
-PhaseDurations measure_form_packed(const FormEntry& form, const Workload& workload) { return form.measure(workload); }
+PhaseDurations measure_form_packed(const FormEntry& form, const Workload& workload) {
+    return form.measure.clocked(workload);
+}
 
 PhaseDurations measure_row_packed(const RowEntry& row, const Workload& workload) {
-    return row.measure_packed(row, workload);
+    return row.measure_packed_clocked(row, workload);
 }
 
 namespace {
@@ -177,9 +179,12 @@ void register_form_benchmark(const RowEntry* row, const FormEntry* form, const W
         const double scalar_seconds = scalar_seconds_of(*kept, *row, set, options.measure);
         double wide_seconds = 0.0;
         double narrow_seconds = 0.0;
+        MeasuredClock wide_clock;
         for (auto _ : state) {
             // Each fills its buffers from the generator's seed: the same data.
-            wide_seconds = options.form_packed(*form, workload_of(set)).simd_seconds;
+            const PhaseDurations wide = options.form_packed(*form, workload_of(set));
+            wide_seconds = wide.simd_seconds;
+            wide_clock = wide.simd_clock;
             narrow_seconds = options.row_packed(*row, workload_of(set)).simd_seconds;
             state.SetIterationTime(wide_seconds + narrow_seconds);
         }
@@ -192,9 +197,9 @@ void register_form_benchmark(const RowEntry* row, const FormEntry* form, const W
         // The row's buffers, read and written as its own packed phase does.
         state.counters[counter::wide_packed_bytes_per_second] =
             phase_bytes(*row, set.element_count, set.pass_count, 1) / wide_seconds;
-        if (options.core_hz > 0.0) {
+        if (const double cycles = phase_cycles(wide_seconds, wide_clock, options.core_hz); cycles > 0.0) {
             state.counters[counter::wide_packed_cycles_per_block] =
-                wide_seconds * options.core_hz / phase_blocks(*form, set.element_count, set.pass_count);
+                cycles / phase_blocks(*form, set.element_count, set.pass_count);
         }
         state.counters[counter::working_set] = working_set_counter(*row, set.element_count);
     })->UseManualTime()->Iterations(1);
@@ -326,9 +331,10 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                                                             name, full_name = registered.back()](benchmark::State& state) {
                     double simd_seconds = 0.0;
                     double scalar_seconds = 0.0;
+                    PhaseDurations durations;
                     run_hook(hooks.before, full_name);
                     for (auto _ : state) {
-                        const PhaseDurations durations = measure(*row, workload_of(set));
+                        durations = measure(*row, workload_of(set));
                         simd_seconds = durations.simd_seconds;
                         scalar_seconds = durations.scalar_seconds;
                         state.SetIterationTime(simd_seconds + scalar_seconds);
@@ -354,11 +360,13 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                     state.counters[counter::scalar_bytes_per_second] =
                         phase_bytes(*row, set.element_count, set.pass_count, row->scalar_buffers_written) /
                         scalar_seconds;
-                    if (core_hz > 0.0) {
+                    const double packed_cycles = phase_cycles(simd_seconds, durations.simd_clock, core_hz);
+                    const double scalar_cycles = phase_cycles(scalar_seconds, durations.scalar_clock, core_hz);
+                    if (packed_cycles > 0.0 && scalar_cycles > 0.0) {
                         state.counters[counter::packed_cycles_per_block] =
-                            simd_seconds * core_hz / phase_blocks(*row, set.element_count, set.pass_count);
+                            packed_cycles / phase_blocks(*row, set.element_count, set.pass_count);
                         state.counters[counter::scalar_cycles_per_step] =
-                            scalar_seconds * core_hz / phase_steps(*row, set.element_count, set.pass_count);
+                            scalar_cycles / phase_steps(*row, set.element_count, set.pass_count);
                     }
                     state.counters[counter::working_set] = working_set_counter(*row, set.element_count);
                 })->UseManualTime()->Iterations(1);
