@@ -20,9 +20,10 @@
 
 namespace simdspeed {
 
-// Additions of one chain: some 1.2 microseconds at 3.3 GHz, about 3200 ticks
-// of a 2.6 GHz counter.
-constexpr std::uint64_t CLOCK_CHAIN_ADDITIONS = 4096;
+// Additions of one chain: some 0.7 microseconds at 3 GHz, about 1800 ticks of
+// a 2.6 GHz counter, read to some 26 ticks: a chain's clock is good to a few
+// percent, and a phase's, the mean of hundreds, far better.
+constexpr std::uint64_t CLOCK_CHAIN_ADDITIONS = 2048;
 
 // The longest stretch of passes between two chains, where passes are shorter
 // than that; a longer pass is a stretch of its own.
