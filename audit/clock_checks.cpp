@@ -101,12 +101,14 @@ bool contains(const std::vector<const Function*>& functions, const Function* fun
 }
 
 // Code that may run in a stretch besides the calls of its pass: the loop that
-// repeats them, and what the counter reads make of their value.
+// repeats them (which may count up to zero from a negated count), and what the
+// counter reads make of their value.
 bool is_stretch_code(const Instruction& instruction) {
     if (instruction.mnemonic == "lfence" || is_counter_read(instruction)) {
         return true;
     }
-    if (instruction.mnemonic == "shl" && !uses_vector_register(instruction) && !is_memory(instruction.operands)) {
+    if ((instruction.mnemonic == "shl" || instruction.mnemonic == "neg") && !uses_vector_register(instruction) &&
+        !is_memory(instruction.operands)) {
         return true;
     }
     return is_pass_loop_code(instruction);
