@@ -1,5 +1,6 @@
 #include "audit/checks.h"
 
+#include "audit/clock_checks.h"
 #include "audit/instruction_sets.h"
 
 #include <algorithm>
@@ -714,6 +715,7 @@ const std::vector<const Check*>& registry() {
         for (const Check* audit_check : {SIMDSPEED_AUDIT_CHECKS(SIMDSPEED_LIST_CHECK)}) {
             all.push_back(audit_check);
         }
+        all.insert(all.end(), std::begin(CLOCK_CHECKS), std::end(CLOCK_CHECKS));
         return all;
     }();
     return checks;
@@ -783,9 +785,14 @@ Findings audit_row(const Disassembly& program, const RowExpectation& row) {
     for (const Function* pass : code.packed_passes) {
         check_packed_pass(*pass, row, program.windows(), findings);
     }
-    for (const Function* function : code.reached) {
-        check_clean_upper_state(*function, findings);
+    const ClockedCode clocked = find_clocked_code(program, code);
+    for (const auto* functions : {&code.reached, &clocked.reached}) {
+        for (const Function* function : *functions) {
+            check_clean_upper_state(*function, findings);
+        }
     }
+    const Findings clock = audit_clock(program, row, code, clocked);
+    findings.insert(findings.end(), clock.begin(), clock.end());
     for (const Function* pass : code.scalar_passes) {
         check_scalar_pass(*pass, row, findings);
         check_scalar_loops(*pass, row, findings);
@@ -812,8 +819,11 @@ Findings audit_instruction_sets(const Disassembly& program, const std::vector<Ro
     for (const RowExpectation& row : rows) {
         Findings ignored;
         const RowCode code = find_row_code(program, row.kernel, ignored, row.timed_phases);
-        for (const Function* function : code.reached) {
-            reached_by[function].insert(row.extension);
+        const ClockedCode clocked = find_clocked_code(program, code);
+        for (const auto* functions : {&code.reached, &clocked.reached}) {
+            for (const Function* function : *functions) {
+                reached_by[function].insert(row.extension);
+            }
         }
     }
     for (const Function& function : program.functions()) {

@@ -9,11 +9,6 @@ void add(Findings& findings, const Check& check, const std::string& message) {
     findings.push_back({check.name, message});
 }
 
-namespace {
-
-// What may run in a timed interval besides the calls of its pass: the loop that
-// repeats them (arguments moved into registers, the pass counter, the branch),
-// the counter's stack slot, and padding. No vector register, no buffer access.
 bool is_pass_loop_code(const Instruction& instruction) {
     static const std::set<std::string> allowed = {"mov", "movl", "movq", "movabs", "lea", "add", "sub", "inc",
                                                   "dec", "cmp", "test", "xor", "and", "or", "push", "pop"};
@@ -29,6 +24,8 @@ bool is_pass_loop_code(const Instruction& instruction) {
                return is_memory(operand) && operand.find("(%rsp") == std::string::npos;
            });
 }
+
+namespace {
 
 // A function's name without the compiler's " [clone ...]" suffix.
 std::string base_name(const std::string& name) { return name.substr(0, name.find(" [clone ")); }
@@ -203,6 +200,7 @@ RowCode find_row_code(const Disassembly& program, const std::string& kernel, Fin
             for (const Place& place : timed.phase[phase]) {
                 const Instruction& instruction = place.function->code[place.index];
                 timed_places.insert(place);
+                code.timed_code.push_back({place.function, &instruction});
                 if (!is_pass_loop_code(instruction)) {
                     add(findings, check::only_passes_timed,
                         "timed work besides the pass: " + at(*place.function, instruction));

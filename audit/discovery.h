@@ -60,7 +60,14 @@ struct RowCode {
     std::vector<const Function*> timing;  // the functions that read the counter
     // The closing branches of the loops inside the timed intervals.
     std::vector<std::pair<const Function*, const Instruction*>> timed_branches;
+    // Every instruction inside the timed intervals.
+    std::vector<std::pair<const Function*, const Instruction*>> timed_code;
 };
+
+// What may run in a timed interval besides the calls of its pass: the loop that
+// repeats them (arguments moved into registers, the pass counter, the branch),
+// the counter's stack slot, and padding. No vector register, no buffer access.
+bool is_pass_loop_code(const Instruction& instruction);
 
 // The program's own code: its namespace and its entry points.
 bool is_own_code(const Function& function);

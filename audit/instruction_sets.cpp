@@ -115,6 +115,14 @@ SIMDSPEED_EXTENSIONS(SIMDSPEED_INSTRUCTION_SET_OF)
     X("unpcklpd", no, sse2, no, no)                               \
     X("xorpd", no, sse2, no, no)                                  \
     /* baseline SSE and SSE2 that compilers emit outside the rows */ \
+    X("cmpeq*", no, sse2, no, no)                             \
+    X("cmplt*", no, sse2, no, no)                             \
+    X("cmple*", no, sse2, no, no)                             \
+    X("cmpunord*", no, sse2, no, no)                          \
+    X("cmpneq*", no, sse2, no, no)                            \
+    X("cmpnlt*", no, sse2, no, no)                            \
+    X("cmpnle*", no, sse2, no, no)                            \
+    X("cmpord*", no, sse2, no, no)                            \
     X("andnpd", no, sse2, no, no)                             \
     X("andpd", no, sse2, no, no)                              \
     X("orpd", no, sse2, no, no)                               \

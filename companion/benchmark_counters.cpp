@@ -75,14 +75,17 @@ Counted count(const BenchmarkKind& kind, const Measurement& measurement) {
         double reference_seconds;
         double bytes;
         double units;
+        const MeasuredClock& clock;  // the clock measured during it, where it was
     };
     const Phase phases[] = {
         {"packed", kind.packed, measurement.phases.simd_seconds, measurement.reference.simd_seconds,
          phase_bytes(row, elements, passes, 1),
          measurement.form != nullptr ? phase_blocks(*measurement.form, elements, passes)
-                                     : phase_blocks(row, elements, passes)},
+                                     : phase_blocks(row, elements, passes),
+         measurement.phases.simd_clock},
         {"scalar", kind.scalar, measurement.phases.scalar_seconds, measurement.reference.scalar_seconds,
-         phase_bytes(row, elements, passes, row.scalar_buffers_written), phase_steps(row, elements, passes)},
+         phase_bytes(row, elements, passes, row.scalar_buffers_written), phase_steps(row, elements, passes),
+         measurement.phases.scalar_clock},
     };
     Counted counted;
     benchmark::UserCounters& counters = counted.counters;
@@ -95,8 +98,10 @@ Counted count(const BenchmarkKind& kind, const Measurement& measurement) {
         if (phase.names.bytes_per_second != nullptr) {
             counters[phase.names.bytes_per_second] = threads * phase.bytes / phase.seconds;
         }
-        if (phase.names.cycles != nullptr && measurement.core_hz > 0.0) {
-            counters[phase.names.cycles] = phase.seconds * measurement.core_hz / phase.units;
+        // Its cycles by the clock measured during it, or else by the run's estimate.
+        const double cycles = phase_cycles(phase.seconds, phase.clock, measurement.core_hz);
+        if (phase.names.cycles != nullptr && cycles > 0.0) {
+            counters[phase.names.cycles] = cycles / phase.units;
         }
         if (phase.names.over_reference != nullptr) {
             counters[phase.names.over_reference] = rate_of(phase.seconds, threads) / rate_of(phase.reference_seconds, 1.0);

@@ -30,10 +30,12 @@ CacheSizes reported_cache_sizes() {
     return sizes;
 }
 
-PhaseDurations measure_form_packed(const FormEntry& form, const Workload& workload) { return form.measure(workload); }
+PhaseDurations measure_form_packed(const FormEntry& form, const Workload& workload) {
+    return form.measure.clocked(workload);
+}
 
 PhaseDurations measure_row_packed(const RowEntry& row, const Workload& workload) {
-    return row.measure_packed(row, workload);
+    return row.measure_packed_clocked(row, workload);
 }
 
 std::string library_name_of(const std::string& name) { return name + "/iterations:1/manual_time"; }
@@ -199,14 +201,14 @@ void register_form(const RowAtSize& at, const FormEntry* form, Registration& reg
         form_name(*form) + "/elements:" + std::to_string(at.set.element_count), FORM_KIND,
         [at, form, form_packed, row_packed] {
             // Each fills its buffers from the generator's seed: the same data.
-            const double wide = form_packed(*form, workload_of(at.set)).simd_seconds;
+            const PhaseDurations wide = form_packed(*form, workload_of(at.set));
             const double narrow = row_packed(*at.row, workload_of(at.set)).simd_seconds;
-            return Timed({wide, 0.0}, narrow);
+            return Timed({wide.simd_seconds, 0.0, wide.simd_clock}, narrow);
         },
         [at, form, measure, core_hz](const Timed& timed) {
-            const double scalar = reference_of(at, measure).scalar_seconds;
-            return Measurement{at.row, form, at.set, 1, {timed.phases.simd_seconds, scalar}, {timed.beside, 0.0},
-                               core_hz};
+            PhaseDurations phases = timed.phases;  // the form's packed phase, with its clock
+            phases.scalar_seconds = reference_of(at, measure).scalar_seconds;
+            return Measurement{at.row, form, at.set, 1, phases, {timed.beside, 0.0}, core_hz};
         },
         registration);
 }

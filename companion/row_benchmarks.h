@@ -29,12 +29,15 @@ CacheSizes reported_cache_sizes();
 // the buffers' total size (working_set). Returns the names the library gives
 // them, in the order they run.
 //
-// With the core's clock (core_hz, cycles per second; 0: unknown) it also counts
-// core cycles per packed block (SSE_cycles_per_block) and per scalar step
-// (NON_cycles_per_step): a phase's seconds times the clock over its blocks or steps.
+// It also counts core cycles per packed block (SSE_cycles_per_block) and per
+// scalar step (NON_cycles_per_step): a phase's cycles, as its clock measured
+// during it gives them, over its blocks or steps; where a phase carries no clock,
+// its seconds times core_hz, the clock estimated before the run (cycles per
+// second; 0: unknown, and no cycles counters).
 //
-// Each row is measured by the options' `measure` (measure_row: at the report's
-// size the row's kernel, elsewhere its skeleton); tests put fakes in its place.
+// Each row is measured by the options' `measure` (measure_row_clocked: the row's
+// skeleton with the core clock measured during each phase, at every size,
+// harness/clocked_skeleton.h); tests put fakes in its place.
 // The hooks run around each repetition's measurement, outside it.
 //
 // With phases, each such benchmark is followed by two that report its phases on
@@ -78,7 +81,7 @@ PhaseDurations measure_row_packed(const RowEntry& row, const Workload& workload)
 
 struct RowBenchmarkOptions {
     double core_hz = 0.0;
-    RowMeasure* measure = measure_row;
+    RowMeasure* measure = measure_row_clocked;
     FormPackedMeasure* form_packed = measure_form_packed;
     RowMeasure* row_packed = measure_row_packed;
     bool phases = false;

@@ -35,6 +35,7 @@
 #include "harness/compiler_barrier.h"
 #include "harness/extensions.h"
 #include "harness/high_resolution_timer.h"
+#include "harness/phase_clock.h"
 #include "harness/scalar_code.h"
 #include "harness/test_data_generator.h"
 #include "harness/vector_width.h"
@@ -296,10 +297,13 @@ SIMDSPEED_NOINLINE void run_packed_kernel(std::uint64_t element_count, int pass_
     release_buffers<Row, Allocator>(buffers);
 }
 
-// A row's two durations, in seconds.
+// A row's two durations, in seconds, and, where a clocked skeleton
+// (harness/clocked_skeleton.h) measured them, each phase's core clock.
 struct PhaseDurations {
     double simd_seconds = 0.0;
     double scalar_seconds = 0.0;
+    MeasuredClock simd_clock = {};
+    MeasuredClock scalar_clock = {};
 };
 
 // What a measurement of a row does: element_count elements per buffer,

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "harness/benchmark_kernel.h"
+#include "harness/clocked_skeleton.h"
 #include "harness/constexpr_text.h"
 #include "harness/extensions.h"
 #include "harness/kernel_skeleton.h"
@@ -42,6 +43,10 @@ struct RowEntry {
     RowMeasure* measure;
     // Its packed phase alone, which its wider forms are compared with.
     RowMeasure* measure_packed;
+    // Both, with each phase's core clock measured during it
+    // (harness/clocked_skeleton.h): simdspeed-stats' measurements.
+    RowMeasure* measure_clocked;
+    RowMeasure* measure_packed_clocked;
     Extension extension;  // the one the row needs
     WidthInfo width;
     std::size_t buffer_count;
@@ -75,6 +80,22 @@ PhaseDurations measure_packed_declared(const RowEntry&, const Workload& workload
     return measure_packed_workload<Row>(workload);
 }
 
+template <class Row>
+PhaseDurations measure_clocked_declared(const RowEntry&, const Workload& workload) {
+    return run_clocked_kernel<Row>(workload);
+}
+
+template <class Row>
+PhaseDurations measure_packed_clocked_declared(const RowEntry&, const Workload& workload) {
+    return run_clocked_packed_kernel<Row>(workload);
+}
+
+// simdspeed-stats' measurement of a row: its clocked skeleton, whatever the
+// workload (the report's included), so that every phase carries its clock.
+inline PhaseDurations measure_row_clocked(const RowEntry& row, const Workload& workload) {
+    return row.measure_clocked(row, workload);
+}
+
 // A row's table entry, from its declaration and its kernel. In a table, which is
 // a constant, a kernel named after another instruction than the declaration's
 // fails the build: the throw cannot be evaluated in a constant.
@@ -88,6 +109,8 @@ constexpr RowEntry row(BenchmarkKernel* kernel, const char* kernel_mnemonic) {
             kernel,
             &measure_declared<Row>,
             &measure_packed_declared<Row>,
+            &measure_clocked_declared<Row>,
+            &measure_packed_clocked_declared<Row>,
             Row::extension,
             Row::Width::info,
             Row::buffer_count,
@@ -187,6 +210,8 @@ using FormKernel = void(std::uint64_t element_count, double& simd_seconds);
 // with the form's extension is the skeleton that its kernel also runs.
 struct FormMeasure {
     void (*skeleton)(std::uint64_t element_count, int pass_count, double& simd_seconds, PhaseGate gate);
+    // The packed phase with its core clock (harness/clocked_skeleton.h).
+    PhaseDurations (*clocked)(const Workload& workload);
 
     // The packed phase; scalar_seconds stay 0.
     PhaseDurations operator()(const Workload& workload) const {
@@ -219,7 +244,7 @@ constexpr FormEntry form(FormKernel* kernel, const char* kernel_name, RowRef row
             NAMES_OF<typename Form::NarrowRow>.name,
             kernel_name,
             kernel,
-            {&run_packed_kernel<Form>},
+            {&run_packed_kernel<Form>, &run_clocked_packed_kernel<Form>},
             Form::extension,
             Form::Width::info,
             Form::buffer_count,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audit/checks.h"
+#include "audit/clock_checks.h"
 #include "audit/instruction_sets.h"
 #include "instruction_cases.h"
 
@@ -97,8 +98,43 @@ std::string objdump_text(const Fixture& fixture) {
     return text;
 }
 
+// A clocked phase of the row (the companion's): a chain, then stretches of
+// passes between two counter reads, each followed by a chain.
+FixtureFunction clocked_phase_of(const std::string& key, const std::string& phase, const std::string& pass,
+                                 std::uint64_t address) {
+    return {key,
+            "simdspeed::ClockedPhase simdspeed::clocked_phase<Addps, (simdspeed::Phase)" + phase +
+                ", simdspeed::(anonymous namespace)::TimeStampClock>(simdspeed::KernelBuffers<Addps> const&, "
+                "unsigned long, int)",
+            address,
+            {{1, "push %rbx"},
+             {5, "call {chain}"},  // before the first stretch
+             {0, "stretch:"},
+             {3, "lfence"},
+             {2, "rdtsc"},
+             {4, "shl $0x20,%rdx"},
+             {3, "or %rax,%rdx"},
+             {4, "mov %rdx,(%rsp)"},
+             {3, "xor %r8d,%r8d"},
+             {0, "pass:"},
+             {3, "mov %rbp,%rdi"},
+             {5, "call {" + pass + "}"},
+             {4, "add $0x1,%r8d"},
+             {3, "cmp %r8d,%r12d"},
+             {2, "jne {" + key + ".pass}"},
+             {3, "lfence"},
+             {2, "rdtsc"},
+             {5, "call {chain}"},  // after the stretch
+             {5, "call {add_stretch}"},
+             {3, "cmp %r14d,%r15d"},
+             {2, "jg {" + key + ".stretch}"},
+             {1, "pop %rbx"},
+             {1, "ret"}}};
+}
+
 // A kernel that tail-calls its skeleton, which times one packed and one scalar
-// phase of an ADDPS-like row, both loops on 64-byte lines.
+// phase of an ADDPS-like row, both loops on 64-byte lines; and the clocked
+// phases of the same row.
 Fixture clean_program() {
     const Line align = {0, "align"};
     return {
@@ -172,6 +208,25 @@ Fixture clean_program() {
         {"fill", "simdspeed::TestDataGenerator::next_block(void*)", 0x3100, {{1, "ret"}}},
         {"main", "main", 0x3200, {{5, "call {kernel}"}, {1, "ret"}}},
         {"sqrtf", "sqrtf@plt", 0x3300, {{6, "jmp *0x2fe2(%rip)"}}},
+        clocked_phase_of("clocked_packed", "0", "packed", 0x4000),
+        clocked_phase_of("clocked_scalar", "1", "scalar", 0x4100),
+        // The chain: the counter around additions to one register.
+        {"chain",
+         "simdspeed::time_clock_chain()",
+         0x4200,
+         {{3, "lfence"},
+          {2, "rdtsc"},
+          {0, "loop:"},
+          {4, "add $0x1,%rcx"},
+          {4, "add $0x1,%rcx"},
+          {4, "add $0x1,%rcx"},
+          {4, "add $0x1,%rcx"},
+          {3, "dec %rsi"},
+          {2, "jne {chain.loop}"},
+          {3, "lfence"},
+          {2, "rdtsc"},
+          {1, "ret"}}},
+        {"add_stretch", "simdspeed::add_stretch(simdspeed::ClockedPhase&, int, unsigned long)", 0x4300, {{1, "ret"}}},
     };
 }
 
@@ -224,8 +279,14 @@ Fixture clean_form_program() {
         }
     }
     fixture.erase(std::remove_if(fixture.begin(), fixture.end(),
-                                 [](const FixtureFunction& f) { return f.key == "scalar"; }),
+                                 [](const FixtureFunction& f) { return f.key == "scalar" || f.key == "clocked_scalar"; }),
                   fixture.end());
+    for (FixtureFunction& function : fixture) {
+        if (function.key == "clocked_packed") {
+            const std::string row = "<Addps,";
+            function.name.replace(function.name.find(row), row.size(), "<Vaddps512,");
+        }
+    }
     return fixture;
 }
 
@@ -583,6 +644,80 @@ const FaultCase FAULTS[] = {
      "is not the minimal loop", clean_form_program, clean_form_expectation},
     {"PaddingInALoop", check::no_padding_in_loop,
      [](Fixture& f, RowExpectation&) { insert_after(f, "packed", STORE_A, {{1, "nop"}}); }},
+    // The core clock: none in the kernel's intervals, every chain outside the
+    // stretches and passes of the clocked phases.
+    {"ChainWrittenOutInTheInterval", check::no_chain_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {packed}", std::vector<Line>(4, {4, "add $0x1,%rcx"})); },
+     "the clock in a timed interval: add $0x1,%rcx"},
+    {"CounterReadInTheInterval", check::no_chain_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {scalar}", {{2, "rdtsc"}}); },
+     "the clock in a timed interval: rdtsc"},
+    {"ChainCalledInTheInterval", check::no_chain_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {scalar}", {{5, "call {chain}"}}); },
+     "time_clock_chain"},
+    {"NoClockedScalarPhase", check::clocked_phases_found,
+     [](Fixture& f, RowExpectation&) {
+         f.erase(std::remove_if(f.begin(), f.end(), [](const FixtureFunction& x) { return x.key == "clocked_scalar"; }),
+                 f.end());
+     },
+     "times its scalar pass in stretches"},
+    {"ClockedPhaseOfAnotherRow", check::clocked_phases_found,
+     [](Fixture& f, RowExpectation&) {
+         for (FixtureFunction& function : f) {
+             if (function.key == "clocked_packed") {
+                 function.name.replace(function.name.find("<Addps,"), 7, "<Subps,");
+             }
+         }
+     },
+     "times its packed pass in stretches"},
+    {"FillInAStretch", check::only_passes_in_stretches,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "clocked_packed", "call {packed}", {{5, "call {fill}"}}); },
+     "a stretch calls simdspeed::TestDataGenerator::next_block"},
+    {"WorkInAStretch", check::only_passes_in_stretches,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "clocked_scalar", "call {scalar}", {{4, "movss %xmm3,(%rbp)"}}); },
+     "work in a stretch besides the pass"},
+    {"PassOutsideAStretch", check::only_passes_in_stretches,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "clocked_packed", "push %rbx", {{5, "call {packed}"}}); },
+     "a pass called outside a stretch"},
+    {"StretchOfAnUnauditedPass", check::only_passes_in_stretches,
+     [](Fixture& f, RowExpectation&) {
+         FixtureFunction copy = f[2];  // the packed pass
+         copy.key = "packed2";
+         copy.name += " [clone .constprop.0]";
+         copy.address = 0x4400;
+         f.push_back(copy);
+         replace(f, "clocked_packed", "call {packed}", {{5, "call {packed2}"}});
+     },
+     "not the row's audited pass"},
+    {"StretchNeverClosed", check::only_passes_in_stretches,
+     [](Fixture& f, RowExpectation&) {
+         std::vector<Line>& code = code_of(f, "clocked_scalar");
+         code.erase(std::find_if(code.rbegin(), code.rend(), [](const Line& l) { return l.text == "rdtsc"; }).base() - 1);
+     },
+     "a stretch never closed"},
+    {"ChainInAStretch", check::chain_outside_passes,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "clocked_packed", "call {packed}", {{5, "call {chain}"}}); },
+     "a chain inside a stretch"},
+    {"ChainWrittenOutInAStretch", check::chain_outside_passes,
+     [](Fixture& f, RowExpectation&) {
+         insert_after(f, "clocked_scalar", "call {scalar}", std::vector<Line>(4, {4, "add $0x1,%rcx"}));
+     },
+     "a chain inside a stretch"},
+    {"ChainInAPass", check::chain_outside_passes,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", ADDSS, std::vector<Line>(4, {4, "add $0x1,%rcx"})); },
+     "the clock inside a pass"},
+    {"CounterReadInAPass", check::chain_outside_passes,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "test %rdx,%rdx", {{2, "rdtsc"}}); },
+     "the clock inside a pass: rdtsc"},
+    {"NoChainBeforeTheFirstStretch", check::clock_beside_stretches,
+     [](Fixture& f, RowExpectation&) { replace(f, "clocked_packed", "call {chain}", {{5, "nopl 0x0(%rax,%rax,1)"}}); },
+     "a stretch begins with no chain before it"},
+    {"NoChainAfterAStretch", check::clock_beside_stretches,
+     [](Fixture& f, RowExpectation&) { replace(f, "clocked_scalar", "call {add_stretch}", {}); 
+         std::vector<Line>& code = code_of(f, "clocked_scalar");
+         code.erase(std::find_if(code.rbegin(), code.rend(), [](const Line& l) { return l.text == "call {chain}"; }).base() - 1);
+     },
+     "the last stretch has no chain after it"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, AuditFault, ::testing::ValuesIn(FAULTS),

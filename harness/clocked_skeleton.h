@@ -1,0 +1,107 @@
+#pragma once
+
+// The kernel skeleton with the core's clock measured during each phase, for
+// simdspeed-stats: the steps of run_kernel (and run_packed_kernel), whose
+// timed phases are each a sequence of stretches of whole passes with a chain
+// of the clock (harness/phase_clock.h) before the first, between two, and
+// after the last:
+//
+//   chain | stretch of passes | chain | stretch of passes | ... | chain
+//
+// A stretch lasts up to STRETCH_SECONDS (one pass where a pass takes longer);
+// the number of passes of the next one is figured from the last. The counter is
+// read right before a stretch's first pass and right after its last, and
+// nothing but the passes runs between: no chain is ever inside a pass or a
+// stretch. The phase's seconds are its stretches' seconds (the chains' time is
+// not among them), and its cycles each stretch's seconds times the mean of the
+// clocks of the chains on either side.
+//
+// The report's kernels never run it: run_kernel keeps its one interval per
+// phase.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "harness/kernel_skeleton.h"
+#include "harness/phase_clock.h"
+
+namespace simdspeed {
+
+// A timed phase in stretches: pass_count passes of the phase's pass. Kept out
+// of line, so that the audit finds the stretches of each row's phases as this
+// function's code.
+template <class Row, Phase P, class Clock>
+SIMDSPEED_NOINLINE ClockedPhase clocked_phase(const KernelBuffers<Row>& buffers, std::uint64_t element_count,
+                                              int pass_count) {
+    typename Row::Element* const a = buffers.a;
+    typename Row::Element* const b = buffers.b;
+    ClockedPhase phase;
+    phase.ticks_per_second = Clock::ticks_per_second();
+    ChainTiming before = Clock::chain();
+    phase.clock.chain_seconds = before.seconds;
+    int passes = 1;
+    for (int done = 0; done < pass_count;) {
+        const int stretch = std::min(passes, pass_count - done);
+        const std::uint64_t start = Clock::now();
+        for (int p = 0; p < stretch; ++p) {
+            if constexpr (P == Phase::packed) {
+                packed_pass<Row>(a, b, element_count);
+            } else {
+                scalar_pass<Row>(a, b, element_count);
+            }
+            compiler_barrier(a);
+            compiler_barrier(b);
+        }
+        const std::uint64_t stop = Clock::now();
+        const ChainTiming after = Clock::chain();
+        passes = add_stretch(phase, stretch, stop - start, before, after);
+        before = after;
+        done += stretch;
+    }
+    return phase;
+}
+
+// A clocked skeleton's durations: its packed phase's, and its scalar phase's
+// where it has one. Out of line, so that no clocked skeleton builds them in its
+// row's instruction set.
+PhaseDurations clocked_durations(const ClockedPhase& packed, const ClockedPhase* scalar);
+
+// The kernel skeleton, clocked: run_kernel's steps, with each timed phase in
+// clocked stretches. Allocator and Clock are the program's (AlignedBuffer,
+// the time-stamp counter) unless a test scripts them. The counter is
+// calibrated (once per process) before the buffers are obtained.
+template <class Row, class Allocator = AlignedBuffer, class Clock = TimeStampClock>
+PhaseDurations run_clocked_kernel(const Workload& workload) {
+    static_cast<void>(Clock::ticks_per_second());
+    TestDataGenerator generator(GENERATOR_SEED);
+    const KernelBuffers<Row> buffers = prepare_buffers<Row, Allocator>(generator, workload.element_count);
+
+    open_gate(workload.gate);
+    const ClockedPhase packed =
+        clocked_phase<Row, Phase::packed, Clock>(buffers, workload.element_count, workload.pass_count);
+
+    fill_buffers<Row>(generator, buffers.a, buffers.b, workload.element_count);
+    open_gate(workload.gate);
+    const ClockedPhase scalar =
+        clocked_phase<Row, Phase::scalar, Clock>(buffers, workload.element_count, workload.pass_count);
+
+    release_buffers<Row, Allocator>(buffers);
+    return clocked_durations(packed, &scalar);
+}
+
+// The packed phase alone, clocked (its scalar_seconds stay 0): run_packed_kernel's steps.
+template <class Row, class Allocator = AlignedBuffer, class Clock = TimeStampClock>
+PhaseDurations run_clocked_packed_kernel(const Workload& workload) {
+    static_cast<void>(Clock::ticks_per_second());
+    TestDataGenerator generator(GENERATOR_SEED);
+    const KernelBuffers<Row> buffers = prepare_buffers<Row, Allocator>(generator, workload.element_count);
+
+    open_gate(workload.gate);
+    const ClockedPhase packed =
+        clocked_phase<Row, Phase::packed, Clock>(buffers, workload.element_count, workload.pass_count);
+
+    release_buffers<Row, Allocator>(buffers);
+    return clocked_durations(packed, nullptr);
+}
+
+}  // namespace simdspeed
