@@ -196,6 +196,7 @@ SIMDSPEED_EXTENSIONS(SIMDSPEED_INSTRUCTION_SET_OF)
     X("vmovaps", no, avx, avx, avx512f)                           \
     X("vmovdqa", no, avx, avx, no)                                \
     X("vmovdqa64", no, no, no, avx512f)                           \
+    X("vmovups", no, avx, avx, avx512f)                       \
     X("vmovsd", no, avx, no, no)                                  \
     X("vmulpd", no, avx, avx, avx512f)                            \
     X("vmulps", no, avx, avx, avx512f)                            \

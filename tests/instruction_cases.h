@@ -132,6 +132,7 @@ const InstructionCase INSTRUCTION_CASES[] = {
     {"vpsadbw %xmm1,%xmm0,%xmm0", in(Extension::avx)},
     {"vaddps (%rsi,%rax,1),%ymm0,%ymm0", in(Extension::avx)},
     {"vmovdqa %ymm0,(%rdi,%rax,1)", in(Extension::avx)},
+    {"vmovups %xmm0,(%rdi)", in(Extension::avx)},
     {"vpsadbw (%rsi,%rax,1),%ymm0,%ymm0", in(Extension::avx2)},
     {"vaddps (%rsi,%rax,1),%zmm0,%zmm0", in(Extension::avx512f)},
     {"vrcp14ps (%rdi,%rax,1),%zmm0", in(Extension::avx512f)},
