@@ -2,7 +2,7 @@
 
 // The counters that simdspeed-stats reports for each row and size, by the names
 // its JSON and console table carry them. simdspeed-inspect reads them by these
-// names and chart/simdspeed-chart.py by its own copies of them, which
+// names and simdspeed-chart by its own copies of them (chart/simdspeed_chart/metrics.py), which
 // tests/chart_test.py checks against this file. Renaming one leaves the files of
 // earlier runs without it.
 
