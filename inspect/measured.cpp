@@ -1,6 +1,5 @@
 #include "inspect/measured.h"
 
-#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <utility>
