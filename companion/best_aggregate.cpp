@@ -24,11 +24,13 @@ struct Judged {
 };
 
 const Judged JUDGED_BY[] = {
-    {"packed_cycles_per_element", true},                // a wider form's packed phase, by its own clock
+    // A wider form's packed phase, then a row's, in cycles.
+    {"packed_cycles_per_element", true},
     {counter::wide_packed_cycles_per_block, true},
-    {"SSE_cycles_per_element", true},                   // a row's packed phase, by its own clock
+    {"SSE_cycles_per_element", true},
     {counter::packed_cycles_per_block, true},
-    {counter::wide_packed_rate, false},                 // no clock known: the packed rate
+    // No clock known: the packed rate.
+    {counter::wide_packed_rate, false},
     {counter::packed_rate, false},
 };
 
