@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "companion/best_aggregate.h"
 #include "companion/checked_output.h"
 #include "companion/companion_rows.h"
 #include "companion/core_clock.h"
@@ -149,6 +150,7 @@ struct Run {
     std::vector<std::size_t> thread_counts;
     // The library's command line, which it reads its name from for as long as it runs.
     std::vector<std::string> library_command;
+    simdspeed::AggregatesOnly aggregates_only;  // as the library's flags asked
     simdspeed::ReplacedFile out;
     std::unique_ptr<simdspeed::CheckedFileReporter> file;
     std::unique_ptr<simdspeed::CheckedFileReporter> console;
@@ -336,6 +338,7 @@ std::optional<int> plan(int argc, char** argv, Run& run) {
     if (!initialize_library(run)) {
         return 2;  // the library has named the argument
     }
+    run.aggregates_only = simdspeed::take_aggregates_only();
     run.pages.huge = request.huge_pages;
     run.selected = register_benchmarks(run);
     if (run.selected == 0) {
@@ -347,11 +350,12 @@ std::optional<int> plan(int argc, char** argv, Run& run) {
 // Step two: runs the benchmarks, with the progress line and the interruptions
 // watched for, or ends the run where none ran.
 std::optional<int> run_benchmarks(Run& run) {
-    run.file = std::make_unique<simdspeed::CheckedFileReporter>(run.request.out_format);
+    run.file = std::make_unique<simdspeed::CheckedFileReporter>(run.request.out_format, run.aggregates_only.file);
     // The console's JSON carries what the file does, and its CSV is the file's
     // kind, with every counter's column; the console table is the library's own.
     const std::string& display = run.request.display_format;
-    run.console = std::make_unique<simdspeed::CheckedFileReporter>(display == "json" || display == "csv" ? display : "");
+    run.console = std::make_unique<simdspeed::CheckedFileReporter>(display == "json" || display == "csv" ? display : "",
+                                                                   run.aggregates_only.display);
     // A benchmark whose repetitions ran in two modes, which the processor
     // chose, is named beside the results, for scripts to read; and what the
     // run knows of itself, as one object (companion/output_document.h).

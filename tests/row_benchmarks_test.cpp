@@ -725,6 +725,7 @@ TEST(SimdspeedStats, JsonRunHasTheCountersPerRepetitionAndTheLibrarysAggregates)
     EXPECT_EQ(aggregates.count("median"), 1u);
     EXPECT_EQ(aggregates.count("cv"), 1u);
     EXPECT_EQ(aggregates.count("mean"), 1u);
+    EXPECT_EQ(aggregates.count("best"), 1u);
 }
 
 TEST(SimdspeedStats, AWideFormsJsonRunHasItsCountersAndTheContextSaysWhatIsOffered) {
@@ -841,16 +842,18 @@ TEST(SimdspeedStats, ConsoleShowsTheAggregatesByDefaultAndEveryRepetitionOnReque
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("PSADBW/elements:100000/iterations:1/manual_time", 0) == 0) {
                 (line.find("_median") != std::string::npos || line.find("_mean") != std::string::npos ||
-                         line.find("_stddev") != std::string::npos || line.find("_cv") != std::string::npos
+                         line.find("_stddev") != std::string::npos || line.find("_cv") != std::string::npos ||
+                         line.find("_best") != std::string::npos
                      ? aggregates
                      : plain)++;
             }
         }
         return std::pair{plain, aggregates};
     };
-    EXPECT_EQ(repetitions_shown(output_of(ONE_SHORT_ROW)), (std::pair{0, 4}));
+    // The library's four and the best.
+    EXPECT_EQ(repetitions_shown(output_of(ONE_SHORT_ROW)), (std::pair{0, 5}));
     EXPECT_EQ(repetitions_shown(output_of(ONE_SHORT_ROW + " --benchmark_display_aggregates_only=false")),
-              (std::pair{2, 4}));
+              (std::pair{2, 5}));
 }
 
 TEST(SimdspeedStats, TimeUnitIsMillisecondsUnlessTheCommandLineSaysOtherwise) {
@@ -1012,7 +1015,7 @@ TEST(SimdspeedStats, CsvFileStartsWithItsHeaderAndLoadsInACsvReader) {
     const test::CommandResult loaded = test::run_command(
         "python3 -c 'import csv, sys; rows = list(csv.DictReader(open(sys.argv[1]))); "
         "print(len(rows), rows[0][\"name\"], rows[0][\"speedup\"] != \"\")' " + test::shell_quoted(path));
-    EXPECT_EQ(loaded.output, "6 PSADBW/elements:100000/iterations:1/manual_time True\n");
+    EXPECT_EQ(loaded.output, "7 PSADBW/elements:100000/iterations:1/manual_time True\n");
 }
 
 // Reads a CSV of simdspeed-stats (sys.argv[1]) beside the JSON of the same run
@@ -1096,8 +1099,8 @@ TEST(SimdspeedStats, ACsvOfEveryKindOfBenchmarkHasOneHeaderAndTheJsonsValuesInTh
             test::run_command("python3 -c " + test::shell_quoted(CSV_AGAINST_JSON) + " " +
                               test::shell_quoted(directory.file("csv")) + " " + test::shell_quoted(directory.file("json")));
         // 2 rows at 2 sizes, each with its 2 forms and on 2 threads: 2 repetitions
-        // and 4 aggregates each.
-        EXPECT_EQ(compared.output, "records 24 24 24 24\n");
+        // and 5 aggregates each (the library's and the best).
+        EXPECT_EQ(compared.output, "records 28 28 28 28\n");
     }
 }
 
@@ -1241,7 +1244,7 @@ TEST(ProgressLine, EstimatesTheTimeLeftFromTheRepetitionsMade) {
 // file of its own and leaves the earlier output file as it was. A CSV file's
 // benchmarks so far stand under one header, whatever counters each has (here
 // a row's and its wider forms', which the run reaches within its first second
-// where it is not slowed by sanitizers).
+// where it is not slowed by sanitizers), each benchmark done with its best.
 struct InterruptedCase {
     const char* signal;
     int status;
@@ -1258,7 +1261,9 @@ TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStay
     const std::string csv = "import csv, sys; rows = list(csv.reader(open(sys.argv[1]))); "
                             "print(rows[0][0] == \"name\" and "
                             "all(len(row) == len(rows[0]) for row in rows), "
-                            "all(row[0].startswith(\"PSADBW/\") for row in rows[1:]))";
+                            "all(row[0].startswith(\"PSADBW/\") for row in rows[1:]) and "
+                            "all([row[0] for row in rows].count(n + \"_best\") == 1 "
+                            "for n in {row[0] for row in rows[1:] if row[0].endswith(\"manual_time\")}))";
     const InterruptedCase cases[] = {
         {"INT", 130, "json", 40, json},
         {"TERM", 143, "json", 40, json},
