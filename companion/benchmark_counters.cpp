@@ -16,12 +16,12 @@ const BenchmarkKind ROW_KIND = {
 const BenchmarkKind PHASE_KIND = {};
 
 const BenchmarkKind FORM_KIND = {
-    {counter::wide_packed_rate, counter::wide_packed_bytes_per_second, counter::wide_packed_cycles_per_block,
-     counter::over_128},
+    {counter::wide_packed_rate, counter::wide_packed_bytes_per_second, counter::wide_packed_cycles_per_block, nullptr},
     {nullptr, nullptr, nullptr, nullptr},
     counter::speedup,
     nullptr,
     counter::working_set,
+    counter::over_128,
 };
 
 const BenchmarkKind THREADED_KIND = {
@@ -30,6 +30,15 @@ const BenchmarkKind THREADED_KIND = {
     counter::speedup,
     counter::threaded_cores,
     counter::working_set,
+};
+
+const BenchmarkKind THREADED_FORM_KIND = {
+    {counter::wide_packed_rate, counter::wide_packed_bytes_per_second, nullptr, counter::threaded_wide_packed_scaling},
+    {nullptr, nullptr, nullptr, nullptr},
+    counter::speedup,
+    counter::threaded_cores,
+    counter::working_set,
+    counter::over_128,
 };
 
 namespace {
@@ -106,6 +115,9 @@ Counted count(const BenchmarkKind& kind, const Measurement& measurement) {
         if (phase.names.over_reference != nullptr) {
             counters[phase.names.over_reference] = rate_of(phase.seconds, threads) / rate_of(phase.reference_seconds, 1.0);
         }
+    }
+    if (kind.over_beside != nullptr) {
+        counters[kind.over_beside] = rate_of(phases[0].seconds, threads) / rate_of(measurement.beside.simd_seconds, threads);
     }
     if (kind.speedup != nullptr) {
         counters[kind.speedup] = rate_of(phases[0].seconds, threads) / rate_of(phases[1].seconds, threads);

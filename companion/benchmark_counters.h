@@ -31,6 +31,9 @@ struct Measurement {
     PhaseDurations phases;     // the packed and the scalar phase
     PhaseDurations reference;  // the phases its rates are compared with, where its kind compares them
     double core_hz = 0.0;      // cycles per second; 0: unknown
+    // A wider form's: the row's 128-bit packed phase, timed beside the form's on
+    // the same threads (its aggregate, as `phases` are).
+    PhaseDurations beside = {};
 };
 
 // The counters of one phase, by name; nullptr where a kind does not carry one.
@@ -48,6 +51,7 @@ struct BenchmarkKind {
     const char* speedup;      // the packed rate over the scalar rate
     const char* threads;      // the number of threads
     const char* working_set;  // the total bytes of one thread's buffers
+    const char* over_beside = nullptr;  // the packed rate over the packed phase beside it (Measurement::beside)
 };
 
 // A row: both phases measured.
@@ -55,11 +59,16 @@ extern const BenchmarkKind ROW_KIND;
 // A phase of a row alone (--simdspeed_phases): its time, no counters.
 extern const BenchmarkKind PHASE_KIND;
 // A wider form: its packed phase, compared with the row's 128-bit packed phase
-// measured beside it (the reference's packed phase) and with the row's scalar
-// phase (the measurement's scalar phase, which it reports no counter of).
+// measured beside it and with the row's scalar phase (the measurement's scalar
+// phase, which it reports no counter of).
 extern const BenchmarkKind FORM_KIND;
 // A row on threads: the aggregate phases, compared with one thread's (the reference).
 extern const BenchmarkKind THREADED_KIND;
+// A wider form on threads: the aggregate wide packed phase, compared with the
+// aggregate 128-bit packed phase beside it, with the form's one-thread packed
+// phase (the reference's) and with the row's scalar phase on as many threads
+// (the measurement's scalar phase, which it reports no counter of).
+extern const BenchmarkKind THREADED_FORM_KIND;
 
 // A repetition's counters, and the rates of the phases it reports, by phase
 // ("packed", "scalar"), which the run keeps as samples.

@@ -44,5 +44,11 @@ inline constexpr const char* over_128 = "over_128";
 inline constexpr const char* wide_packed_bytes_per_second = "packed_bytes_per_second";
 // Core cycles per wide block, where the core's clock is known.
 inline constexpr const char* wide_packed_cycles_per_block = "packed_cycles_per_block";
+// A wider form on several threads at once (ROW/bits:512/elements:N/threads:T)
+// carries packed, over_128 (over the 128-bit packed phase on the same threads),
+// speedup (over the row's scalar phase on as many threads), packed_bytes_per_second
+// as aggregates, working_set, cores, and the aggregate packed rate over the
+// form's one-thread rate in the same run.
+inline constexpr const char* threaded_wide_packed_scaling = "packed_scaling";
 
 }  // namespace simdspeed::counter

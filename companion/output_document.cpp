@@ -201,6 +201,14 @@ std::string pages_json(const RunFacts& facts, const AlignedBuffer::HugePageCount
     return object(members);
 }
 
+// What the run was asked to register: the levels its sizes were chosen by,
+// the widths (every one, offered here or not, where none was named), the quick run.
+std::string chosen_json(const Choices& chosen) {
+    return object({{"sizes", strings(chosen.levels)},
+                   {"widths", numbers(chosen.chosen_widths())},
+                   {"quick", boolean(chosen.quick)}});
+}
+
 }  // namespace
 
 std::string output_document(const RunFacts& facts, const std::vector<Split>& splits,
@@ -219,6 +227,7 @@ std::string output_document(const RunFacts& facts, const std::vector<Split>& spl
         {"clock", clock_json(facts.clock)},
         {"cores", cores_json(facts)},
         {"pages", pages_json(facts, buffers)},
+        {"chosen", chosen_json(facts.chosen)},
         {"splits", split_list_json(splits, indent)},
     };
     if (interrupted_by != 0) {

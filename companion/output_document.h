@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/choices.h"
 #include "companion/core_clock.h"
 #include "companion/row_benchmarks.h"
 #include "companion/working_sets.h"
@@ -19,7 +20,7 @@
 namespace simdspeed {
 
 // The object's version: each change adds its keys to docs/output.md and raises it.
-constexpr int OUTPUT_SCHEMA = 1;
+constexpr int OUTPUT_SCHEMA = 2;
 
 // What the run was given and found before measuring.
 struct RunFacts {
@@ -30,6 +31,7 @@ struct RunFacts {
     std::vector<std::size_t> thread_counts;  // ascending; T threads run on the first T allowed cores
     bool huge_pages = false;                 // asked for (--simdspeed_huge_pages=true)
     AlignedBuffer::HugePageCounts probe;     // what the probe buffer got, where huge pages were asked for
+    Choices chosen;                          // the sizes, widths and quick run asked for
 };
 
 // The member, "\"simdspeed\": {...}", indented for the top level of the file

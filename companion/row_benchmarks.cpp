@@ -119,6 +119,11 @@ struct RowAtSize {
     RowMeasurements* measured;  // its own benchmark's repetitions
 };
 
+// A wider form's benchmark at the row's size, ROW/bits:W/elements:N.
+std::string form_name_at(const RowAtSize& at, const FormEntry& form) {
+    return form_name(form) + "/elements:" + std::to_string(at.set.element_count);
+}
+
 // The row's reference (RowMeasurements::reference), measured where its own
 // benchmark did not run.
 PhaseDurations reference_of(const RowAtSize& at, RowMeasure* measure) {
@@ -168,14 +173,17 @@ void register_threaded(const RowAtSize& at, Registration& registration) {
         const ThreadedRow threaded{at.row, at.set, cores_for(threads, options.cores), options.measure};
         RowMeasure* const measure = options.measure;
         const double core_hz = options.core_hz;
+        const std::string name = at.name + "/threads:" + std::to_string(threads);
+        RowMeasurements* const kept = &registration.record.row(name);
         register_benchmark(
-            at.name + "/threads:" + std::to_string(threads), THREADED_KIND,
+            name, THREADED_KIND,
             [threaded] {
                 Timed repetition;
                 repetition.measured = measure_threaded(threaded, repetition.phases, repetition.failure);
                 return repetition;
             },
-            [at, threads, measure, core_hz](const Timed& timed) {
+            [at, threads, measure, core_hz, kept](const Timed& timed) {
+                kept->keep(timed.phases);
                 return Measurement{at.row, nullptr, at.set, threads, timed.phases, reference_of(at, measure), core_hz};
             },
             registration);
@@ -197,20 +205,70 @@ void register_form(const RowAtSize& at, const FormEntry* form, Registration& reg
     RowMeasure* const row_packed = options.row_packed;
     RowMeasure* const measure = options.measure;
     const double core_hz = options.core_hz;
+    const std::string name = form_name_at(at, *form);
+    RowMeasurements* const kept = &registration.record.row(name);
     register_benchmark(
-        form_name(*form) + "/elements:" + std::to_string(at.set.element_count), FORM_KIND,
+        name, FORM_KIND,
         [at, form, form_packed, row_packed] {
             // Each fills its buffers from the generator's seed: the same data.
             const PhaseDurations wide = form_packed(*form, workload_of(at.set));
             const double narrow = row_packed(*at.row, workload_of(at.set)).simd_seconds;
             return Timed({wide.simd_seconds, 0.0, wide.simd_clock}, narrow);
         },
-        [at, form, measure, core_hz](const Timed& timed) {
+        [at, form, measure, core_hz, kept](const Timed& timed) {
+            kept->keep({timed.phases.simd_seconds, timed.beside});
             PhaseDurations phases = timed.phases;  // the form's packed phase, with its clock
             phases.scalar_seconds = reference_of(at, measure).scalar_seconds;
-            return Measurement{at.row, form, at.set, 1, phases, {timed.beside, 0.0}, core_hz};
+            return Measurement{at.row, form, at.set, 1, phases, {}, core_hz, {timed.beside, 0.0}};
         },
         registration);
+}
+
+// A wider form on each count of threads above one, on the first cores. Its
+// scaling is over the form's one-thread packed phase (the median of its own
+// benchmark's, or one measurement of it), its speedup over the row's scalar
+// phase on as many threads (the median of the row's benchmark on them, or one
+// measurement of the row there).
+void register_threaded_form(const RowAtSize& at, const FormEntry* form, Registration& registration) {
+    const RowBenchmarkOptions& options = registration.options;
+    const std::string one_thread = form_name_at(at, *form);
+    RowMeasurements* const form_kept = &registration.record.row(one_thread);
+    for (const std::size_t threads : options.thread_counts) {
+        if (threads < 2) {
+            continue;
+        }
+        const std::vector<int> cores = cores_for(threads, options.cores);
+        const ThreadedForm threaded{at.row, form, at.set, cores, options.form_packed, options.row_packed};
+        const ThreadedRow row_threaded{at.row, at.set, cores, options.measure};
+        RowMeasurements* const row_kept = &registration.record.row(at.name + "/threads:" + std::to_string(threads));
+        RunRecord* const record = &registration.record;
+        const double core_hz = options.core_hz;
+        register_benchmark(
+            one_thread + "/threads:" + std::to_string(threads), THREADED_FORM_KIND,
+            [threaded] {
+                Timed repetition;
+                repetition.measured = measure_threaded(threaded, repetition.phases, repetition.failure);
+                repetition.beside = repetition.phases.scalar_seconds;  // the 128-bit packed phase
+                repetition.phases.scalar_seconds = 0.0;
+                return repetition;
+            },
+            [at, form, threads, threaded, row_threaded, form_kept, row_kept, record, core_hz](const Timed& timed) {
+                const double form_alone = form_kept->reference([&] {
+                    return PhaseDurations{threaded.form_packed(*form, workload_of(at.set)).simd_seconds, 0.0};
+                }).simd_seconds;
+                const double row_scalar = row_kept->reference([&] {
+                    PhaseDurations aggregate;
+                    std::string failure;
+                    if (!measure_threaded(row_threaded, aggregate, failure)) {
+                        record->note_failure(failure);
+                    }
+                    return aggregate;
+                }).scalar_seconds;
+                const PhaseDurations phases = {timed.phases.simd_seconds, row_scalar};
+                return Measurement{at.row, form, at.set, threads, phases, {form_alone, 0.0}, core_hz, {timed.beside, 0.0}};
+            },
+            registration);
+    }
 }
 
 }  // namespace
@@ -302,26 +360,35 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
     Registration registration{options, record, registered};
     const auto& counts = options.thread_counts;
     const bool one_thread = std::find(counts.begin(), counts.end(), std::size_t{1}) != counts.end();
+    const Choices& chosen = options.choices;
+    const bool rows_own = chosen.chooses_width(128);
     for_each_offered_group(companion_groups(), features, [&](const Group& group) {
         for (const RowEntry& row : group) {
             const std::vector<const FormEntry*> forms = offered_forms_of(row.name, features);
             for (const WorkingSet& set : working_sets(row, caches)) {
+                if (!chosen.chooses(set)) {
+                    continue;
+                }
                 const std::string name = mnemonic_of(row) + "/elements:" + std::to_string(set.element_count);
                 const RowAtSize at{&row, set, name, &record.row(name)};
-                if (one_thread) {
+                if (one_thread && rows_own) {
                     register_row(at, registration);
                     if (options.phases) {
                         register_phases(at, registration);
                     }
                 }
-                register_threaded(at, registration);
-                if (!one_thread) {
-                    continue;
+                if (rows_own) {
+                    register_threaded(at, registration);
                 }
                 for (const FormEntry* form : forms) {
-                    if (form_fits(*form, set.element_count)) {
+                    if (!form_fits(*form, set.element_count) ||
+                        !chosen.chooses_width(static_cast<unsigned>(form->width.bytes * 8))) {
+                        continue;
+                    }
+                    if (one_thread) {
                         register_form(at, form, registration);
                     }
+                    register_threaded_form(at, form, registration);
                 }
             }
         }

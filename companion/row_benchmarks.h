@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/choices.h"
 #include "companion/companion_rows.h"
 #include "driver/cpu_features.h"
 #include "driver/report_sequence.h"
@@ -47,8 +48,8 @@ CacheSizes reported_cache_sizes();
 //
 // With thread counts above one, each row and size has, after those, one
 // benchmark per count, <MNEMONIC>/elements:<count>/threads:<T> (companion/thread_benchmarks.h).
-// A count of 1 missing from the list leaves out the one-thread benchmarks and
-// the wider forms.
+// A count of 1 missing from the list leaves out the one-thread benchmarks, the
+// wider forms' among them.
 //
 // Then come the row's wider forms that the features offer, narrowest first, one
 // benchmark each at that size, <MNEMONIC>/bits:256/elements:<count> (or 512),
@@ -60,10 +61,21 @@ CacheSizes reported_cache_sizes();
 // cycles per wide block (packed_cycles_per_block, with the clock) and
 // working_set.
 //
+// With thread counts above one, each form is followed by one benchmark per
+// count, <MNEMONIC>/bits:<W>/elements:<count>/threads:<T>: each thread times the
+// form's packed phase and the row's 128-bit packed phase beside it, as the form's
+// benchmark does, all at once (companion/thread_benchmarks.h). Its counters are
+// a form's, as aggregates (packed, over_128 over the 128-bit phase on the same
+// threads, speedup over the row's scalar phase on as many threads), with cores
+// and packed_scaling, its packed rate over the form's one-thread rate.
+//
 // The forms' scalar rate, and the one-thread rates that the threads' scaling
 // is over, are those of the row's own benchmark at that size in this run, the
 // medians of its repetitions; where that did not run, one measurement of the
-// row's made for the purpose, for all of them.
+// row's made for the purpose, for all of them. So are a form's one-thread
+// packed rate and the row's scalar rate on T threads, which its benchmarks on
+// threads are compared with: the medians of the form's own benchmark and of the
+// row's on T threads, or one measurement of each made for the purpose.
 //
 // Each kind of benchmark, a row, a phase alone, a wider form and a row on
 // threads, builds its counters from what it measured in one place
@@ -90,6 +102,9 @@ struct RowBenchmarkOptions {
     // the cores the threads may run on: T threads on cores_for(T, cores).
     std::vector<std::size_t> thread_counts = {1};
     std::vector<int> cores;
+    // The sizes and widths to register (companion/choices.h): 128 bits are the
+    // rows' own benchmarks, their phases alone and the rows on threads.
+    Choices choices;
 };
 
 // The benchmarks keep what they measure in `record` (companion/run_record.h),

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "companion/choices.h"
+
 namespace simdspeed {
 
 struct StatsRequest {
@@ -15,6 +17,9 @@ struct StatsRequest {
     bool phases = false;  // --simdspeed_phases=true
     bool huge_pages = false;  // --simdspeed_huge_pages=true
     std::string threads = "1";  // --simdspeed_threads=LIST, read against the cores by parse_thread_counts
+    // --simdspeed_sizes, --simdspeed_widths, --simdspeed_quick (companion/choices.h);
+    // with quick, the quick run's sizes and repetitions where no flag names them.
+    Choices choices;
     // Everything else, for the library, in the order given.
     std::vector<std::string> library_arguments;
     // The library's flags as they will take effect (the last of each, or the

@@ -4,19 +4,43 @@
 
 namespace simdspeed {
 
-bool measure_threaded(const ThreadedRow& threaded, PhaseDurations& aggregate, std::string& error) {
+namespace {
+
+// Runs `job` on the cores, its two gated phases overlapping: the aggregate phases.
+bool measure_on_cores(const std::vector<int>& cores, const WorkingSet& set, const ThreadJob& job,
+                      PhaseDurations& aggregate, std::string& error) {
     Workload workload;
-    workload.element_count = threaded.set.element_count;
-    workload.pass_count = threaded.set.pass_count;
-    const RowEntry* row = threaded.row;
-    RowMeasure* measure = threaded.measure;
+    workload.element_count = set.element_count;
+    workload.pass_count = set.pass_count;
     std::vector<ThreadPhases> phases;
-    if (!run_on_cores(threaded.cores, workload, [row, measure](const Workload& own) { return measure(*row, own); },
-                      phases, error)) {
+    if (!run_on_cores(cores, workload, job, phases, error)) {
         return false;
     }
     aggregate = overlapping_phases(phases);
     return true;
+}
+
+}  // namespace
+
+bool measure_threaded(const ThreadedRow& threaded, PhaseDurations& aggregate, std::string& error) {
+    const RowEntry* row = threaded.row;
+    RowMeasure* measure = threaded.measure;
+    return measure_on_cores(
+        threaded.cores, threaded.set, [row, measure](const Workload& own) { return measure(*row, own); }, aggregate,
+        error);
+}
+
+bool measure_threaded(const ThreadedForm& threaded, PhaseDurations& aggregate, std::string& error) {
+    const ThreadedForm form = threaded;
+    // The gate opens before each packed phase: the wide one, then the 128-bit one.
+    return measure_on_cores(
+        threaded.cores, threaded.set,
+        [form](const Workload& own) {
+            const double wide = form.form_packed(*form.form, own).simd_seconds;
+            const double narrow = form.row_packed(*form.row, own).simd_seconds;
+            return PhaseDurations{wide, narrow};
+        },
+        aggregate, error);
 }
 
 }  // namespace simdspeed

@@ -27,4 +27,22 @@ struct ThreadedRow {
 // reason (a thread that could not be pinned), where it could not.
 bool measure_threaded(const ThreadedRow& threaded, PhaseDurations& aggregate, std::string& error);
 
+// A wider form at its row's size on threads, one on each core: each thread makes
+// the form's measurement, the form's packed phase (`form_packed`) and then the
+// row's 128-bit packed phase on the same data (`row_packed`), each phase begun
+// on every thread at once. <ROW>/bits:<W>/elements:<N>/threads:<T>.
+struct ThreadedForm {
+    const RowEntry* row;
+    const FormEntry* form;
+    WorkingSet set;
+    std::vector<int> cores;
+    PhaseDurations (*form_packed)(const FormEntry& form, const Workload& workload) = nullptr;
+    RowMeasure* row_packed = nullptr;
+};
+
+// Measures the form on its threads once: the aggregate wide packed phase
+// (simd_seconds) and the aggregate 128-bit packed phase beside it
+// (scalar_seconds). False, with the reason, as above.
+bool measure_threaded(const ThreadedForm& threaded, PhaseDurations& aggregate, std::string& error);
+
 }  // namespace simdspeed

@@ -729,7 +729,7 @@ class EarlierFileTest(unittest.TestCase):
         cases = [
             ("this simdspeed-stats'", lambda document: None, None),
             ("no object", lambda document: document.pop(OBJECT), "levels, widths, form notes and missing forms"),
-            ("another schema", lambda document: document[OBJECT].update(schema=2),
+            ("an unknown schema", lambda document: document[OBJECT].update(schema=0),
              "levels, widths, form notes and missing forms"),
             ("no sizes", without("sizes"), "levels"),
             ("no forms and no absent forms", without("forms", "absent"), "form notes and missing forms"),

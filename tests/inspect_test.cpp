@@ -265,7 +265,7 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
     EXPECT_EQ(console.at("simdspeed_split"), written.at("simdspeed_split"));
     EXPECT_EQ(object.at("splits"), written.at("simdspeed_split"));
 
-    EXPECT_EQ(object.at("schema"), 1);
+    EXPECT_EQ(object.at("schema"), 2);
     EXPECT_EQ(object.at("program").at("version"), SIMDSPEED_VERSION);
     const MachineDescription machine = describe_machine();
     const nlohmann::json expected_machine = {
@@ -315,8 +315,9 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
         benchmarks.insert(run_name.substr(0, run_name.find("/iterations:")));
     }
     EXPECT_EQ(benchmarks, (std::set<std::string>{"ADDPS/elements:2000", "ADDPS/elements:2000/threads:2",
-                                                 "ADDPS/bits:512/elements:2000", "RCPPS/elements:4000",
-                                                 "RCPPS/elements:4000/threads:2", "RCPPS/bits:512/elements:4000"}));
+                                                 "ADDPS/bits:512/elements:2000", "ADDPS/bits:512/elements:2000/threads:2",
+                                                 "RCPPS/elements:4000", "RCPPS/elements:4000/threads:2",
+                                                 "RCPPS/bits:512/elements:4000", "RCPPS/bits:512/elements:4000/threads:2"}));
 
     // The widths and forms as the catalogue has them on this machine, and the
     // context's sentences made from the same facts.

@@ -583,6 +583,9 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
     facts.clock = {3.0e9, 3.1e9, 2.9e9, 21};
     facts.allowed_cores = {2, 5, 7};
     facts.thread_counts = {1, 2};
+    facts.chosen.levels = {"L1d", "report"};
+    facts.chosen.widths = {512};
+    facts.chosen.quick = true;
     Split split{"MULPS/elements:2000", "packed", {}, 1.0e9, 2.0e9};
     split.modes.verdict = ModesVerdict::two_modes;
     split.modes.low_count = 6;
@@ -591,7 +594,7 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
     const std::vector<Split> splits = {split};
     const std::string document = output_document(facts, splits, {}, SIGTERM);
     const std::string expected[] = {
-        "\"simdspeed\": {\n    \"schema\": 1,\n    \"program\": {\"version\": ",
+        "\"simdspeed\": {\n    \"schema\": 2,\n    \"program\": {\"version\": ",
         R"({"level": "L1d", "bytes": 32768, "reported": true})",
         R"({"level": "L2", "bytes": 262144, "reported": false})",
         R"({"bits": 128, "offered": true, "extensions": ["SSE", "SSE2", "SSE3"], "missing": []})",
@@ -606,6 +609,7 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
         R"("chains": 21})",
         R"("cores": {"allowed": [2, 5, 7], "used": [2, 5], "threads": [1, 2]})",
         R"("pages": {"huge_pages": false, "page_bytes": 4096})",
+        R"("chosen": {"sizes": ["L1d", "report"], "widths": [512], "quick": true})",
         "\"splits\": " + split_list_json(splits, "    "),
         "\"partial\": {\"interrupted_by\": \"SIGTERM\"}\n  }",
     };
@@ -619,6 +623,12 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
                         R"("AVX-512DQ"], "missing_why": "the processor reports no AVX-512BW or AVX-512DQ"})"),
               std::string::npos);
     EXPECT_EQ(output_document(facts, {}, {}, 0).find("\"partial\""), std::string::npos);
+    // Where no width was named: every width, offered here or not.
+    facts.chosen = {};
+    EXPECT_NE(output_document(facts, {}, {}, 0)
+                  .find(R"("chosen": {"sizes": ["L1d", "L2", "report", "L3", "memory"], "widths": [128, 256, 512], )"
+                        R"("quick": false})"),
+              std::string::npos);
 }
 
 TEST(OutputDocument, StringsAreQuotedAndEscaped) {
@@ -655,6 +665,150 @@ TEST(WideForms, AFilterAsksForTheWidthItNames) {
         SCOPED_TRACE(c.filter);
         EXPECT_EQ(filter_asks_for_width(c.filter, 256), c.asks_256);
         EXPECT_EQ(filter_asks_for_width(c.filter, 512), c.asks_512);
+    }
+}
+
+// The choices on the command line: level names in any case, kept in the
+// levels' order; widths ascending; the quick run's sizes and repetitions
+// wherever no flag names them, whichever comes first.
+struct ChoiceCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> levels;
+    std::vector<unsigned> widths;  // empty: every width
+    bool quick;
+    int repetitions;
+};
+
+TEST(StatsOptions, ChoicesAreReadInAnyCaseAndTheQuickRunFillsWhatNoFlagNames) {
+    const std::vector<std::string> all = {"L1d", "L2", "report", "L3", "memory"};
+    const ChoiceCase cases[] = {
+        {"Default", {}, all, {}, false, 10},
+        {"AnyCase", {"--simdspeed_sizes=REPORT,l1D"}, {"L1d", "report"}, {}, false, 10},
+        {"LevelsInTheirOrder", {"--simdspeed_sizes=Memory,l2"}, {"L2", "memory"}, {}, false, 10},
+        {"AllSizes", {"--simdspeed_sizes=all"}, all, {}, false, 10},
+        {"Widths", {"--simdspeed_widths=512,128"}, all, {128, 512}, false, 10},
+        {"EveryWidthNamed", {"--simdspeed_widths=128,256,512"}, all, {128, 256, 512}, false, 10},
+        {"AllWidths", {"--simdspeed_widths=ALL"}, all, {}, false, 10},
+        {"Quick", {"--simdspeed_quick"}, {"L1d", "report"}, {}, true, QUICK_REPETITIONS},
+        {"QuickWithSizes", {"--simdspeed_quick=true", "--simdspeed_sizes=L3"}, {"L3"}, {}, true, QUICK_REPETITIONS},
+        {"SizesBeforeQuick", {"--simdspeed_sizes=L3", "--simdspeed_quick"}, {"L3"}, {}, true, QUICK_REPETITIONS},
+        {"QuickWithRepetitions", {"--benchmark_repetitions=5", "--simdspeed_quick"}, {"L1d", "report"}, {}, true, 5},
+        {"QuickWithWidths", {"--simdspeed_quick", "--simdspeed_widths=256"}, {"L1d", "report"}, {256}, true,
+         QUICK_REPETITIONS},
+        {"QuickTakenBack", {"--simdspeed_quick", "--simdspeed_quick=false"}, all, {}, false, 10},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StatsRequest request = parse_stats_request(c.arguments);
+        EXPECT_EQ(request.error, "");
+        EXPECT_EQ(request.choices.levels, c.levels);
+        EXPECT_EQ(request.choices.widths, c.widths);
+        EXPECT_EQ(request.choices.quick, c.quick);
+        EXPECT_EQ(request.repetitions, c.repetitions);
+        EXPECT_EQ(request.library_arguments.size(), c.name == std::string("QuickWithRepetitions") ? 1u : 0u)
+            << "the choices are simdspeed-stats' own flags";
+    }
+}
+
+// What is registered for a choice, on a machine whose L2 size of ADDPS is the
+// report's (100,000 elements of 8 bytes of buffers fill half of 1.6 MB): a size
+// of two levels is chosen by either, and a width is the forms of that width,
+// 128 bits the row's own benchmark and its threads.
+constexpr CacheSizes REPORT_IS_L2 = {32 * 1024, 1600 * 1000, 32 * 1024 * 1024};
+
+struct RegisteredChoiceCase {
+    const char* name;
+    std::vector<std::string> levels;
+    std::vector<unsigned> widths;
+    std::vector<std::string> registered;  // ADDPS's, without the library's ending
+};
+
+TEST(Choices, RegisterTheChosenSizesAndWidthsAndASizeOfTwoLevelsByEither) {
+    const std::vector<std::string> all = {"L1d", "L2", "report", "L3", "memory"};
+    const RegisteredChoiceCase cases[] = {
+        {"L2IsTheReports",
+         {"L2"},
+         {},
+         {"ADDPS/elements:100000", "ADDPS/elements:100000/threads:2", "ADDPS/bits:256/elements:100000",
+          "ADDPS/bits:256/elements:100000/threads:2", "ADDPS/bits:512/elements:100000",
+          "ADDPS/bits:512/elements:100000/threads:2"}},
+        {"ReportAt512", {"report"}, {512}, {"ADDPS/bits:512/elements:100000", "ADDPS/bits:512/elements:100000/threads:2"}},
+        {"L1dAt128", {"L1d"}, {128}, {"ADDPS/elements:2000", "ADDPS/elements:2000/threads:2"}},
+        {"TwoLevelsTwoWidths",
+         {"L1d", "memory"},
+         {256, 512},
+         {"ADDPS/bits:256/elements:2000", "ADDPS/bits:256/elements:2000/threads:2", "ADDPS/bits:512/elements:2000",
+          "ADDPS/bits:512/elements:2000/threads:2", "ADDPS/bits:256/elements:12500000",
+          "ADDPS/bits:256/elements:12500000/threads:2", "ADDPS/bits:512/elements:12500000",
+          "ADDPS/bits:512/elements:12500000/threads:2"}},
+    };
+    for (const RegisteredChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowBenchmarkOptions options;
+        options.measure = fake_measure;
+        options.thread_counts = {1, 2};
+        options.cores = {0, 1};
+        options.choices.levels = c.levels;
+        options.choices.widths = c.widths;
+        RunRecord record;
+        std::vector<std::string> addps;
+        for (const std::string& name : register_row_benchmarks(
+                 report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512f}), REPORT_IS_L2,
+                 options, record)) {
+            if (name.rfind("ADDPS/", 0) == 0) {
+                addps.push_back(name.substr(0, name.size() - library_name_of("").size()));
+            }
+        }
+        benchmark::ClearRegisteredBenchmarks();
+        EXPECT_EQ(addps, c.registered);
+    }
+}
+
+// A wider form on two threads, measured by the fakes: each thread's phases
+// last as one thread's, so the aggregate packed rate is twice the form's one
+// thread's; over_128 is over the 128-bit phase on the same threads, the speedup
+// over the row's scalar phase on as many threads.
+PhaseDurations quiet_form_packed(const FormEntry& form, const Workload&) {
+    return {form.width.bytes == 32 ? 0.0125 : 0.00625, 0.0};
+}
+PhaseDurations quiet_row_packed(const RowEntry&, const Workload&) { return {0.025, 0.0}; }
+
+TEST(WideForms, OnThreadsCountAggregateRatesAgainstThe128BitBesideTheFormAloneAndTheRowOnAsManyThreads) {
+    const std::vector<int> cores = allowed_cores();
+    if (cores.size() < 2) {
+        GTEST_SKIP() << "this process may run on one core only";
+    }
+    for (const char* filter : {"^ADDPS/(bits:512/)?elements:2000/", "^ADDPS/bits:512/elements:2000/threads:2/"}) {
+        SCOPED_TRACE(filter);
+        initialize_library(std::string("--benchmark_filter=") + filter);
+        RowBenchmarkOptions options;
+        options.measure = fake_measure;
+        options.form_packed = quiet_form_packed;
+        options.row_packed = quiet_row_packed;
+        options.thread_counts = {1, 2};
+        options.cores = {cores[0], cores[1]};
+        RunRecord record;
+        register_row_benchmarks(report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512f}),
+                                THIS_MACHINE, options, record);
+        int threaded = 0;
+        for (const auto& run : run_and_clear()) {
+            if (run.benchmark_name() != "ADDPS/bits:512/elements:2000/threads:2/iterations:1/manual_time") {
+                continue;
+            }
+            ++threaded;
+            EXPECT_DOUBLE_EQ(run.GetAdjustedRealTime(), 31.25) << "both packed phases, in ms";
+            EXPECT_DOUBLE_EQ(run.counters.at("packed"), 3.2e10);
+            EXPECT_DOUBLE_EQ(run.counters.at("over_128"), 4.0);
+            EXPECT_DOUBLE_EQ(run.counters.at("speedup"), 16.0);
+            EXPECT_DOUBLE_EQ(run.counters.at("packed_scaling"), 2.0);
+            EXPECT_DOUBLE_EQ(run.counters.at("packed_bytes_per_second"), 2 * 1e8 * 4 * 3 / 0.00625);
+            EXPECT_DOUBLE_EQ(run.counters.at("cores"), 2.0);
+            EXPECT_EQ(run.counters.count("working_set"), 1u);
+            EXPECT_EQ(run.counters.count("SSE"), 0u);
+            EXPECT_EQ(run.counters.count("NON_scaling"), 0u);
+        }
+        EXPECT_EQ(threaded, 1);
     }
 }
 
@@ -970,7 +1124,28 @@ TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeave
         {"ThreadsWithoutAValue", "--simdspeed_threads" + out,
          "--simdspeed_threads needs a value (such as --simdspeed_threads="},
         {"HugePagesNeitherTrueNorFalse", "--simdspeed_huge_pages=yes" + out, "--simdspeed_huge_pages is true or false"},
+        {"NoSizes", "--simdspeed_sizes=" + out, "--simdspeed_sizes=: an empty list (L1d, L2, report, L3, memory, or all)"},
+        {"NotALevel", "--simdspeed_sizes=L1d,L4" + out, "--simdspeed_sizes=L1d,L4: L4 is not a level (L1d, L2, "},
+        {"AnEmptyLevel", "--simdspeed_sizes=L1d,,L2" + out, "--simdspeed_sizes=L1d,,L2: an empty name in the list"},
+        {"ALevelTwice", "--simdspeed_sizes=l1d,L1D" + out, "--simdspeed_sizes=l1d,L1D: L1d twice"},
+        {"AllBesideALevel", "--simdspeed_sizes=all,L2" + out, "--simdspeed_sizes=all,L2: all already names every level"},
+        {"SizesWithoutAValue", "--simdspeed_sizes" + out, "--simdspeed_sizes needs a value (such as --simdspeed_sizes="},
+        {"NoWidths", "--simdspeed_widths=" + out, "--simdspeed_widths=: an empty list (128, 256, 512, or all)"},
+        {"NotAWidth", "--simdspeed_widths=64" + out, "--simdspeed_widths=64: 64 is not a width (128, 256, 512, or all)"},
+        {"AWidthTwice", "--simdspeed_widths=256,256" + out, "--simdspeed_widths=256,256: 256 twice"},
+        {"WidthsWithoutAValue", "--simdspeed_widths" + out, "--simdspeed_widths needs a value"},
+        {"QuickNeitherTrueNorFalse", "--simdspeed_quick=yes" + out, "--simdspeed_quick is true or false"},
+        {"ChoicesMatchingNothing", "--simdspeed_widths=128 --benchmark_filter=/bits:" + out,
+         "no benchmark matches --benchmark_filter=/bits: among --simdspeed_widths=128"},
     };
+    // A width this machine does not offer, named, with the reason.
+    for (const unsigned bits : form_widths()) {
+        const std::string why = why_width_not_offered(bits, detect_extension_support());
+        if (!why.empty()) {
+            cases.push_back({"AWidthNotOfferedHere", "--simdspeed_widths=" + std::to_string(bits) + out,
+                             "--simdspeed_widths: " + std::to_string(bits) + "-bit forms are not offered here: " + why});
+        }
+    }
 #ifdef __linux__
     // A file of a directory that takes no new file: /proc, which is there and
     // says so whatever the user's rights.
@@ -1020,7 +1195,7 @@ TEST(SimdspeedStats, CsvFileStartsWithItsHeaderAndLoadsInACsvReader) {
 
 // Reads a CSV of simdspeed-stats (sys.argv[1]) beside the JSON of the same run
 // (sys.argv[2]) and prints what disagrees, then how many records it read of
-// each kind: the rows, their 256- and 512-bit forms and the rows on 2 threads.
+// each kind: the rows, their 256- and 512-bit forms, and each of them on 2 threads.
 const char* const CSV_AGAINST_JSON = R"py(
 import csv, json, sys
 LIBRARY = ["name", "iterations", "real_time", "cpu_time", "time_unit", "bytes_per_second",
@@ -1059,8 +1234,10 @@ for record, benchmark in zip(records, benchmarks):
         print(cells["name"], "time_unit is", repr(cells["time_unit"]), "where the JSON has", benchmark.get("time_unit"))
     for field in set(benchmark) - NOT_COUNTERS - set(counters):
         print(cells["name"], "lacks a column for", field)
-kinds = [sum(1 for r in records if "/bits:" not in r[0] and "/threads:" not in r[0])]
-kinds += [sum(1 for r in records if marker in r[0]) for marker in ("/bits:256/", "/bits:512/", "/threads:2/")]
+def count(bits, threads):
+    return sum(1 for r in records if (bits in r[0] if bits else "/bits:" not in r[0]) and
+               (("/threads:2/" in r[0]) == threads))
+kinds = [count(bits, threads) for threads in (False, True) for bits in (None, "/bits:256/", "/bits:512/")]
 print("records", *kinds)
 )py";
 
@@ -1098,9 +1275,9 @@ TEST(SimdspeedStats, ACsvOfEveryKindOfBenchmarkHasOneHeaderAndTheJsonsValuesInTh
         const test::CommandResult compared =
             test::run_command("python3 -c " + test::shell_quoted(CSV_AGAINST_JSON) + " " +
                               test::shell_quoted(directory.file("csv")) + " " + test::shell_quoted(directory.file("json")));
-        // 2 rows at 2 sizes, each with its 2 forms and on 2 threads: 2 repetitions
-        // and 5 aggregates each (the library's and the best).
-        EXPECT_EQ(compared.output, "records 28 28 28 28\n");
+        // 2 rows at 2 sizes, each with its 2 forms, and all of them on 2 threads:
+        // 2 repetitions and 5 aggregates each (the library's and the best).
+        EXPECT_EQ(compared.output, "records 28 28 28 28 28 28\n");
     }
 }
 
@@ -1244,33 +1421,40 @@ TEST(ProgressLine, EstimatesTheTimeLeftFromTheRepetitionsMade) {
 // file of its own and leaves the earlier output file as it was. A CSV file's
 // benchmarks so far stand under one header, whatever counters each has (here
 // a row's and its wider forms', which the run reaches within its first second
-// where it is not slowed by sanitizers), each benchmark done with its best.
+// where it is not slowed by sanitizers: five repetitions of a row take some
+// 0.3 s), each benchmark done with its best. Before any benchmark has
+// completed, within the first tenth of a second (the core clock's estimate) or
+// in the first benchmark's forty repetitions (some 2 s), there is nothing to
+// keep: no partial file, and no temporary one.
 struct InterruptedCase {
     const char* signal;
     int status;
     const char* format;
     int repetitions;
-    std::string loads;  // Python that prints "True True" for the partial file sys.argv[1] (and its object's signal)
+    const char* after;  // seconds, for sleep
+    std::string loads;  // Python that prints "True True" for the partial file sys.argv[1] (and its object's signal); empty: none
 };
 
 TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStaysAsItWas) {
     const std::string json = "import json, sys; d = json.load(open(sys.argv[1])); "
                              "print(d[\"context\"][\"simdspeed_partial\"].startswith(\"interrupted by SIG\"), "
-                             "all(b[\"name\"].startswith(\"PSADBW/\") for b in d[\"benchmarks\"]), "
+                             "len(d[\"benchmarks\"]) > 0 and all(b[\"name\"].startswith(\"PSADBW/\") for b in d[\"benchmarks\"]), "
                              "d[\"simdspeed\"][\"partial\"][\"interrupted_by\"])";
     const std::string csv = "import csv, sys; rows = list(csv.reader(open(sys.argv[1]))); "
                             "print(rows[0][0] == \"name\" and "
                             "all(len(row) == len(rows[0]) for row in rows), "
-                            "all(row[0].startswith(\"PSADBW/\") for row in rows[1:]) and "
+                            "len(rows) > 1 and all(row[0].startswith(\"PSADBW/\") for row in rows[1:]) and "
                             "all([row[0] for row in rows].count(n + \"_best\") == 1 "
                             "for n in {row[0] for row in rows[1:] if row[0].endswith(\"manual_time\")}))";
     const InterruptedCase cases[] = {
-        {"INT", 130, "json", 40, json},
-        {"TERM", 143, "json", 40, json},
-        {"INT", 130, "csv", 10, csv},
+        {"INT", 130, "json", 5, "2", json},
+        {"TERM", 143, "json", 5, "2", json},
+        {"INT", 130, "csv", 5, "2", csv},
+        {"INT", 130, "json", 40, "0.1", ""},
+        {"TERM", 143, "csv", 40, "0.5", ""},
     };
     for (const InterruptedCase& c : cases) {
-        SCOPED_TRACE(std::string(c.signal) + " " + c.format);
+        SCOPED_TRACE(std::string(c.signal) + " " + c.format + " after " + c.after + " s");
         const test::ScratchDirectory scratch("simdspeed_interrupted");
         const std::string& directory = scratch.path();
         const std::string name = std::string("rows.") + c.format;
@@ -1280,12 +1464,21 @@ TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStay
             "{ " +
             stats_command("--benchmark_filter=^PSADBW/ --benchmark_repetitions=" + std::to_string(c.repetitions) +
                           " --benchmark_out_format=" + c.format + " --benchmark_out=" + target) +
-            " >/dev/null & pid=$!; sleep 2; kill -" + c.signal + " $pid; wait $pid; echo status $?; } 2>&1");
+            " >/dev/null & pid=$!; sleep " + c.after + "; kill -" + c.signal + " $pid; wait $pid; echo status $?; } 2>&1");
         EXPECT_NE(run.output.find("status " + std::to_string(c.status)), std::string::npos) << run.output;
+        EXPECT_EQ(test::run_command("cat " + test::shell_quoted(target)).output, "earlier\n");
+        if (c.loads.empty()) {
+            EXPECT_NE(run.output.find("interrupted by SIG" + std::string(c.signal) +
+                                      " before any benchmark completed: nothing was kept, no " + target +
+                                      ".partial was written; " + target + " is as it was\n"),
+                      std::string::npos)
+                << run.output;
+            EXPECT_EQ(files_in(directory), name + "\n");
+            continue;
+        }
         EXPECT_NE(run.output.find("kept them in " + target + ".partial; " + target + " is as it was"),
                   std::string::npos)
             << run.output;
-        EXPECT_EQ(test::run_command("cat " + test::shell_quoted(target)).output, "earlier\n");
         EXPECT_EQ(files_in(directory), name + "\n" + name + ".partial\n");
         const test::CommandResult partial = test::run_command("python3 -c " + test::shell_quoted(c.loads) + " " +
                                                               test::shell_quoted(target + ".partial"));
@@ -1320,6 +1513,88 @@ TEST(SimdspeedStats, ThreadsRunTheRowOnCoresOfTheirOwnAndSayWhich) {
         stats_command("--simdspeed_threads=2 --benchmark_filter=^PSADBW/elements:100000/ --benchmark_repetitions=1 "
                       "--benchmark_format=json"));
     EXPECT_TRUE(std::regex_search(run.output, std::regex(R"x("simdspeed_cores": "[0-9]+,[0-9]+ )x"))) << run.output.substr(0, 3000);
+}
+
+// A choice lists what it chooses on this machine: the 512-bit forms at each
+// row's L1d size, and nothing else.
+TEST(SimdspeedStats, ChoicesOfSizesAndWidthsRegisterThoseAlone) {
+    const CpuFeatures features = detect_cpu_features();
+    if (!features.has_avx512f) {
+        GTEST_SKIP() << "this processor (or its operating system) offers no AVX-512F: no 512-bit forms run here";
+    }
+    std::string expected;
+    for_each_offered_group(companion_groups(), features, [&](const Group& group) {
+        for (const RowEntry& row : group) {
+            for (const WorkingSet& set : working_sets(row, reported_cache_sizes())) {
+                for (const FormEntry* form : offered_forms_of(row.name, features)) {
+                    const bool l1d = std::find(set.levels.begin(), set.levels.end(), "L1d") != set.levels.end();
+                    if (l1d && form->width.bytes == 64 && form_fits(*form, set.element_count)) {
+                        expected += library_name_of(form_name(*form) + "/elements:" +
+                                                    std::to_string(set.element_count)) + "\n";
+                    }
+                }
+            }
+        }
+    });
+    EXPECT_EQ(output_of("--simdspeed_sizes=l1d --simdspeed_widths=512 --benchmark_list_tests"), expected);
+}
+
+// A wider form on two real threads: its counters, recomputed from what the run
+// reports of its phases and of the benchmarks it is compared with (three
+// repetitions each, whose median is one of them), and the choices in the object.
+TEST(SimdspeedStats, AWiderFormOnThreadsCountsItsPhasesAgainstTheFormAloneAndTheRowOnAsManyThreads) {
+    if (allowed_cores().size() < 2) {
+        GTEST_SKIP() << "this process may run on one core only";
+    }
+    if (!detect_cpu_features().has_avx512f) {
+        GTEST_SKIP() << "this processor (or its operating system) offers no AVX-512F: no 512-bit forms run here";
+    }
+    const test::CommandResult run = test::run_command(stats_command(
+        "--benchmark_format=json --simdspeed_sizes=L1d --simdspeed_widths=128,512 --simdspeed_threads=1,2 "
+        "--benchmark_filter=^ADDPS/ --benchmark_repetitions=3"));
+    ASSERT_EQ(run.exit_status, 0);
+    EXPECT_NE(run.output.find(R"("chosen": {"sizes": ["L1d"], "widths": [128, 512], "quick": false})"),
+              std::string::npos);
+    // Each benchmark's repetitions, by its name without the library's ending.
+    std::map<std::string, std::vector<const Entry*>> repetitions;
+    const std::vector<Entry> entries = entries_of(run.output);
+    for (const Entry& entry : entries) {
+        if (entry.text.at("run_type") == "iteration") {
+            const std::string& name = entry.text.at("name");
+            repetitions[name.substr(0, name.size() - library_name_of("").size())].push_back(&entry);
+        }
+    }
+    auto median_of_counter = [&](const std::string& name, const char* counter) {
+        std::vector<double> values;
+        for (const Entry* entry : repetitions[name]) {
+            values.push_back(entry->number.at(counter));
+        }
+        EXPECT_EQ(values.size(), 3u) << name;
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    int threaded = 0;
+    for (const auto& [name, kept] : repetitions) {
+        if (name.rfind("ADDPS/bits:512/", 0) != 0 || name.find("/threads:2") == std::string::npos) {
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 3u);
+        const std::string form = "ADDPS/bits:512/";
+        const double form_alone = median_of_counter(name.substr(0, name.size() - 10), "packed");  // "/threads:2"
+        const double row_scalar = median_of_counter("ADDPS/" + name.substr(form.size()), "NON");
+        for (const Entry* entry : kept) {
+            ++threaded;
+            const double packed = entry->number.at("packed");
+            // Its manual time is the wide phase and the 128-bit phase beside it.
+            const double wide_ms = 2e8 / packed * 1e3;
+            EXPECT_NEAR(entry->number.at("real_time"), wide_ms * (1.0 + entry->number.at("over_128")), 1e-6 * wide_ms);
+            EXPECT_NEAR(entry->number.at("packed_scaling") * form_alone, packed, 1e-6 * packed);
+            EXPECT_NEAR(entry->number.at("speedup") * row_scalar, packed, 1e-6 * packed);
+            EXPECT_NEAR(entry->number.at("packed_bytes_per_second") / packed, 12.0, 1e-9);
+            EXPECT_EQ(entry->number.at("cores"), 2.0);
+        }
+    }
+    EXPECT_EQ(threaded, 3);
 }
 
 // The JSON file lists the splits beside the benchmarks, and stays valid JSON.
