@@ -799,6 +799,11 @@ const FaultCase FORM_FAULTS[] = {
     {"ResultStoredElsewhere", check::a_is_destination,
      [](Fixture& f, RowExpectation&) { replace(f, "packed", WIDE_STORE_A, {{7, "vmovaps %v0,(%rsi,%rax,1)"}}); },
      "not stored into A"},
+    {"FirstSourceNotAsBlock", check::a_is_destination,
+     // B's block added to another register than the one A's block was loaded
+     // into, whose value the result replaces.
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", WIDE_OP, {{7, "vaddps (%rsi,%rax,1),%v1,%v0"}}); },
+     "A's block is not the destination operand"},
     // The minimal loop.
     {"LoopInTheLegacyShape", check::minimal_loop,
      [](Fixture& f, RowExpectation&) { replace(f, "packed", WIDE_OP, {{7, "vaddps (%rsi,%rax,1),%v1,%v0"}}); },
