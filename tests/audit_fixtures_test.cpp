@@ -1,6 +1,7 @@
 // Every check of the machine-code audit, seen failing: a small program in
 // objdump's form whose row passes every check, and, one per check, the same
-// program with the fault that the check names.
+// program with the fault that the check names; and the same for a wider form
+// of the row, each fault at 256 bits (VEX) and at 512 bits (EVEX).
 
 #include <gtest/gtest.h>
 
@@ -264,8 +265,8 @@ const FormWidth FORM_WIDTHS[] = {
 // A wider form of the same row: a kernel that tail-calls its skeleton, which
 // times its packed phase alone, a loop of the width that leaves by VZEROUPPER.
 // Its lines name the width's registers %v0, %v1, ..., its block's bytes STEP
-// and their logarithm SHIFT, and the faults of the forms' table change them
-// so, the same at every width, until at_width writes them out.
+// and their base-2 logarithm SHIFT, and so do the faults of the forms' table,
+// one text for every width, until at_width writes them out.
 Fixture form_program(const FormWidth& width) {
     const std::string row = "Vaddps" + std::to_string(width.bytes * 8);
     Fixture fixture = clean_program();
@@ -659,8 +660,8 @@ const FaultCase FAULTS[] = {
      [](Fixture& f, RowExpectation&) {
          insert_after(f, "packed", STORE_A, {{10, "movabs $0x1,%r8"}, {4, "mov $0x1,%cx"}});
      }},
-    // A wider form whose code needs more than its extension (the faults of the
-    // forms at each of their widths are FORM_FAULTS' below).
+    // A wider form whose code needs more than its extension (the forms' faults
+    // at each of their widths are FORM_FAULTS, below).
     {"ZmmInA256BitForm", check::extension_in_its_rows,
      [](Fixture&, RowExpectation& row) { row.extension = Extension::avx; }, "avx512f outside its rows",
      clean_form_program, clean_form_expectation},
@@ -745,9 +746,10 @@ const FaultCase FAULTS[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, AuditFault, ::testing::ValuesIn(FAULTS),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
-// The wider forms: each fault, as the form's program at every width shows it
-// (its lines as form_program writes them, %v0 a register of the width, STEP
-// its block's bytes), at 256 bits in VEX and at 512 bits in EVEX.
+// The wider forms: each fault injected into the form's program and row at
+// every width, 256 bits in VEX and 512 bits in EVEX (whatever a case's program
+// and row), in its lines as form_program writes them: %v0 a register of the
+// width, STEP its block's bytes.
 const std::string WIDE_LOAD_A = "vmovaps (%rdi,%rax,1),%v0";
 const std::string WIDE_OP = "vaddps (%rsi,%rax,1),%v0,%v0";
 const std::string WIDE_STORE_A = "vmovaps %v0,(%rdi,%rax,1)";
