@@ -183,30 +183,88 @@ def repetitions(document):
     return rows
 
 
+# The key columns of a text --table, which each of its blocks repeats.
+KEY_COLUMNS = {"row", "elements", "working set", "level", "threads", "run"}
+DATA_LINE = re.compile(r"^[A-Z][A-Z0-9]*\s+\d")
+
+
+def text_table(result):
+    """A text --table: the lines above its columns (each line continued on lines
+    indented by two joined to it), and its blocks of columns, each (the name above
+    it or None, its lines from its header on). A table too wide for one block is
+    printed in several, each with the key columns."""
+    lines = result.stdout.splitlines()
+    headers = [index for index, line in enumerate(lines) if line.startswith("row ")]
+    named = len(headers) > 1 and lines[headers[0] - 1].endswith(":")
+    title = []
+    for line in lines[:headers[0] - named]:
+        if line.startswith("  ") and title:
+            title[-1] += " " + line.strip()
+        else:
+            title.append(line)
+    blocks = []
+    for index in headers:
+        end = index + 1
+        while end < len(lines) and DATA_LINE.match(lines[end]):
+            end += 1
+        name = lines[index - 1][:-1] if len(headers) > 1 and lines[index - 1].endswith(":") else None
+        blocks.append((name, lines[index:end]))
+    return title, blocks
+
+
+def merged_table(result):
+    """The columns of a text --table, its blocks side by side: each value column named
+    as one block names it ("run 1 128-bit", from "128-bit" under "run 1:"), and the
+    cells of each line."""
+    _, blocks = text_table(result)
+    columns, lines = [], None
+    for name, block in blocks:
+        header, *data = [re.split(r"\s{2,}", line.strip()) for line in block]
+        keys = 0
+        while keys < len(header) and header[keys] in KEY_COLUMNS:
+            keys += 1
+        if lines is None:
+            columns, lines = header[:keys], [cells[:keys] for cells in data]
+        columns += [f"{name} {column}" if name else column for column in header[keys:]]
+        for line, cells in zip(lines, data):
+            line += cells[keys:]
+    return columns, lines
+
+
+def fixed_width(result):
+    """Whether each block of a text --table has columns of fixed width."""
+    return all(len({len(line) for line in block}) == 1 for _, block in text_table(result)[1])
+
+
+def unwrapped(result):
+    """A --table's output, each line continued on lines indented by two joined to it."""
+    return result.stdout.replace("\n  ", " ")
+
+
+def table_cell(field):
+    """A number of a --table, None for a "-" where a run has no such size, and
+    "none" where the row has no form of that width there."""
+    return None if field == "-" else field if field == "none" else float(field)
+
+
 def table_lines(result):
     """The header and the data lines of a --table, each data line split into its
-    row, elements and numbers (None for a "-" where a run has no such size, and
-    "none" where the row has no form of that width there)."""
-    header, *lines = table_columns(result)
-    data = []
-    for line in lines:
-        fields = line.split()
-        # ROW ELEMENTS AMOUNT UNIT VALUE...
-        data.append((fields[0], int(fields[1]), [None if field == "-" else field if field == "none" else float(field)
-                                                  for field in fields[4:]]))
-    return header, data
+    row, elements and numbers."""
+    columns, lines = merged_table(result)
+    return "  ".join(columns), [(cells[0], int(cells[1]), [table_cell(field) for field in cells[3:]])
+                                for cells in lines]
 
 
 def table_title(result):
     """The lines of a --table above its columns."""
-    lines = result.stdout.splitlines()
-    return lines[:lines.index(table_columns(result)[0])]
+    return text_table(result)[0]
 
 
 def table_columns(result):
-    """The lines of a --table from its header, the one that starts with "row", on."""
-    lines = result.stdout.splitlines()
-    return lines[[line.split(" ")[0] for line in lines].index("row"):]
+    """The header and the lines of a --table, its blocks side by side, two blanks
+    between columns."""
+    columns, lines = merged_table(result)
+    return ["  ".join(columns)] + ["  ".join(cells) for cells in lines]
 
 
 def machine_text(machine):
@@ -395,7 +453,7 @@ class TableTest(unittest.TestCase):
         header, data = table_lines(shown)
         self.assertEqual(header.split(), ["row", "elements", "working", "set", "before", "after", "after", "/",
                                           "before"])
-        self.assertEqual(len({len(line) for line in table_columns(shown)}), 1, "columns of fixed width")
+        self.assertTrue(fixed_width(shown), "columns of fixed width")
 
         before, after = repetitions(run_a), repetitions(run_b)
         self.assertEqual([(row, elements) for row, elements, _ in data],
@@ -409,7 +467,7 @@ class TableTest(unittest.TestCase):
 
     def test_title_names_the_metric_and_its_unit(self):
         cases = [("speedup", "packed/scalar speedup, ×"),
-                 ("cycles", "core cycles per packed block and per scalar step")]
+                 ("cycles", "core cycles per element, packed and scalar")]
         for metric, title in cases:
             with self.subTest(metric=metric):
                 shown = chart(in_workspace("a.json"), "--metric", metric, "--table")
@@ -472,6 +530,29 @@ class TableTest(unittest.TestCase):
 
 
 CYCLES = ("SSE_cycles_per_block", "NON_cycles_per_step")
+# Each phase's cycles per element where simdspeed-stats counts them, and the
+# per-unit counter and the unit's elements of each where it does not.
+PER_ELEMENT = {("packed", 128): "SSE_cycles_per_element", ("packed", "wide"): "packed_cycles_per_element",
+               ("scalar", 128): "NON_cycles_per_element"}
+PER_UNIT = {("packed", 128): "SSE_cycles_per_block", ("packed", "wide"): "packed_cycles_per_block",
+            ("scalar", 128): "NON_cycles_per_step"}
+
+
+def unit_elements(row, bits, phase):
+    """The elements of a block of that width of the row, or of its scalar step, by
+    the chart's table of the rows' shapes (which ShapesTest checks against the
+    program's figures)."""
+    shapes = chart_module("shapes")
+    return shapes.step_elements(row) if phase == "scalar" else shapes.block_elements(row, bits)
+
+
+def cycles_per_element(entry, row, bits, phase):
+    """A repetition's cycles per element of that phase: the counter's, where the file
+    has it; else its cycles per block or per step over their elements."""
+    kind = (phase, 128 if bits == 128 else "wide")
+    if PER_ELEMENT[kind] in entry:
+        return entry[PER_ELEMENT[kind]]
+    return entry[PER_UNIT[kind]] / unit_elements(row, bits, phase)
 
 
 class CyclesTest(unittest.TestCase):
@@ -480,9 +561,9 @@ class CyclesTest(unittest.TestCase):
         self.assertEqual(dot_groups(root), {f"row-{row}-{series}": REPETITIONS * len(sizes)
                                             for row, sizes in repetitions(run_a).items()
                                             for series in ("packed", "scalar")})
-        self.assertIn("core cycles per block (packed)", texts(root))
+        self.assertIn("core cycles per element", texts(root))
         # Each scalar repetition is drawn to the right of the packed one beside it, at
-        # the same size, and higher (a smaller y) where it took more cycles.
+        # the same size, and higher (a smaller y) where it took more cycles per element.
         for row, sizes in repetitions(run_a).items():
             packed, scalar = ([(float(dot.get("x")), float(dot.get("y")))
                                for dot in element(root, f"row-{row}-{series}").iter(SVG + "use")]
@@ -491,8 +572,9 @@ class CyclesTest(unittest.TestCase):
             self.assertEqual(len(packed), len(entries))
             for (packed_x, packed_y), (scalar_x, scalar_y), entry in zip(packed, scalar, entries):
                 self.assertLess(packed_x, scalar_x)
-                if entry[CYCLES[0]] != entry[CYCLES[1]]:
-                    self.assertEqual(scalar_y < packed_y, entry[CYCLES[1]] > entry[CYCLES[0]])
+                cycles = [cycles_per_element(entry, row, 128, phase) for phase in ("packed", "scalar")]
+                if cycles[0] != cycles[1]:
+                    self.assertEqual(scalar_y < packed_y, cycles[1] > cycles[0])
 
     def test_table_has_the_medians_of_both(self):
         shown = chart(in_workspace("a.json"), "--metric", "cycles", "--table")
@@ -502,9 +584,34 @@ class CyclesTest(unittest.TestCase):
         for row, elements, values in data:
             with self.subTest(row=row, elements=elements):
                 entries = iterations(run_a)[(row, 128, elements, 1)]
-                for value, counter in zip(values, CYCLES, strict=True):
-                    self.assertAlmostEqual(value, statistics.median(entry[counter] for entry in entries),
-                                           delta=0.0005)
+                for value, phase in zip(values, ("packed", "scalar"), strict=True):
+                    self.assertAlmostEqual(value, statistics.median(cycles_per_element(entry, row, 128, phase)
+                                                                    for entry in entries), delta=0.0005)
+
+    def test_one_scale_kind_per_figure_with_ticks_between_the_powers_of_ten(self):
+        # The wider forms' cycles span more than a factor of 20 in some panel: every
+        # panel is logarithmic, each with ticks at 2 or 5 times a power of ten where
+        # its range holds them, not only at the powers of ten.
+        if widths_of(run_wide) == [128]:
+            self.skipTest("the processor offers no wider forms")
+        import matplotlib
+        matplotlib.use("Agg")
+        panels = chart_module("panels")
+        runs = chart_module("runs")
+        metrics = chart_module("metrics")
+        metric = metrics.METRICS["cycles"]
+        read = [runs.read_run(in_workspace("wide.json"), metric)._replace(label="run 1")]
+        figure = panels.draw(read, runs.widen(metric, read), "cycles")
+        axes = [axes for axes in figure.axes if axes.get_title(loc="left") or axes.get_title()]
+        self.assertEqual(len(axes), len(repetitions(run_wide)))
+        self.assertEqual({one.get_yscale() for one in axes}, {"log"})
+        for one in axes:
+            low, high = one.get_ylim()
+            ticks = [tick for tick in one.get_yticks() if low <= tick <= high]
+            with self.subTest(row=one.get_title(loc="left")):
+                self.assertGreaterEqual(len(ticks), 2, ticks)
+                if high / low >= 10:
+                    self.assertTrue([tick for tick in ticks if not math.log10(tick).is_integer()], ticks)
 
     def test_file_without_cycle_counters_is_refused(self):
         def no_cycle_counters(document):
@@ -563,11 +670,12 @@ class WideFormsTest(unittest.TestCase):
         cls.rows = list(repetitions(run_wide))
 
     def median(self, row, elements, bits, counter):
-        """The median of the counter over the repetitions the file has, or "none"
-        where the row has no form of that width at that size."""
+        """The median of the counter (or of counter(entry)) over the repetitions the
+        file has, or "none" where the row has no form of that width at that size."""
         if (row, bits) in self.absent and (self.absent[(row, bits)] is None or elements in self.absent[(row, bits)]):
             return "none"
-        return statistics.median(entry[counter] for entry in self.entries[(row, bits, elements, 1)])
+        value = counter if callable(counter) else lambda entry: entry[counter]
+        return statistics.median(value(entry) for entry in self.entries[(row, bits, elements, 1)])
 
     def sizes(self):
         """(row, elements) of the table's lines, each row's sizes in the order of their working sets."""
@@ -596,7 +704,7 @@ class WideFormsTest(unittest.TestCase):
         header, data = table_lines(shown)
         self.assertEqual(re.split(r"\s{2,}", header)[3:], [f"run 1 {bits}-bit" for bits in self.widths]
                          + [f"run 1 {bits}/128" for bits in wider])
-        self.assertEqual(len({len(line) for line in table_columns(shown)}), 1, "columns of fixed width")
+        self.assertTrue(fixed_width(shown), "columns of fixed width")
         self.assert_table(data, [(row, elements, [self.median(row, elements, bits, "speedup") for bits in self.widths]
                                   + [self.median(row, elements, bits, "over_128") for bits in wider])
                                  for row, elements in self.sizes()])
@@ -622,23 +730,23 @@ class WideFormsTest(unittest.TestCase):
                 if held:
                     self.assertIn(entry["note"] if "note" in entry else entry["why"], lines)
 
-    def test_cycles_table_has_each_widths_cycles_per_block_and_the_scalar_step(self):
+    def test_cycles_table_has_each_widths_cycles_per_element_and_the_scalars(self):
         shown = chart(in_workspace("wide.json"), "--metric", "cycles", "--table")
         self.assertEqual(shown.returncode, 0, shown.stderr)
-        self.assertTrue(table_title(shown)[0].startswith("core cycles per packed block"))
+        self.assertTrue(table_title(shown)[0].startswith("core cycles per element"))
         header, data = table_lines(shown)
         self.assertEqual(re.split(r"\s{2,}", header)[3:], [f"run 1 {bits}-bit packed" for bits in self.widths]
                          + ["run 1 scalar"])
-        counters = [(bits, "SSE_cycles_per_block" if bits == 128 else "packed_cycles_per_block")
-                    for bits in self.widths] + [(128, "NON_cycles_per_step")]
-        self.assert_table(data, [(row, elements, [self.median(row, elements, bits, counter)
-                                                  for bits, counter in counters])
+        phases = [(bits, "packed") for bits in self.widths] + [(128, "scalar")]
+        self.assert_table(data, [(row, elements, [self.median(row, elements, bits, lambda entry, row=row, bits=bits,
+                                                              phase=phase: cycles_per_element(entry, row, bits, phase))
+                                                  for bits, phase in phases])
                                  for row, elements in self.sizes()])
 
     def test_chart_draws_each_width_and_marks_what_a_panel_lacks(self):
         # (metric, the legend, each series by the name of its dots' group and the width of its entries)
         cases = [("speedup", [f"{bits}-bit" for bits in self.widths], {f"{bits}-bit": bits for bits in self.widths}),
-                 ("cycles", [f"{bits}-bit, per block" for bits in self.widths] + ["scalar, per step"],
+                 ("cycles", [f"{bits}-bit" for bits in self.widths] + ["scalar"],
                   dict({f"{bits}-bit-packed": bits for bits in self.widths}, scalar=128))]
         for metric, legend, series in cases:
             with self.subTest(metric):
@@ -827,7 +935,7 @@ class ThreadsTest(unittest.TestCase):
             self.assertTrue(told.startswith(f"cores: {cores['used'][0]}-{cores['used'][-1]} of the cores allowed"),
                             told)
         self.assertEqual(columns, ["row", "elements", "working set", "level", "threads"] + list(self.COLUMNS))
-        self.assertEqual(len({len(line) for line in table_columns(shown)}), 1, "columns of fixed width")
+        self.assertTrue(fixed_width(shown), "columns of fixed width")
         self.assertEqual([(line["row"], int(line["elements"]), int(line["threads"])) for line in lines],
                          self.expected_lines(self.entries))
         for line in lines:
@@ -1012,7 +1120,7 @@ class SplitTest(unittest.TestCase):
                 table = chart(path, "--table")
                 self.assertEqual(table.returncode, 0, table.stderr)
                 self.assertIn(f"two modes: {row} {elements} elements 128-bit, scalar phase: 3e+09 in 1 repetitions and "
-                              "3.9e+09 in 1: quote both, not the median", table.stdout)
+                              "3.9e+09 in 1: quote both, not the median", unwrapped(table))
                 root = draw_svg(f"split-{index}", path)
                 self.assertEqual([item.get("id") for item in root.iter() if (item.get("id") or "").startswith("split-")],
                                  [f"split-{row}"])
