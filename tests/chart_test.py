@@ -1279,8 +1279,7 @@ def markdown_table(result):
     rows = [[cell.strip() for cell in line.strip()[1:-1].split(" | ")] for line in result.stdout.splitlines()
             if line.startswith("|")]
     header, rule, *data = rows
-    self_rule = {cell.strip() for cell in rule[0].split("|")}
-    assert self_rule <= {"---", "---:"}, rule
+    assert set(rule) <= {"---", "---:"} and len(rule) == len(header), rule
     return header, data
 
 

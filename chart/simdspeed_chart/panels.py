@@ -3,7 +3,6 @@ run and width against the working set, and the machines' caches."""
 
 import collections
 import math
-import statistics
 import textwrap
 
 from .captions import data_caches, format_bytes, machine_lines

@@ -3,7 +3,6 @@ count, one series per working set."""
 
 import math
 import re
-import statistics
 import textwrap
 
 from .captions import cores_lines, machine_lines
