@@ -19,8 +19,8 @@ SCHEMA = 1
 # not). levels: (row, elements) -> the level the size was chosen for ("L1d", "L2",
 # "L3", "memory", "report"). widths: Width of each width. forms: (row, bits) -> Form.
 # absent: Absent of each form that does not exist, whatever the machine. cores:
-# Cores. splits: the "simdspeed_split" entries. partial: what interrupted the run
-# (None: it ran whole). lacking: the names of the notes above that the file lacks.
+# Cores. splits: the "simdspeed_split" entries. partial: what interrupted the run,
+# in words (None: it ran whole). lacking: the names of the notes above that the file lacks.
 Notes = collections.namedtuple("Notes", "machine core_hz levels widths forms absent cores splits partial lacking")
 Width = collections.namedtuple("Width", "bits offered extensions why")
 Form = collections.namedtuple("Form", "instruction extension offered note")
@@ -113,6 +113,19 @@ def cores_of(told):
     return Cores(*lists)
 
 
+def partial_of(told, context):
+    """What interrupted a partial file's run, as words for people: the context's
+    sentence ("interrupted by SIGINT after 3 of 8 benchmarks"), else the object's
+    signal; None where the run ran whole."""
+    sentence = text_of(context.get("simdspeed_partial"))
+    if sentence:
+        return sentence
+    partial = told.get("partial")
+    if isinstance(partial, dict):
+        return "interrupted by " + (text_of(partial.get("interrupted_by")) or "a signal")
+    return None
+
+
 def notes_of(document):
     """The Notes of a file read as JSON."""
     context = document.get("context") if isinstance(document.get("context"), dict) else {}
@@ -123,8 +136,7 @@ def notes_of(document):
         told = {}
     levels, widths, forms, absent = levels_of(told), widths_of(told), forms_of(told), absent_of(told)
     splits = told.get("splits") if isinstance(told.get("splits"), list) else document.get("simdspeed_split")
-    partial = told.get("partial")
-    partial = text_of(partial.get("interrupted_by")) or "an interruption" if isinstance(partial, dict) else None
+    partial = partial_of(told, context)
     lacking = [name for name, said in zip(LACKABLE, (levels, widths, forms, absent)) if said is None]
     return Notes(machine_of(told, context), core_hz_of(told, context), levels, widths, forms, absent,
                  cores_of(told), splits if isinstance(splits, list) else [], partial, lacking)
