@@ -219,6 +219,7 @@ std::string output_document(const RunFacts& facts, const std::vector<Split>& spl
         {"clock", clock_json(facts.clock)},
         {"cores", cores_json(facts)},
         {"pages", pages_json(facts, buffers)},
+        {"subnormals", json_string(subnormals_name(facts.subnormals))},
         {"splits", split_list_json(splits, indent)},
     };
     if (interrupted_by != 0) {

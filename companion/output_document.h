@@ -12,6 +12,7 @@
 
 #include "companion/core_clock.h"
 #include "companion/row_benchmarks.h"
+#include "companion/subnormals.h"
 #include "companion/working_sets.h"
 #include "driver/cpu_features.h"
 #include "harness/aligned_buffer.h"
@@ -19,7 +20,7 @@
 namespace simdspeed {
 
 // The object's version: each change adds its keys to docs/output.md and raises it.
-constexpr int OUTPUT_SCHEMA = 1;
+constexpr int OUTPUT_SCHEMA = 2;
 
 // What the run was given and found before measuring.
 struct RunFacts {
@@ -30,6 +31,7 @@ struct RunFacts {
     std::vector<std::size_t> thread_counts;  // ascending; T threads run on the first T allowed cores
     bool huge_pages = false;                 // asked for (--simdspeed_huge_pages=true)
     AlignedBuffer::HugePageCounts probe;     // what the probe buffer got, where huge pages were asked for
+    Subnormals subnormals = Subnormals::keep;  // the timed phases' (--simdspeed_subnormals)
 };
 
 // The member, "\"simdspeed\": {...}", indented for the top level of the file

@@ -42,10 +42,11 @@ std::string library_name_of(const std::string& name) { return name + "/iteration
 
 namespace {
 
-Workload workload_of(const WorkingSet& set) {
+Workload workload_of(const WorkingSet& set, const PhaseControl& control) {
     Workload workload;
     workload.element_count = set.element_count;
     workload.pass_count = set.pass_count;
+    workload.control = control;
     return workload;
 }
 
@@ -117,12 +118,15 @@ struct RowAtSize {
     WorkingSet set;
     std::string name;           // its own benchmark's, ROW/elements:N
     RowMeasurements* measured;  // its own benchmark's repetitions
+    PhaseControl control;       // of every timed phase (companion/subnormals.h)
 };
+
+Workload workload_of(const RowAtSize& at) { return workload_of(at.set, at.control); }
 
 // The row's reference (RowMeasurements::reference), measured where its own
 // benchmark did not run.
 PhaseDurations reference_of(const RowAtSize& at, RowMeasure* measure) {
-    return at.measured->reference([&] { return measure(*at.row, workload_of(at.set)); });
+    return at.measured->reference([&] { return measure(*at.row, workload_of(at)); });
 }
 
 // The row's own benchmark: both phases of one measurement.
@@ -130,7 +134,7 @@ void register_row(const RowAtSize& at, Registration& registration) {
     RowMeasure* const measure = registration.options.measure;
     const double core_hz = registration.options.core_hz;
     register_benchmark(
-        at.name, ROW_KIND, [at, measure] { return Timed(measure(*at.row, workload_of(at.set))); },
+        at.name, ROW_KIND, [at, measure] { return Timed(measure(*at.row, workload_of(at))); },
         [at, core_hz](const Timed& timed) {
             at.measured->keep(timed.phases);
             return Measurement{at.row, nullptr, at.set, 1, timed.phases, {}, core_hz};
@@ -149,7 +153,7 @@ void register_phases(const RowAtSize& at, Registration& registration) {
             [at, measure, packed] {
                 double seconds = 0.0;
                 if (!at.measured->take_phase(packed, seconds)) {
-                    const PhaseDurations own = measure(*at.row, workload_of(at.set));
+                    const PhaseDurations own = measure(*at.row, workload_of(at));
                     seconds = packed ? own.simd_seconds : own.scalar_seconds;
                 }
                 return Timed({seconds, 0.0});
@@ -165,7 +169,7 @@ void register_threaded(const RowAtSize& at, Registration& registration) {
         if (threads < 2) {
             continue;
         }
-        const ThreadedRow threaded{at.row, at.set, cores_for(threads, options.cores), options.measure};
+        const ThreadedRow threaded{at.row, at.set, cores_for(threads, options.cores), options.measure, at.control};
         RowMeasure* const measure = options.measure;
         const double core_hz = options.core_hz;
         register_benchmark(
@@ -198,11 +202,13 @@ void register_form(const RowAtSize& at, const FormEntry* form, Registration& reg
     RowMeasure* const measure = options.measure;
     const double core_hz = options.core_hz;
     register_benchmark(
-        form_name(*form) + "/elements:" + std::to_string(at.set.element_count), FORM_KIND,
+        form_name(*form) + subnormals_segment(options.subnormals) + "/elements:" +
+            std::to_string(at.set.element_count),
+        FORM_KIND,
         [at, form, form_packed, row_packed] {
             // Each fills its buffers from the generator's seed: the same data.
-            const PhaseDurations wide = form_packed(*form, workload_of(at.set));
-            const double narrow = row_packed(*at.row, workload_of(at.set)).simd_seconds;
+            const PhaseDurations wide = form_packed(*form, workload_of(at));
+            const double narrow = row_packed(*at.row, workload_of(at)).simd_seconds;
             return Timed({wide.simd_seconds, 0.0, wide.simd_clock}, narrow);
         },
         [at, form, measure, core_hz](const Timed& timed) {
@@ -306,8 +312,9 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
         for (const RowEntry& row : group) {
             const std::vector<const FormEntry*> forms = offered_forms_of(row.name, features);
             for (const WorkingSet& set : working_sets(row, caches)) {
-                const std::string name = mnemonic_of(row) + "/elements:" + std::to_string(set.element_count);
-                const RowAtSize at{&row, set, name, &record.row(name)};
+                const std::string name = mnemonic_of(row) + subnormals_segment(options.subnormals) + "/elements:" +
+                                         std::to_string(set.element_count);
+                const RowAtSize at{&row, set, name, &record.row(name), phase_control_of(options.subnormals)};
                 if (one_thread) {
                     register_row(at, registration);
                     if (options.phases) {

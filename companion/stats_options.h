@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "companion/subnormals.h"
+
 namespace simdspeed {
 
 struct StatsRequest {
@@ -15,6 +17,7 @@ struct StatsRequest {
     bool phases = false;  // --simdspeed_phases=true
     bool huge_pages = false;  // --simdspeed_huge_pages=true
     std::string threads = "1";  // --simdspeed_threads=LIST, read against the cores by parse_thread_counts
+    Subnormals subnormals = Subnormals::keep;  // --simdspeed_subnormals=keep|flush
     // Everything else, for the library, in the order given.
     std::vector<std::string> library_arguments;
     // The library's flags as they will take effect (the last of each, or the

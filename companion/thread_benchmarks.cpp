@@ -8,6 +8,7 @@ bool measure_threaded(const ThreadedRow& threaded, PhaseDurations& aggregate, st
     Workload workload;
     workload.element_count = threaded.set.element_count;
     workload.pass_count = threaded.set.pass_count;
+    workload.control = threaded.control;
     const RowEntry* row = threaded.row;
     RowMeasure* measure = threaded.measure;
     std::vector<ThreadPhases> phases;

@@ -21,6 +21,7 @@ struct ThreadedRow {
     WorkingSet set;
     std::vector<int> cores;
     RowMeasure* measure = nullptr;
+    PhaseControl control = {};  // of every thread's timed phases, each thread setting its own
 };
 
 // Measures the row on its threads once: the aggregate phases. False, with the
