@@ -729,8 +729,9 @@ class EarlierFileTest(unittest.TestCase):
         cases = [
             ("this simdspeed-stats'", lambda document: None, None),
             ("no object", lambda document: document.pop(OBJECT), "levels, widths, form notes and missing forms"),
-            ("another schema", lambda document: document[OBJECT].update(schema=2),
+            ("a schema before the first", lambda document: document[OBJECT].update(schema=0),
              "levels, widths, form notes and missing forms"),
+            ("a later schema, which only adds keys", lambda document: document[OBJECT].update(schema=99), None),
             ("no sizes", without("sizes"), "levels"),
             ("no forms and no absent forms", without("forms", "absent"), "form notes and missing forms"),
         ]
