@@ -139,6 +139,8 @@ SIMDSPEED_EXTENSIONS(SIMDSPEED_INSTRUCTION_SET_OF)
     X("movhlps", no, sse, no, no)                             \
     X("movlhps", no, sse, no, no)                             \
     X("movmskps", no, sse, no, no)                            \
+    X("ldmxcsr", sse, no, no, no)                             \
+    X("stmxcsr", sse, no, no, no)                             \
     X("movmskpd", no, sse2, no, no)                           \
     X("movlpd", no, sse2, no, no)                             \
     X("sqrtpd", no, sse2, no, no)                             \

@@ -228,6 +228,7 @@ std::string output_document(const RunFacts& facts, const std::vector<Split>& spl
         {"cores", cores_json(facts)},
         {"pages", pages_json(facts, buffers)},
         {"chosen", chosen_json(facts.chosen)},
+        {"subnormals", json_string(subnormals_name(facts.subnormals))},
         {"splits", split_list_json(splits, indent)},
     };
     if (interrupted_by != 0) {

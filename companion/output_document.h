@@ -13,6 +13,7 @@
 #include "companion/choices.h"
 #include "companion/core_clock.h"
 #include "companion/row_benchmarks.h"
+#include "companion/subnormals.h"
 #include "companion/working_sets.h"
 #include "driver/cpu_features.h"
 #include "harness/aligned_buffer.h"
@@ -20,7 +21,7 @@
 namespace simdspeed {
 
 // The object's version: each change adds its keys to docs/output.md and raises it.
-constexpr int OUTPUT_SCHEMA = 2;
+constexpr int OUTPUT_SCHEMA = 3;
 
 // What the run was given and found before measuring.
 struct RunFacts {
@@ -32,6 +33,7 @@ struct RunFacts {
     bool huge_pages = false;                 // asked for (--simdspeed_huge_pages=true)
     AlignedBuffer::HugePageCounts probe;     // what the probe buffer got, where huge pages were asked for
     Choices chosen;                          // the sizes, widths and quick run asked for
+    Subnormals subnormals = Subnormals::keep;  // the timed phases' (--simdspeed_subnormals)
 };
 
 // The member, "\"simdspeed\": {...}", indented for the top level of the file

@@ -42,10 +42,11 @@ std::string library_name_of(const std::string& name) { return name + "/iteration
 
 namespace {
 
-Workload workload_of(const WorkingSet& set) {
+Workload workload_of(const WorkingSet& set, const PhaseControl& control) {
     Workload workload;
     workload.element_count = set.element_count;
     workload.pass_count = set.pass_count;
+    workload.control = control;
     return workload;
 }
 
@@ -117,17 +118,21 @@ struct RowAtSize {
     WorkingSet set;
     std::string name;           // its own benchmark's, ROW/elements:N
     RowMeasurements* measured;  // its own benchmark's repetitions
+    PhaseControl control;       // of every timed phase (companion/subnormals.h)
 };
 
-// A wider form's benchmark at the row's size, ROW/bits:W/elements:N.
+// A wider form's benchmark at the row's size, ROW/bits:W[/subnormals:flush]/elements:N:
+// the row's name at that size with the form's width after the row.
 std::string form_name_at(const RowAtSize& at, const FormEntry& form) {
-    return form_name(form) + "/elements:" + std::to_string(at.set.element_count);
+    return form_name(form) + at.name.substr(at.name.find('/'));
 }
+
+Workload workload_of(const RowAtSize& at) { return workload_of(at.set, at.control); }
 
 // The row's reference (RowMeasurements::reference), measured where its own
 // benchmark did not run.
 PhaseDurations reference_of(const RowAtSize& at, RowMeasure* measure) {
-    return at.measured->reference([&] { return measure(*at.row, workload_of(at.set)); });
+    return at.measured->reference([&] { return measure(*at.row, workload_of(at)); });
 }
 
 // The row's own benchmark: both phases of one measurement.
@@ -135,7 +140,7 @@ void register_row(const RowAtSize& at, Registration& registration) {
     RowMeasure* const measure = registration.options.measure;
     const double core_hz = registration.options.core_hz;
     register_benchmark(
-        at.name, ROW_KIND, [at, measure] { return Timed(measure(*at.row, workload_of(at.set))); },
+        at.name, ROW_KIND, [at, measure] { return Timed(measure(*at.row, workload_of(at))); },
         [at, core_hz](const Timed& timed) {
             at.measured->keep(timed.phases);
             return Measurement{at.row, nullptr, at.set, 1, timed.phases, {}, core_hz};
@@ -154,7 +159,7 @@ void register_phases(const RowAtSize& at, Registration& registration) {
             [at, measure, packed] {
                 double seconds = 0.0;
                 if (!at.measured->take_phase(packed, seconds)) {
-                    const PhaseDurations own = measure(*at.row, workload_of(at.set));
+                    const PhaseDurations own = measure(*at.row, workload_of(at));
                     seconds = packed ? own.simd_seconds : own.scalar_seconds;
                 }
                 return Timed({seconds, 0.0});
@@ -170,7 +175,7 @@ void register_threaded(const RowAtSize& at, Registration& registration) {
         if (threads < 2) {
             continue;
         }
-        const ThreadedRow threaded{at.row, at.set, cores_for(threads, options.cores), options.measure};
+        const ThreadedRow threaded{at.row, at.set, cores_for(threads, options.cores), options.measure, at.control};
         RowMeasure* const measure = options.measure;
         const double core_hz = options.core_hz;
         const std::string name = at.name + "/threads:" + std::to_string(threads);
@@ -211,8 +216,8 @@ void register_form(const RowAtSize& at, const FormEntry* form, Registration& reg
         name, FORM_KIND,
         [at, form, form_packed, row_packed] {
             // Each fills its buffers from the generator's seed: the same data.
-            const PhaseDurations wide = form_packed(*form, workload_of(at.set));
-            const double narrow = row_packed(*at.row, workload_of(at.set)).simd_seconds;
+            const PhaseDurations wide = form_packed(*form, workload_of(at));
+            const double narrow = row_packed(*at.row, workload_of(at)).simd_seconds;
             return Timed({wide.simd_seconds, 0.0, wide.simd_clock}, narrow);
         },
         [at, form, measure, core_hz, kept](const Timed& timed) {
@@ -238,8 +243,8 @@ void register_threaded_form(const RowAtSize& at, const FormEntry* form, Registra
             continue;
         }
         const std::vector<int> cores = cores_for(threads, options.cores);
-        const ThreadedForm threaded{at.row, form, at.set, cores, options.form_packed, options.row_packed};
-        const ThreadedRow row_threaded{at.row, at.set, cores, options.measure};
+        const ThreadedForm threaded{at.row, form, at.set, cores, options.form_packed, options.row_packed, at.control};
+        const ThreadedRow row_threaded{at.row, at.set, cores, options.measure, at.control};
         RowMeasurements* const row_kept = &registration.record.row(at.name + "/threads:" + std::to_string(threads));
         RunRecord* const record = &registration.record;
         const double core_hz = options.core_hz;
@@ -254,7 +259,7 @@ void register_threaded_form(const RowAtSize& at, const FormEntry* form, Registra
             },
             [at, form, threads, threaded, row_threaded, form_kept, row_kept, record, core_hz](const Timed& timed) {
                 const double form_alone = form_kept->reference([&] {
-                    return PhaseDurations{threaded.form_packed(*form, workload_of(at.set)).simd_seconds, 0.0};
+                    return PhaseDurations{threaded.form_packed(*form, workload_of(at)).simd_seconds, 0.0};
                 }).simd_seconds;
                 const double row_scalar = row_kept->reference([&] {
                     PhaseDurations aggregate;
@@ -369,8 +374,9 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                 if (!chosen.chooses(set)) {
                     continue;
                 }
-                const std::string name = mnemonic_of(row) + "/elements:" + std::to_string(set.element_count);
-                const RowAtSize at{&row, set, name, &record.row(name)};
+                const std::string name = mnemonic_of(row) + subnormals_segment(options.subnormals) + "/elements:" +
+                                         std::to_string(set.element_count);
+                const RowAtSize at{&row, set, name, &record.row(name), phase_control_of(options.subnormals)};
                 if (one_thread && rows_own) {
                     register_row(at, registration);
                     if (options.phases) {

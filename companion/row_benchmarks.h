@@ -13,6 +13,7 @@
 #include "driver/report_sequence.h"
 #include "companion/modes.h"
 #include "companion/run_record.h"
+#include "companion/subnormals.h"
 #include "companion/working_sets.h"
 
 namespace simdspeed {
@@ -80,6 +81,13 @@ CacheSizes reported_cache_sizes();
 // Each kind of benchmark, a row, a phase alone, a wider form and a row on
 // threads, builds its counters from what it measured in one place
 // (companion/benchmark_counters.h).
+//
+// With subnormals flushed, every measurement of every kind runs its timed
+// phases with flush-to-zero and denormals-are-zero set (companion/subnormals.h),
+// on every thread, and every name has "/subnormals:flush" before "/elements:"
+// (ADDPS/subnormals:flush/elements:2000, ADDPS/bits:256/subnormals:flush/elements:2000,
+// ADDPS/subnormals:flush/elements:2000/threads:2), so that no file mixes the two
+// unnoticed; kept, the names are as above.
 struct RepetitionHooks {
     std::function<void(const std::string& benchmark)> before;  // the library's name of the benchmark
     std::function<void()> after;
@@ -105,6 +113,7 @@ struct RowBenchmarkOptions {
     // The sizes and widths to register (companion/choices.h): 128 bits are the
     // rows' own benchmarks, their phases alone and the rows on threads.
     Choices choices;
+    Subnormals subnormals = Subnormals::keep;
 };
 
 // The benchmarks keep what they measure in `record` (companion/run_record.h),

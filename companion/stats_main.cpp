@@ -303,6 +303,7 @@ std::size_t register_benchmarks(Run& run) {
     options.thread_counts = run.thread_counts;
     options.cores = run.cores;
     options.choices = run.request.choices;
+    options.subnormals = run.request.subnormals;
     if (run.thread_counts.back() > 1) {
         std::string used;
         for (const int core : simdspeed::cores_for(run.thread_counts.back(), run.cores)) {
@@ -404,7 +405,8 @@ std::optional<int> run_benchmarks(Run& run) {
         const std::vector<simdspeed::Split> found = simdspeed::splits_of(run.record.rates());
         const std::string splits = simdspeed::splits_json(found);
         const simdspeed::RunFacts facts = {run.support,       run.caches,     run.clock,       run.cores,
-                                           run.thread_counts, run.pages.huge, run.pages.probe, run.request.choices};
+                                           run.thread_counts, run.pages.huge, run.pages.probe, run.request.choices,
+                                           run.request.subnormals};
         return (run.pages.huge ? splits + ",\n  \"simdspeed_pages_granted\": \"" + pages_granted(run.pages) + "\""
                                : splits) +
                ",\n  " +
@@ -413,6 +415,11 @@ std::optional<int> run_benchmarks(Run& run) {
     };
     run.file->set_json_trailer(trailer);
     run.console->set_json_trailer(trailer);
+    if (run.request.subnormals == simdspeed::Subnormals::flush) {
+        std::fputs("simdspeed-stats: subnormals flushed: every timed phase runs with flush-to-zero and "
+                   "denormals-are-zero set, unlike the report's (benchmarks named .../subnormals:flush/...)\n",
+                   stderr);
+    }
     run.progress = std::make_unique<simdspeed::ProgressLine>(stderr, simdspeed::is_terminal(stderr), run.selected,
                                                              run.request.repetitions);
     stop_if_interrupted(run);  // a signal before the first repetition

@@ -30,7 +30,10 @@ const char* value_example(const std::string& argument) {
     static const struct {
         const char* flag;
         const char* example;
-    } flags[] = {{"--simdspeed_threads", "1,2,4"}, {"--simdspeed_sizes", "L1d,report"}, {"--simdspeed_widths", "128,512"}};
+    } flags[] = {{"--simdspeed_threads", "1,2,4"},
+                 {"--simdspeed_sizes", "L1d,report"},
+                 {"--simdspeed_widths", "128,512"},
+                 {"--simdspeed_subnormals", "flush"}};
     for (const auto& flag : flags) {
         if (argument == flag.flag) {
             return flag.example;
@@ -110,6 +113,10 @@ StatsRequest parse_stats_request(const std::vector<std::string>& arguments) {
                 request.error = argument + ": --simdspeed_quick is true or false";
             }
             request.choices.quick = false;
+        } else if (flag_value(argument, "--simdspeed_subnormals", value)) {
+            if (!subnormals_named(value, request.subnormals)) {
+                request.error = argument + ": --simdspeed_subnormals is keep or flush";
+            }
         } else if (const char* const example = value_example(argument)) {
             request.error = argument + " needs a value (such as " + argument + "=" + example + ")";
         } else if (argument.rfind("--simdspeed_", 0) == 0) {
@@ -176,7 +183,7 @@ bool filter_asks_for_width(const std::string& filter, unsigned bits) {
 std::string stats_help() {
     return "usage: simdspeed-stats [--simdspeed_quick] [--simdspeed_sizes=LEVELS] [--simdspeed_widths=BITS]\n"
            "                       [--simdspeed_phases=true] [--simdspeed_threads=LIST] [--simdspeed_huge_pages=true]\n"
-           "                       [--benchmark_...=VALUE ...]\n"
+           "                       [--simdspeed_subnormals=keep|flush] [--benchmark_...=VALUE ...]\n"
            "Measures every row of simdspeed repeatedly, at the report's size and at sizes that\n"
            "fit each cache level or exceed them, with Google Benchmark's statistics and formats,\n"
            "and their 256- and 512-bit forms where the processor offers them (ROW/bits:256/elements:N;\n"
@@ -194,6 +201,9 @@ std::string stats_help() {
            "                            1, the default, alone keeps one thread)\n"
            "  --simdspeed_huge_pages=true  buffers of 2 MiB and more on transparent huge pages, where Linux\n"
            "                            grants them (the context and the output's end say what they got)\n"
+           "  --simdspeed_subnormals=flush  every timed phase with flush-to-zero and denormals-are-zero set\n"
+           "                            (keep, the default: the report's floating-point state); the\n"
+           "                            benchmarks are then named ROW[/bits:W]/subnormals:flush/elements:N\n"
            "  --help                    this text\n"
            "  --version                 simdspeed's version and the library's\n"
            "Google Benchmark's flags (--benchmark_filter=REGEX, --benchmark_repetitions=N,\n"

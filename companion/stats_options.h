@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "companion/choices.h"
+#include "companion/subnormals.h"
 
 namespace simdspeed {
 
@@ -20,6 +21,7 @@ struct StatsRequest {
     // --simdspeed_sizes, --simdspeed_widths, --simdspeed_quick (companion/choices.h);
     // with quick, the quick run's sizes and repetitions where no flag names them.
     Choices choices;
+    Subnormals subnormals = Subnormals::keep;  // --simdspeed_subnormals=keep|flush
     // Everything else, for the library, in the order given.
     std::vector<std::string> library_arguments;
     // The library's flags as they will take effect (the last of each, or the

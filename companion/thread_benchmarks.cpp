@@ -7,11 +7,12 @@ namespace simdspeed {
 namespace {
 
 // Runs `job` on the cores, its two gated phases overlapping: the aggregate phases.
-bool measure_on_cores(const std::vector<int>& cores, const WorkingSet& set, const ThreadJob& job,
-                      PhaseDurations& aggregate, std::string& error) {
+bool measure_on_cores(const std::vector<int>& cores, const WorkingSet& set, const PhaseControl& control,
+                      const ThreadJob& job, PhaseDurations& aggregate, std::string& error) {
     Workload workload;
     workload.element_count = set.element_count;
     workload.pass_count = set.pass_count;
+    workload.control = control;
     std::vector<ThreadPhases> phases;
     if (!run_on_cores(cores, workload, job, phases, error)) {
         return false;
@@ -26,15 +27,15 @@ bool measure_threaded(const ThreadedRow& threaded, PhaseDurations& aggregate, st
     const RowEntry* row = threaded.row;
     RowMeasure* measure = threaded.measure;
     return measure_on_cores(
-        threaded.cores, threaded.set, [row, measure](const Workload& own) { return measure(*row, own); }, aggregate,
-        error);
+        threaded.cores, threaded.set, threaded.control, [row, measure](const Workload& own) { return measure(*row, own); },
+        aggregate, error);
 }
 
 bool measure_threaded(const ThreadedForm& threaded, PhaseDurations& aggregate, std::string& error) {
     const ThreadedForm form = threaded;
     // The gate opens before each packed phase: the wide one, then the 128-bit one.
     return measure_on_cores(
-        threaded.cores, threaded.set,
+        threaded.cores, threaded.set, threaded.control,
         [form](const Workload& own) {
             const double wide = form.form_packed(*form.form, own).simd_seconds;
             const double narrow = form.row_packed(*form.row, own).simd_seconds;

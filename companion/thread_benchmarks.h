@@ -21,6 +21,7 @@ struct ThreadedRow {
     WorkingSet set;
     std::vector<int> cores;
     RowMeasure* measure = nullptr;
+    PhaseControl control = {};  // of every thread's timed phases, each thread setting its own
 };
 
 // Measures the row on its threads once: the aggregate phases. False, with the
@@ -38,6 +39,7 @@ struct ThreadedForm {
     std::vector<int> cores;
     PhaseDurations (*form_packed)(const FormEntry& form, const Workload& workload) = nullptr;
     RowMeasure* row_packed = nullptr;
+    PhaseControl control = {};  // of every thread's timed phases, each thread setting its own
 };
 
 // Measures the form on its threads once: the aggregate wide packed phase

@@ -382,11 +382,15 @@ Disassembly parse(const std::string& objdump_output) {
     return Disassembly::parse(text);
 }
 
+// Every check, the report's own of its control state included: the fixture
+// is a report as much as a companion.
 Findings audit(const Fixture& fixture, const RowExpectation& row) {
     const Disassembly program = parse(objdump_text(fixture));
     Findings findings = audit_row(program, row);
     const Findings sets = audit_instruction_sets(program, {row});
     findings.insert(findings.end(), sets.begin(), sets.end());
+    const Findings control = audit_report_control_state(program);
+    findings.insert(findings.end(), control.begin(), control.end());
     return findings;
 }
 
@@ -401,6 +405,27 @@ std::string described(const Findings& findings) {
 TEST(AuditFixture, TheCleanProgramPassesEveryCheck) {
     const Findings findings = audit(clean_program(), clean_expectation());
     EXPECT_TRUE(findings.empty()) << described(findings) << objdump_text(clean_program());
+}
+
+// The companion's code that sets the control state around a phase, called
+// through the workload outside the stretches, passes every check of a row; in
+// the report's own code it is a finding wherever it is.
+TEST(AuditFixture, TheControlStateSetOutsideTheTimedCodeIsTheCompanionsAlone) {
+    Fixture fixture = clean_program();
+    fixture.push_back({"flush", "simdspeed::(anonymous namespace)::flush_subnormals()", 0x4400,
+                       {{5, "stmxcsr -0x4(%rsp)"}, {4, "mov -0x4(%rsp),%eax"}, {5, "or $0x8040,%eax"},
+                        {4, "mov %eax,-0x8(%rsp)"}, {5, "ldmxcsr -0x8(%rsp)"}, {1, "ret"}}});
+    insert_after(fixture, "clocked_packed", "push %rbx", {{2, "call *%rax"}});
+    insert_after(fixture, "clocked_packed", "call {add_stretch}", {{3, "call *0x8(%rbx)"}});
+    const Disassembly program = parse(objdump_text(fixture));
+    Findings findings = audit_row(program, clean_expectation());
+    const Findings sets = audit_instruction_sets(program, {clean_expectation()});
+    findings.insert(findings.end(), sets.begin(), sets.end());
+    EXPECT_TRUE(findings.empty()) << described(findings);
+    const Findings report = audit_report_control_state(program);
+    ASSERT_EQ(report.size(), 2u) << described(report);
+    EXPECT_NE(report[0].message.find("stmxcsr"), std::string::npos) << described(report);
+    EXPECT_NE(report[1].message.find("ldmxcsr"), std::string::npos) << described(report);
 }
 
 TEST(AuditFixture, FindsThePassesOfTheCleanProgramFromItsKernel) {
@@ -735,6 +760,26 @@ const FaultCase FAULTS[] = {
     {"NoChainBeforeTheFirstStretch", check::clock_beside_stretches,
      [](Fixture& f, RowExpectation&) { replace(f, "clocked_packed", "call {chain}", {{5, "nopl 0x0(%rax,%rax,1)"}}); },
      "a stretch begins with no chain before it"},
+    // The floating-point control state: none read or written in the timed
+    // code of either program, none anywhere in the report's own code.
+    {"MxcsrWrittenInTheInterval", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {packed}", {{5, "ldmxcsr 0xc(%rsp)"}}); },
+     "the control state in a timed interval: ldmxcsr"},
+    {"X87ControlWordInTheInterval", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {scalar}", {{4, "fldcw 0xc(%rsp)"}}); },
+     "the control state in a timed interval: fldcw"},
+    {"MxcsrReadInAPass", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", "xor %eax,%eax", {{5, "stmxcsr -0x4(%rsp)"}}); },
+     "the control state inside a pass: stmxcsr"},
+    {"StateRestoredInAPass", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "neg %rax", {{4, "fxrstor (%rsp)"}}); },
+     "the control state inside a pass: fxrstor"},
+    {"MxcsrWrittenInAStretch", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "clocked_scalar", "call {scalar}", {{5, "ldmxcsr 0xc(%rsp)"}}); },
+     "the control state inside a stretch: ldmxcsr"},
+    {"MxcsrInTheReportsCode", check::report_keeps_control_state,
+     [](Fixture& f, RowExpectation&) { code_of(f, "main").insert(code_of(f, "main").begin(), {5, "ldmxcsr 0xc(%rsp)"}); },
+     "the control state in the report's code: ldmxcsr"},
     {"NoChainAfterAStretch", check::clock_beside_stretches,
      [](Fixture& f, RowExpectation&) { replace(f, "clocked_scalar", "call {add_stretch}", {}); 
          std::vector<Line>& code = code_of(f, "clocked_scalar");
@@ -935,6 +980,19 @@ const FaultCase FORM_FAULTS[] = {
          code.erase(std::find_if(code.rbegin(), code.rend(), [](const Line& l) { return l.text == "call {chain}"; }).base() - 1);
      },
      "the last stretch has no chain after it"},
+    // The floating-point control state.
+    {"MxcsrWrittenInTheInterval", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {packed}", {{5, "ldmxcsr 0xc(%rsp)"}}); },
+     "the control state in a timed interval: ldmxcsr"},
+    {"MxcsrReadInThePass", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", BEFORE_THE_LOOP, {{5, "stmxcsr -0x4(%rsp)"}}); },
+     "the control state inside a pass: stmxcsr"},
+    {"MxcsrWrittenInAStretch", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "clocked_packed", "call {packed}", {{5, "ldmxcsr 0xc(%rsp)"}}); },
+     "the control state inside a stretch: ldmxcsr"},
+    {"MxcsrInTheReportsCode", check::report_keeps_control_state,
+     [](Fixture& f, RowExpectation&) { code_of(f, "main").insert(code_of(f, "main").begin(), {5, "ldmxcsr 0xc(%rsp)"}); },
+     "the control state in the report's code: ldmxcsr"},
 };
 
 class FormAtEachWidth : public ::testing::TestWithParam<FormWidth> {};

@@ -847,6 +847,7 @@ class EarlierFileTest(unittest.TestCase):
             ("no object", lambda document: document.pop(OBJECT), "levels, widths, form notes and missing forms"),
             ("an unknown schema", lambda document: document[OBJECT].update(schema=0),
              "levels, widths, form notes and missing forms"),
+            ("a later schema, which only adds keys", lambda document: document[OBJECT].update(schema=99), None),
             ("no sizes", without("sizes"), "levels"),
             ("no forms and no absent forms", without("forms", "absent"), "form notes and missing forms"),
         ]

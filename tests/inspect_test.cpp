@@ -24,6 +24,7 @@
 #include "companion/companion_rows.h"
 #include "companion/counter_names.h"
 #include "companion/machine.h"
+#include "companion/output_document.h"
 #include "companion/threads.h"
 #include "companion/working_sets.h"
 #include "driver/cpu_features.h"
@@ -265,7 +266,7 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
     EXPECT_EQ(console.at("simdspeed_split"), written.at("simdspeed_split"));
     EXPECT_EQ(object.at("splits"), written.at("simdspeed_split"));
 
-    EXPECT_EQ(object.at("schema"), 2);
+    EXPECT_EQ(object.at("schema"), OUTPUT_SCHEMA);
     EXPECT_EQ(object.at("program").at("version"), SIMDSPEED_VERSION);
     const MachineDescription machine = describe_machine();
     const nlohmann::json expected_machine = {

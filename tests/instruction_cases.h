@@ -59,6 +59,8 @@ const InstructionCase INSTRUCTION_CASES[] = {
     {"cvttsd2si %xmm0,%eax", in(Extension::sse2)},
     {"ucomiss %xmm1,%xmm0", in(Extension::sse)},
     {"comiss %xmm1,%xmm0", in(Extension::sse)},
+    {"ldmxcsr 0xc(%rsp)", in(Extension::sse)},
+    {"stmxcsr -0x4(%rsp)", in(Extension::sse)},
     {"maxps %xmm1,%xmm0", in(Extension::sse)},
     {"maxss %xmm1,%xmm0", in(Extension::sse)},
     {"minps %xmm1,%xmm0", in(Extension::sse)},

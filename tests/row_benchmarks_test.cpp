@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "companion/progress.h"
 #include "companion/threads.h"
 #include "companion/stats_options.h"
+#include "companion/subnormals.h"
 #include "expected_report.h"
 #include "run_command.h"
 #include "scratch_directory.h"
@@ -594,7 +597,7 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
     const std::vector<Split> splits = {split};
     const std::string document = output_document(facts, splits, {}, SIGTERM);
     const std::string expected[] = {
-        "\"simdspeed\": {\n    \"schema\": 2,\n    \"program\": {\"version\": ",
+        "\"simdspeed\": {\n    \"schema\": 3,\n    \"program\": {\"version\": ",
         R"({"level": "L1d", "bytes": 32768, "reported": true})",
         R"({"level": "L2", "bytes": 262144, "reported": false})",
         R"({"bits": 128, "offered": true, "extensions": ["SSE", "SSE2", "SSE3"], "missing": []})",
@@ -610,6 +613,7 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
         R"("cores": {"allowed": [2, 5, 7], "used": [2, 5], "threads": [1, 2]})",
         R"("pages": {"huge_pages": false, "page_bytes": 4096})",
         R"("chosen": {"sizes": ["L1d", "report"], "widths": [512], "quick": true})",
+        R"("subnormals": "keep")",
         "\"splits\": " + split_list_json(splits, "    "),
         "\"partial\": {\"interrupted_by\": \"SIGTERM\"}\n  }",
     };
@@ -629,6 +633,8 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
                   .find(R"("chosen": {"sizes": ["L1d", "L2", "report", "L3", "memory"], "widths": [128, 256, 512], )"
                         R"("quick": false})"),
               std::string::npos);
+    facts.subnormals = Subnormals::flush;
+    EXPECT_NE(output_document(facts, {}, {}, 0).find(",\n    \"subnormals\": \"flush\",\n"), std::string::npos);
 }
 
 TEST(OutputDocument, StringsAreQuotedAndEscaped) {
@@ -1084,6 +1090,106 @@ TEST(RowBenchmarks, ThreadedBenchmarksFollowEachSizeWithAggregateRatesAndTheirSc
     EXPECT_EQ(names[2], "ADDPS/elements:32000/iterations:1/manual_time");
 }
 
+// The control state each kind of measurement was handed, by kind: whether it
+// flushed subnormals, whether it kept them. Threads measure at once.
+std::mutex controls_mutex;
+std::map<std::string, std::set<std::string>> controls_seen;
+
+void note_control(const std::string& kind, const Workload& workload) {
+    const PhaseControl flush = phase_control_of(Subnormals::flush);
+    const bool flushed = workload.control.enter == flush.enter && workload.control.leave == flush.leave;
+    const bool kept = workload.control.enter == nullptr && workload.control.leave == nullptr;
+    const std::lock_guard<std::mutex> lock(controls_mutex);
+    controls_seen[kind].insert(flushed ? "flush" : kept ? "keep" : "another");
+}
+PhaseDurations control_measure(const RowEntry&, const Workload& workload) {
+    note_control("row", workload);
+    return {0.025, 0.1};
+}
+PhaseDurations control_form_packed(const FormEntry&, const Workload& workload) {
+    note_control("form", workload);
+    return {0.0125, 0.0};
+}
+PhaseDurations control_row_packed(const RowEntry&, const Workload& workload) {
+    note_control("row beside a form", workload);
+    return {0.025, 0.0};
+}
+
+// With subnormals flushed, every benchmark of every kind is named as it is with
+// them kept, with /subnormals:flush before /elements:, and every measurement it
+// makes, on one thread or several, runs in the flushing control state; kept,
+// none has a control state of its own.
+TEST(RowBenchmarks, FlushedSubnormalsAreInEveryNameAndInEveryMeasurement) {
+    const std::vector<int> cores = allowed_cores();
+    std::map<Subnormals, std::vector<std::string>> names;
+    for (const Subnormals subnormals : {Subnormals::keep, Subnormals::flush}) {
+        SCOPED_TRACE(subnormals_name(subnormals));
+        initialize_library("--benchmark_filter=^(ADDPS|DIVPD)/");
+        controls_seen.clear();
+        RowBenchmarkOptions options;
+        options.core_hz = FAKE_CORE_HZ;
+        options.measure = control_measure;
+        options.form_packed = control_form_packed;
+        options.row_packed = control_row_packed;
+        options.phases = true;
+        options.thread_counts = cores.size() >= 2 ? std::vector<std::size_t>{1, 2} : std::vector<std::size_t>{1};
+        options.cores = cores;
+        options.subnormals = subnormals;
+        RunRecord record;
+        for (const std::string& name :
+             register_row_benchmarks(report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx512f}), THIS_MACHINE,
+                                     options, record)) {
+            if (filter_selects("^(ADDPS|DIVPD)/", name)) {
+                names[subnormals].push_back(name);
+            }
+        }
+        EXPECT_EQ(run_and_clear(true).size(), names[subnormals].size());
+        const std::map<std::string, std::set<std::string>> every_kind = {
+            {"row", {subnormals_name(subnormals)}},
+            {"form", {subnormals_name(subnormals)}},
+            {"row beside a form", {subnormals_name(subnormals)}}};
+        EXPECT_EQ(controls_seen, every_kind);
+    }
+    ASSERT_EQ(names[Subnormals::flush].size(), names[Subnormals::keep].size());
+    EXPECT_GE(names[Subnormals::keep].size(), 2u * 5 * 5);
+    const std::regex flushed_name(
+        R"(^(ADDPS|DIVPD)(/bits:(256|512))?/subnormals:flush/elements:[0-9]+(/phase:(packed|scalar)|/threads:2)?)"
+        R"(/iterations:1/manual_time$)");
+    for (std::size_t i = 0; i < names[Subnormals::keep].size(); ++i) {
+        std::string kept = names[Subnormals::keep][i];
+        EXPECT_EQ(kept.find("subnormals"), std::string::npos) << kept;
+        EXPECT_TRUE(std::regex_match(names[Subnormals::flush][i], flushed_name)) << names[Subnormals::flush][i];
+        EXPECT_EQ(names[Subnormals::flush][i], kept.insert(kept.find("/elements:"), "/subnormals:flush"));
+    }
+}
+
+// A real run with subnormals flushed names its benchmarks so, its object says
+// so, and so does the console, once, before the results.
+TEST(SimdspeedStats, AFlushedRunSaysSoInEveryNameInItsObjectAndOnTheConsole) {
+    const test::ScratchDirectory directory("simdspeed_flushed");
+    const std::string errors = directory.file("errors.txt");
+    const test::CommandResult run = test::run_command(
+        stats_command("--benchmark_format=json --simdspeed_subnormals=flush "
+                      "--benchmark_filter=^MULPS/subnormals:flush/elements:2000/ --benchmark_repetitions=1") +
+        " 2>" + test::shell_quoted(errors));
+    ASSERT_EQ(run.exit_status, 0);
+    int repetitions = 0;
+    for (const Entry& entry : entries_of(run.output)) {
+        EXPECT_EQ(entry.text.at("name").rfind("MULPS/subnormals:flush/elements:2000/iterations:1/manual_time", 0), 0u)
+            << entry.text.at("name");
+        repetitions += entry.text.at("run_type") == "iteration";
+    }
+    EXPECT_EQ(repetitions, 1);
+    EXPECT_NE(run.output.find(R"("subnormals": "flush")"), std::string::npos) << run.output;
+    const std::string console = test::run_command("cat " + test::shell_quoted(errors)).output;
+    EXPECT_EQ(console.rfind("simdspeed-stats: subnormals flushed: every timed phase runs with flush-to-zero and "
+                            "denormals-are-zero set",
+                            0),
+              0u)
+        << console;
+    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
+}
+
 // A request that cannot be run is refused before anything is measured: one line
 // naming what is wrong, status 2, and an earlier output file left as it was,
 // with nothing written beside it.
@@ -1137,6 +1243,10 @@ TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeave
         {"QuickNeitherTrueNorFalse", "--simdspeed_quick=yes" + out, "--simdspeed_quick is true or false"},
         {"ChoicesMatchingNothing", "--simdspeed_widths=128 --benchmark_filter=/bits:" + out,
          "no benchmark matches --benchmark_filter=/bits: among --simdspeed_widths=128"},
+        {"SubnormalsNeitherKeptNorFlushed", "--simdspeed_subnormals=zero" + out,
+         "--simdspeed_subnormals=zero: --simdspeed_subnormals is keep or flush"},
+        {"SubnormalsWithoutAValue", "--simdspeed_subnormals" + out,
+         "--simdspeed_subnormals needs a value (such as --simdspeed_subnormals=flush)"},
     };
     // A width this machine does not offer, named, with the reason.
     for (const unsigned bits : form_widths()) {
@@ -1163,10 +1273,30 @@ TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeave
     }
 }
 
+// Subnormals are kept unless flush is asked for; the last value given counts.
+TEST(StatsRequest, SubnormalsAreKeptUnlessFlushedOnRequest) {
+    const struct {
+        std::vector<std::string> arguments;
+        Subnormals subnormals;
+    } cases[] = {
+        {{}, Subnormals::keep},
+        {{"--simdspeed_subnormals=flush"}, Subnormals::flush},
+        {{"--simdspeed_subnormals=keep"}, Subnormals::keep},
+        {{"--simdspeed_subnormals=flush", "--benchmark_repetitions=3", "--simdspeed_subnormals=keep"}, Subnormals::keep},
+    };
+    for (const auto& c : cases) {
+        const StatsRequest request = parse_stats_request(c.arguments);
+        EXPECT_EQ(request.error, "");
+        EXPECT_EQ(request.subnormals, c.subnormals) << c.arguments.size() << " arguments";
+        EXPECT_TRUE(request.library_arguments.size() <= 1) << "the flag is not the library's";
+    }
+}
+
 TEST(SimdspeedStats, HelpSaysWhatItDoesAndItsOwnFlagsAndVersionNamesBothVersions) {
     const test::CommandResult help = test::run_command(stats_command("--help"));
     EXPECT_EQ(help.exit_status, 0);
-    for (const char* says : {"Measures every row", "--simdspeed_phases=true", "--version", "Google Benchmark's flags"}) {
+    for (const char* says : {"Measures every row", "--simdspeed_phases=true", "--simdspeed_subnormals=flush", "--version",
+                             "Google Benchmark's flags"}) {
         EXPECT_NE(help.output.find(says), std::string::npos) << says << " in\n" << help.output;
     }
     const test::CommandResult version = test::run_command(stats_command("--version"));
