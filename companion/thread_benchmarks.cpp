@@ -4,7 +4,7 @@
 
 namespace simdspeed {
 
-bool measure_threaded(const ThreadedRow& threaded, PhaseDurations& aggregate, std::string& error) {
+bool measure_threaded(const ThreadedRow& threaded, ThreadedMeasurement& measured, std::string& error) {
     Workload workload;
     workload.element_count = threaded.set.element_count;
     workload.pass_count = threaded.set.pass_count;
@@ -15,7 +15,11 @@ bool measure_threaded(const ThreadedRow& threaded, PhaseDurations& aggregate, st
                       phases, error)) {
         return false;
     }
-    aggregate = overlapping_phases(phases);
+    measured.aggregate = overlapping_phases(phases);
+    measured.each_thread.clear();
+    for (const ThreadPhases& thread : phases) {
+        measured.each_thread.push_back(thread.durations);
+    }
     return true;
 }
 

@@ -23,8 +23,16 @@ struct ThreadedRow {
     RowMeasure* measure = nullptr;
 };
 
-// Measures the row on its threads once: the aggregate phases. False, with the
-// reason (a thread that could not be pinned), where it could not.
-bool measure_threaded(const ThreadedRow& threaded, PhaseDurations& aggregate, std::string& error);
+// One measurement of a row on its threads: the aggregate phases, from the
+// common start to the last end, and each thread's own phases, with the clocks
+// it measured beside them.
+struct ThreadedMeasurement {
+    PhaseDurations aggregate;
+    std::vector<PhaseDurations> each_thread;
+};
+
+// Measures the row on its threads once. False, with the reason (a thread that
+// could not be pinned), where it could not.
+bool measure_threaded(const ThreadedRow& threaded, ThreadedMeasurement& measured, std::string& error);
 
 }  // namespace simdspeed

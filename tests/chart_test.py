@@ -729,8 +729,10 @@ class EarlierFileTest(unittest.TestCase):
         cases = [
             ("this simdspeed-stats'", lambda document: None, None),
             ("no object", lambda document: document.pop(OBJECT), "levels, widths, form notes and missing forms"),
-            ("another schema", lambda document: document[OBJECT].update(schema=2),
+            ("a schema before the first", lambda document: document[OBJECT].update(schema=0),
              "levels, widths, form notes and missing forms"),
+            # A later schema only adds keys: it is read as the first.
+            ("a later schema", lambda document: document[OBJECT].update(schema=document[OBJECT]["schema"] + 1), None),
             ("no sizes", without("sizes"), "levels"),
             ("no forms and no absent forms", without("forms", "absent"), "form notes and missing forms"),
         ]

@@ -1,5 +1,5 @@
 """What simdspeed-stats says of a run beside its benchmarks: the members of its
-structured object, "simdspeed" (schema 1), as data.
+structured object, "simdspeed" (schema 1 or later, read as 1), as data.
 
 A file without the object (an earlier simdspeed-stats') is still read for its
 benchmarks: its machine and core clock then come from the context's fields of one
@@ -117,7 +117,7 @@ def notes_of(document):
     """The Notes of a file read as JSON."""
     context = document.get("context") if isinstance(document.get("context"), dict) else {}
     told = document.get(OBJECT)
-    if not isinstance(told, dict) or told.get("schema") != SCHEMA:
+    if not isinstance(told, dict) or not is_count(told.get("schema")) or told.get("schema") < SCHEMA:
         told = {}
     levels, widths, forms, absent = levels_of(told), widths_of(told), forms_of(told), absent_of(told)
     splits = told.get("splits") if isinstance(told.get("splits"), list) else document.get("simdspeed_split")
