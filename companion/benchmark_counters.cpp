@@ -189,21 +189,24 @@ Counted count(const BenchmarkKind& kind, const Measurement& measurement) {
                 counters[name] = value;
             }
         }
+        // Against its reference, where its kind has one: in rates, and in
+        // cycles where both clocks are known.
+        const double reference_seconds = measurement.reference.*phase.seconds;
+        const PhaseClock reference =
+            clock_of(reference_seconds, measurement.reference.*phase.clock, estimated_hz, operations);
+        const double over = reference_seconds > 0.0 ? rate_of(seconds, threads) / rate_of(reference_seconds, 1.0) : 0.0;
+        const double over_cycles = clocked && reference.cycles_per_element > 0.0
+                                       ? threads * reference.cycles_per_element / phase_cycles_per_element
+                                       : 0.0;
         if (phase.names.over_reference != nullptr) {
-            const double over = rate_of(seconds, threads) / rate_of(measurement.reference.*phase.seconds, 1.0);
             counters[phase.names.over_reference] = over;
-            if (&phase == &phases[0]) {
-                packed_over_reference = over;
-            }
         }
-        const PhaseClock reference = clock_of(measurement.reference.*phase.seconds, measurement.reference.*phase.clock,
-                                              estimated_hz, operations);
-        if (phase.names.over_reference_cycles != nullptr && clocked && reference.cycles_per_element > 0.0) {
-            const double over = threads * reference.cycles_per_element / phase_cycles_per_element;
-            counters[phase.names.over_reference_cycles] = over;
-            if (&phase == &phases[0]) {
-                packed_over_reference_cycles = over;
-            }
+        if (phase.names.over_reference_cycles != nullptr && over_cycles > 0.0) {
+            counters[phase.names.over_reference_cycles] = over_cycles;
+        }
+        if (&phase == &phases[0]) {
+            packed_over_reference = over;
+            packed_over_reference_cycles = over_cycles;
         }
     }
     // The speedups, each a product of ratios of phases measured side by side.
