@@ -162,12 +162,16 @@ std::string sizes_json(const CacheSizes& caches, const std::string& indent) {
     return list(items, indent);
 }
 
-std::string clock_json(const CoreClock& clock) {
+// The estimate before the run, and the range the phases' own clocks covered.
+std::string clock_json(const CoreClock& clock, const PhaseClockRange& phases) {
     return object({{"hz", whole(clock.median)},
                    {"median_hz", whole(clock.median)},
                    {"best_hz", whole(clock.best)},
                    {"lowest_hz", whole(clock.lowest)},
-                   {"chains", std::to_string(clock.chains)}});
+                   {"chains", std::to_string(clock.chains)},
+                   {"phases_lowest_hz", whole(phases.lowest_hz)},
+                   {"phases_highest_hz", whole(phases.highest_hz)},
+                   {"phases_clocked", std::to_string(phases.phases)}});
 }
 
 std::string cores_json(const RunFacts& facts) {
@@ -212,7 +216,8 @@ std::string chosen_json(const Choices& chosen) {
 }  // namespace
 
 std::string output_document(const RunFacts& facts, const std::vector<Split>& splits,
-                            const AlignedBuffer::HugePageCounts& buffers, int interrupted_by) {
+                            const PhaseClockRange& phase_clocks, const AlignedBuffer::HugePageCounts& buffers,
+                            int interrupted_by) {
     const std::string indent = "    ";
     Members members = {
         {"schema", std::to_string(OUTPUT_SCHEMA)},
@@ -224,7 +229,7 @@ std::string output_document(const RunFacts& facts, const std::vector<Split>& spl
         {"forms", forms_json(facts.support, indent)},
         {"absent", absent_json(facts.caches, indent)},
         {"sizes", sizes_json(facts.caches, indent)},
-        {"clock", clock_json(facts.clock)},
+        {"clock", clock_json(facts.clock, phase_clocks)},
         {"cores", cores_json(facts)},
         {"pages", pages_json(facts, buffers)},
         {"chosen", chosen_json(facts.chosen)},

@@ -14,6 +14,7 @@
 #include "companion/core_clock.h"
 #include "companion/row_benchmarks.h"
 #include "companion/subnormals.h"
+#include "companion/run_record.h"
 #include "companion/working_sets.h"
 #include "driver/cpu_features.h"
 #include "harness/aligned_buffer.h"
@@ -21,7 +22,7 @@
 namespace simdspeed {
 
 // The object's version: each change adds its keys to docs/output.md and raises it.
-constexpr int OUTPUT_SCHEMA = 3;
+constexpr int OUTPUT_SCHEMA = 4;
 
 // What the run was given and found before measuring.
 struct RunFacts {
@@ -37,10 +38,12 @@ struct RunFacts {
 };
 
 // The member, "\"simdspeed\": {...}", indented for the top level of the file
-// and without a comma before it: the facts, the splits found, what the buffers
-// that asked for huge pages got so far (AlignedBuffer::huge_page_counts(), the
-// probe's included), and the signal that interrupted the run (0: none).
+// and without a comma before it: the facts, the splits found, the range of the
+// clocks measured during the phases so far (RunRecord::clocks()), what the
+// buffers that asked for huge pages got so far (AlignedBuffer::huge_page_counts(),
+// the probe's included), and the signal that interrupted the run (0: none).
 std::string output_document(const RunFacts& facts, const std::vector<Split>& splits,
-                            const AlignedBuffer::HugePageCounts& buffers, int interrupted_by);
+                            const PhaseClockRange& phase_clocks, const AlignedBuffer::HugePageCounts& buffers,
+                            int interrupted_by);
 
 }  // namespace simdspeed

@@ -54,12 +54,28 @@ Workload workload_of(const WorkingSet& set, const PhaseControl& control) {
 // Its manual time is every phase it timed.
 struct Timed {
     Timed() = default;
-    explicit Timed(const PhaseDurations& timed, double beside_seconds = 0.0)
-        : phases(timed), beside(beside_seconds) {}
-    double manual_seconds() const { return phases.simd_seconds + phases.scalar_seconds + beside; }
+    explicit Timed(const PhaseDurations& timed, const PhaseDurations& beside_phases = {})
+        : phases(timed), beside(beside_phases) {}
+    double manual_seconds() const { return phases.simd_seconds + phases.scalar_seconds + beside.simd_seconds; }
+
+    // Every clock measured during one of its phases.
+    std::vector<double> measured_hz() const {
+        std::vector<double> hz;
+        const auto add = [&hz](const PhaseDurations& measured) {
+            hz.push_back(clock_hz(measured.simd_clock, measured.simd_seconds));
+            hz.push_back(clock_hz(measured.scalar_clock, measured.scalar_seconds));
+        };
+        add(phases);
+        add(beside);
+        for (const PhaseDurations& thread : each_thread) {
+            add(thread);
+        }
+        return hz;
+    }
 
     PhaseDurations phases;
-    double beside = 0.0;  // a wider form's: the row's 128-bit packed phase, timed beside the form's
+    PhaseDurations beside;  // a wider form's: the row's 128-bit packed phase, timed beside the form's
+    std::vector<PhaseDurations> each_thread;  // a row on threads: each thread's phases (phases: the aggregate)
     bool measured = true;
     std::string failure;
 };
@@ -102,8 +118,11 @@ void register_benchmark(const std::string& name, const BenchmarkKind& kind, Time
             const Measurement measurement = measured(repetition);
             const Counted counted = count(*counted_as, measurement);
             state.counters = counted.counters;
-            for (const auto& [phase, rate] : counted.rates) {
-                record->keep_rate(name, phase, rate, measurement.core_hz);
+            for (const PhaseRate& phase : counted.rates) {
+                record->keep_rate(name, phase.phase, phase.rate, phase.hz);
+            }
+            for (const double hz : repetition.measured_hz()) {
+                record->keep_clock(hz);
             }
         }
         if (hooks.after) {
@@ -135,6 +154,13 @@ PhaseDurations reference_of(const RowAtSize& at, RowMeasure* measure) {
     return at.measured->reference([&] { return measure(*at.row, workload_of(at)); });
 }
 
+// The row's own speedups at its size: the medians of its repetitions' (or of
+// the measurement made where its own benchmark did not run), each of its two
+// phases side by side.
+Speedups row_speedups_of(const RowAtSize& at, RowMeasure* measure, double core_hz) {
+    return median_speedups(at.measured->measured([&] { return measure(*at.row, workload_of(at)); }), core_hz);
+}
+
 // The row's own benchmark: both phases of one measurement.
 void register_row(const RowAtSize& at, Registration& registration) {
     RowMeasure* const measure = registration.options.measure;
@@ -143,7 +169,7 @@ void register_row(const RowAtSize& at, Registration& registration) {
         at.name, ROW_KIND, [at, measure] { return Timed(measure(*at.row, workload_of(at))); },
         [at, core_hz](const Timed& timed) {
             at.measured->keep(timed.phases);
-            return Measurement{at.row, nullptr, at.set, 1, timed.phases, {}, core_hz};
+            return Measurement{at.row, nullptr, at.set, 1, timed.phases, {}, core_hz, {}, {}};
         },
         registration);
 }
@@ -164,7 +190,7 @@ void register_phases(const RowAtSize& at, Registration& registration) {
                 }
                 return Timed({seconds, 0.0});
             },
-            [at](const Timed&) { return Measurement{at.row, nullptr, at.set, 1, {}, {}, 0.0}; }, registration);
+            [at](const Timed&) { return Measurement{at.row, nullptr, at.set, 1, {}, {}, 0.0, {}, {}}; }, registration);
     }
 }
 
@@ -184,26 +210,34 @@ void register_threaded(const RowAtSize& at, Registration& registration) {
             name, THREADED_KIND,
             [threaded] {
                 Timed repetition;
-                repetition.measured = measure_threaded(threaded, repetition.phases, repetition.failure);
+                ThreadedMeasurement measured;
+                repetition.measured = measure_threaded(threaded, measured, repetition.failure);
+                repetition.phases = measured.aggregate;
+                repetition.each_thread = measured.each_thread;
                 return repetition;
             },
             [at, threads, measure, core_hz, kept](const Timed& timed) {
                 kept->keep(timed.phases);
-                return Measurement{at.row, nullptr, at.set, threads, timed.phases, reference_of(at, measure), core_hz};
+                // The aggregate spans the threads' chains: so does one thread's
+                // phase it is compared with.
+                return Measurement{at.row, nullptr, at.set, threads, timed.phases,
+                                   phase_spans(reference_of(at, measure)), core_hz, timed.each_thread, {}};
             },
             registration);
     }
 }
 
 // A wider form at the row's size. The form's packed phase is compared with the
-// row's 128-bit packed phase, timed beside it on the same data, and with the
-// row's scalar phase, its reference's. A wide benchmark does not time a scalar
-// phase of its own: the scalar phase takes 3 to 10 times as long as the packed
-// one, and would make each wide repetition several times longer for a figure
-// the row's benchmark has just measured; and the forms' translation units are
-// built with AVX's flags, so that a scalar phase of theirs would be
-// VEX-encoded code, not the row's baseline scalar code that the speedup is a
-// quotient by.
+// row's 128-bit packed phase, timed beside it on the same data, and through it
+// with the row's scalar phase: its speedups are its own over the 128-bit
+// phase's times the row's own at that size (docs/widths.md), so that each is a
+// product of ratios of phases measured side by side. A wide benchmark does not
+// time a scalar phase of its own: the scalar phase takes 3 to 10 times as long
+// as the packed one, and would make each wide repetition several times longer
+// for a figure the row's benchmark has just measured; and the forms'
+// translation units are built with AVX's flags, so that a scalar phase of
+// theirs would be VEX-encoded code, not the row's baseline scalar code that the
+// speedup is a quotient by.
 void register_form(const RowAtSize& at, const FormEntry* form, Registration& registration) {
     const RowBenchmarkOptions& options = registration.options;
     FormPackedMeasure* const form_packed = options.form_packed;
@@ -217,23 +251,23 @@ void register_form(const RowAtSize& at, const FormEntry* form, Registration& reg
         [at, form, form_packed, row_packed] {
             // Each fills its buffers from the generator's seed: the same data.
             const PhaseDurations wide = form_packed(*form, workload_of(at));
-            const double narrow = row_packed(*at.row, workload_of(at)).simd_seconds;
-            return Timed({wide.simd_seconds, 0.0, wide.simd_clock}, narrow);
+            const PhaseDurations narrow = row_packed(*at.row, workload_of(at));
+            return Timed({wide.simd_seconds, 0.0, wide.simd_clock}, {narrow.simd_seconds, 0.0, narrow.simd_clock});
         },
         [at, form, measure, core_hz, kept](const Timed& timed) {
-            kept->keep({timed.phases.simd_seconds, timed.beside});
-            PhaseDurations phases = timed.phases;  // the form's packed phase, with its clock
-            phases.scalar_seconds = reference_of(at, measure).scalar_seconds;
-            return Measurement{at.row, form, at.set, 1, phases, {}, core_hz, {timed.beside, 0.0}};
+            kept->keep({timed.phases.simd_seconds, timed.beside.simd_seconds});
+            // The form's packed phase and the 128-bit one, each with its clock.
+            return Measurement{at.row, form, at.set, 1, timed.phases, {}, core_hz, {},
+                               row_speedups_of(at, measure, core_hz), timed.beside};
         },
         registration);
 }
 
 // A wider form on each count of threads above one, on the first cores. Its
 // scaling is over the form's one-thread packed phase (the median of its own
-// benchmark's, or one measurement of it), its speedup over the row's scalar
-// phase on as many threads (the median of the row's benchmark on them, or one
-// measurement of the row there).
+// benchmark's, or one measurement of it), its speedup its over_128 times the
+// row's median speedup on as many threads (of the row's benchmark on them, or
+// of one measurement of the row there).
 void register_threaded_form(const RowAtSize& at, const FormEntry* form, Registration& registration) {
     const RowBenchmarkOptions& options = registration.options;
     const std::string one_thread = form_name_at(at, *form);
@@ -252,25 +286,29 @@ void register_threaded_form(const RowAtSize& at, const FormEntry* form, Registra
             one_thread + "/threads:" + std::to_string(threads), THREADED_FORM_KIND,
             [threaded] {
                 Timed repetition;
-                repetition.measured = measure_threaded(threaded, repetition.phases, repetition.failure);
-                repetition.beside = repetition.phases.scalar_seconds;  // the 128-bit packed phase
-                repetition.phases.scalar_seconds = 0.0;
+                ThreadedMeasurement measured;
+                repetition.measured = measure_threaded(threaded, measured, repetition.failure);
+                // The wide packed phase, and the 128-bit one beside it on the same threads.
+                repetition.phases = {measured.aggregate.simd_seconds, 0.0};
+                repetition.beside = {measured.aggregate.scalar_seconds, 0.0};
                 return repetition;
             },
             [at, form, threads, threaded, row_threaded, form_kept, row_kept, record, core_hz](const Timed& timed) {
-                const double form_alone = form_kept->reference([&] {
-                    return PhaseDurations{threaded.form_packed(*form, workload_of(at)).simd_seconds, 0.0};
-                }).simd_seconds;
-                const double row_scalar = row_kept->reference([&] {
-                    PhaseDurations aggregate;
+                // The aggregate spans the threads' chains: so does the one-thread phase.
+                const double form_alone = phase_spans(form_kept->reference([&] {
+                                                          return threaded.form_packed(*form, workload_of(at));
+                                                      })).simd_seconds;
+                // The row's speedups on as many threads, each repetition's two phases side by side.
+                const Speedups row_speedups = median_speedups(row_kept->measured([&] {
+                    ThreadedMeasurement measured;
                     std::string failure;
-                    if (!measure_threaded(row_threaded, aggregate, failure)) {
+                    if (!measure_threaded(row_threaded, measured, failure)) {
                         record->note_failure(failure);
                     }
-                    return aggregate;
-                }).scalar_seconds;
-                const PhaseDurations phases = {timed.phases.simd_seconds, row_scalar};
-                return Measurement{at.row, form, at.set, threads, phases, {form_alone, 0.0}, core_hz, {timed.beside, 0.0}};
+                    return measured.aggregate;
+                }), core_hz);
+                return Measurement{at.row, form,           at.set, threads,      timed.phases, {form_alone, 0.0},
+                                   core_hz, {},            row_speedups, timed.beside};
             },
             registration);
     }

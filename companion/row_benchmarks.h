@@ -57,9 +57,11 @@ CacheSizes reported_cache_sizes();
 // where the form's blocks cover the elements exactly (form_fits). A repetition
 // times the form's packed phase, then the row's own 128-bit packed phase on the
 // same data; its manual time is both. Its counters: the wide packed rate
-// (packed), its quotient by the 128-bit rate beside it (over_128) and by the
-// row's scalar rate (speedup), its bandwidth (packed_bytes_per_second), its
-// cycles per wide block (packed_cycles_per_block, with the clock) and
+// (packed), its quotient by the 128-bit rate beside it (over_128), its
+// bandwidth (packed_bytes_per_second), its clock and cycles (packed_hz,
+// packed_cycles_per_block, packed_cycles_per_element, over_128_cycles), its
+// speedups (speedup and speedup_cycles: its over_128 and over_128_cycles times
+// the row's own median speedup and speedup_cycles at that size) and
 // working_set.
 //
 // With thread counts above one, each form is followed by one benchmark per
@@ -67,16 +69,14 @@ CacheSizes reported_cache_sizes();
 // form's packed phase and the row's 128-bit packed phase beside it, as the form's
 // benchmark does, all at once (companion/thread_benchmarks.h). Its counters are
 // a form's, as aggregates (packed, over_128 over the 128-bit phase on the same
-// threads, speedup over the row's scalar phase on as many threads), with cores
-// and packed_scaling, its packed rate over the form's one-thread rate.
+// threads, speedup: over_128 times the row's median speedup on as many threads),
+// with cores and packed_scaling, its packed rate over the form's one-thread rate.
 //
-// The forms' scalar rate, and the one-thread rates that the threads' scaling
-// is over, are those of the row's own benchmark at that size in this run, the
-// medians of its repetitions; where that did not run, one measurement of the
-// row's made for the purpose, for all of them. So are a form's one-thread
-// packed rate and the row's scalar rate on T threads, which its benchmarks on
-// threads are compared with: the medians of the form's own benchmark and of the
-// row's on T threads, or one measurement of each made for the purpose.
+// The row's speedups that the forms' are made from, and the one-thread phases
+// that the threads' scaling is over, are those of the row's own benchmark at
+// that size in this run (or on T threads), the medians of its repetitions;
+// where that did not run, one measurement of the row's made for the purpose,
+// for all of them.
 //
 // Each kind of benchmark, a row, a phase alone, a wider form and a row on
 // threads, builds its counters from what it measured in one place

@@ -410,8 +410,8 @@ std::optional<int> run_benchmarks(Run& run) {
         return (run.pages.huge ? splits + ",\n  \"simdspeed_pages_granted\": \"" + pages_granted(run.pages) + "\""
                                : splits) +
                ",\n  " +
-               simdspeed::output_document(facts, found, simdspeed::AlignedBuffer::huge_page_counts(),
-                                          simdspeed::noted_interruption());
+               simdspeed::output_document(facts, found, run.record.clocks(),
+                                          simdspeed::AlignedBuffer::huge_page_counts(), simdspeed::noted_interruption());
     };
     run.file->set_json_trailer(trailer);
     run.console->set_json_trailer(trailer);

@@ -1249,10 +1249,14 @@ class ShapesTest(unittest.TestCase):
                 self.assertTrue(0.75 < measured / step < 1.33, (measured, step))
 
     def test_a_row_of_unknown_shape_keeps_its_cycles_per_block(self):
+        # A row the chart does not know, in a file without the counters per
+        # element (an earlier version's), which only its shape would give.
         def renamed(document):
             for entry in document["benchmarks"]:
                 entry["name"], entry["run_name"] = (entry[key].replace("PSLLDQ/", "PNEWDQ/")
                                                     for key in ("name", "run_name"))
+                for counter in ("SSE_cycles_per_element", "NON_cycles_per_element"):
+                    entry.pop(counter, None)
         path = write_json("unknown-shape.json", changed(run_a, renamed))
         shown = chart(path, "--metric", "cycles", "--table")
         self.assertEqual(shown.returncode, 0, shown.stderr)

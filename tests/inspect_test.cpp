@@ -363,6 +363,24 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
     // The clock, the cores of the two threads, the pages; no interruption.
     EXPECT_EQ(object.at("clock").at("hz").get<double>(), std::stod(context.at("simdspeed_core_hz").get<std::string>()));
     EXPECT_GT(object.at("clock").at("chains"), 0);
+    // The range of the phases' own clocks holds every clock a repetition carries
+    // (to the whole cycle per second the object gives).
+    const nlohmann::json& clock = object.at("clock");
+    EXPECT_GT(clock.at("phases_clocked").get<int>(), 0);
+    const double lowest = clock.at("phases_lowest_hz").get<double>() - 1.0;
+    const double highest = clock.at("phases_highest_hz").get<double>() + 1.0;
+    int clocks = 0;
+    for (const nlohmann::json& entry : written.at("benchmarks")) {
+        for (const char* counter : {counter::packed_hz, counter::scalar_hz, counter::wide_packed_hz,
+                                    counter::threaded_packed_hz_lowest, counter::threaded_scalar_hz_lowest}) {
+            if (entry.at("run_type") == "iteration" && entry.contains(counter)) {
+                ++clocks;
+                EXPECT_GE(entry.at(counter).get<double>(), lowest) << entry.at("name") << " " << counter;
+                EXPECT_LE(entry.at(counter).get<double>(), highest) << entry.at("name") << " " << counter;
+            }
+        }
+    }
+    EXPECT_GT(clocks, 0);
     const std::vector<int> cores = allowed_cores();
     EXPECT_EQ(object.at("cores").at("allowed"), cores);
     EXPECT_EQ(object.at("cores").at("used"), std::vector<int>(cores.begin(), cores.begin() + 2));

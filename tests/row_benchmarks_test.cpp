@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +20,7 @@
 
 #include <stdlib.h>
 
+#include "companion/benchmark_counters.h"
 #include "companion/json_text.h"
 #include "companion/output_document.h"
 #include "companion/progress.h"
@@ -458,11 +460,12 @@ TEST(WideForms, CountTheirRatesAgainstThe128BitPackedAndTheRowsScalarPhase) {
     EXPECT_EQ(form_workloads, row_workloads);
 }
 
-// The scalar rate is the row's own benchmark's: the median of its repetitions
-// in the run, or, where it did not run, one measurement of the row at that size
-// for all its forms. The row's measurements: scalar phases of 10, 20, 60 and
-// 30 ms, in turn, whose median (25 ms) is neither their mean, nor the first or
-// the last.
+// A form's speedup is its over_128 times the row's own speedup: the median of
+// the row's repetitions' in the run, or, where its benchmark did not run, that
+// of one measurement of the row at that size for all its forms. The row's
+// measurements: packed phases of 1 ms, scalar phases of 10, 20, 60 and 30 ms, in
+// turn, whose speedups' median (25) is neither their mean, nor the first or the
+// last.
 PhaseDurations scripted_measure(const RowEntry&, const Workload&) {
     static const double scalar[] = {0.010, 0.020, 0.060, 0.030};
     return {0.001, scalar[measurements++ % 4]};
@@ -471,14 +474,14 @@ PhaseDurations scripted_measure(const RowEntry&, const Workload&) {
 struct WideScalarCase {
     const char* filter;
     int row_measurements;
-    double speedup_256;  // the scalar seconds over 12.5 ms
+    double speedup_256;  // over_128 (25 ms over 12.5 ms) times the row's speedup
 };
 
-TEST(WideForms, TakeTheScalarPhaseFromTheRowsOwnRepetitionsOrMeasureItOnce) {
+TEST(WideForms, TakeTheRowsSpeedupFromItsOwnRepetitionsOrMeasureItOnce) {
     const WideScalarCase cases[] = {
-        {"^ADDPS/(bits:256/)?elements:100000/", 4, 0.025 / 0.0125},
-        {"^ADDPS/bits:256/elements:100000/", 1, 0.010 / 0.0125},
-        {"^ADDPS/bits:(256|512)/elements:100000/", 1, 0.010 / 0.0125},
+        {"^ADDPS/(bits:256/)?elements:100000/", 4, 2.0 * 25.0},
+        {"^ADDPS/bits:256/elements:100000/", 1, 2.0 * 10.0},
+        {"^ADDPS/bits:(256|512)/elements:100000/", 1, 2.0 * 10.0},
     };
     for (const WideScalarCase& c : cases) {
         SCOPED_TRACE(c.filter);
@@ -503,6 +506,137 @@ TEST(WideForms, TakeTheScalarPhaseFromTheRowsOwnRepetitionsOrMeasureItOnce) {
         const std::vector<std::pair<std::uint64_t, int>> at_report_size(wide_runs, {100000, 1000});
         EXPECT_EQ(form_workloads, at_report_size);
         EXPECT_EQ(row_workloads, form_workloads);
+    }
+}
+
+// The counters of each phase's own clock, from what a repetition measured:
+// every phase below makes 10^8 element operations at either size, so that a
+// phase of s seconds at f Hz has s x f / 10^8 cycles per element.
+PhaseDurations clocked(double packed_seconds, double packed_hz, double scalar_seconds, double scalar_hz) {
+    PhaseDurations phases{packed_seconds, scalar_seconds};
+    phases.simd_clock = {packed_seconds * packed_hz, 1e-4, 100};
+    phases.scalar_clock = {scalar_seconds * scalar_hz, 4e-4, 400};
+    return phases;
+}
+
+const RowEntry& row_named(const std::string& name) {
+    const RowEntry* found = nullptr;
+    for_each_offered_group(companion_groups(), {true, true, true}, [&](const Group& group) {
+        for (const RowEntry& row : group) {
+            if (name == row.name) {
+                found = &row;
+            }
+        }
+    });
+    EXPECT_NE(found, nullptr) << name;
+    return *found;
+}
+
+const FormEntry* form_of(const std::string& row, unsigned bits) {
+    for (const FormEntry* form : offered_forms_of(row, report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx512f}))) {
+        if (form->width.bytes * 8 == bits) {
+            return form;
+        }
+    }
+    ADD_FAILURE() << row << " has no " << bits << "-bit form";
+    return nullptr;
+}
+
+struct ClockedCountersCase {
+    const char* name;
+    const BenchmarkKind* kind;
+    const char* row;
+    unsigned bits;  // a wider form's; 0: the row's own phases
+    std::size_t threads;
+    PhaseDurations phases;
+    PhaseDurations reference;  // a form's: the 128-bit packed phase beside it
+    std::vector<PhaseDurations> each_thread;
+    Speedups row_speedups;
+    double core_hz;
+    std::map<std::string, double> expected;
+    std::vector<std::string> absent;
+};
+
+TEST(ClockedCounters, EachPhaseByItsOwnClockAndEveryComparisonFromPhasesSideBySide) {
+    const ClockedCountersCase cases[] = {
+        // 0.6 cycles per element packed (2.4 per block of 4), 2.8 scalar (per
+        // step of one); the estimate is not used where a phase has a clock.
+        {"two buffers", &ROW_KIND, "ADDPS", 0, 1, clocked(0.02, 3.0e9, 0.08, 3.5e9), {}, {}, {}, 4e9,
+         {{"SSE_hz", 3.0e9}, {"NON_hz", 3.5e9}, {"SSE_cycles_per_element", 0.6}, {"NON_cycles_per_element", 2.8},
+          {"SSE_cycles_per_block", 2.4}, {"NON_cycles_per_step", 2.8}, {"speedup", 4.0},
+          {"speedup_cycles", 2.8 / 0.6}},
+         {"over_128_cycles", "SSE_hz_lowest", "SSE_scaling_cycles", "packed_hz"}},
+        {"one buffer", &ROW_KIND, "SQRTPS", 0, 1, clocked(0.05, 2.0e9, 0.10, 4.0e9), {}, {}, {}, 4e9,
+         {{"SSE_hz", 2.0e9}, {"NON_hz", 4.0e9}, {"SSE_cycles_per_element", 1.0}, {"NON_cycles_per_element", 4.0},
+          {"SSE_cycles_per_block", 4.0}, {"NON_cycles_per_step", 4.0}, {"speedup", 2.0}, {"speedup_cycles", 4.0}},
+         {}},
+        // The scalar phase stores into both buffers and steps by two elements.
+        {"horizontal", &ROW_KIND, "HADDPS", 0, 1, clocked(0.02, 3.0e9, 0.08, 3.5e9), {}, {}, {}, 4e9,
+         {{"SSE_cycles_per_element", 0.6}, {"NON_cycles_per_element", 2.8}, {"SSE_cycles_per_block", 2.4},
+          {"NON_cycles_per_step", 5.6}, {"speedup_cycles", 2.8 / 0.6}},
+         {}},
+        // No clock measured: the run's estimate, for both phases.
+        {"estimate", &ROW_KIND, "ADDPD", 0, 1, {0.025, 0.1}, {}, {}, {}, 4e9,
+         {{"SSE_hz", 4e9}, {"NON_hz", 4e9}, {"SSE_cycles_per_element", 1.0}, {"NON_cycles_per_element", 4.0},
+          {"SSE_cycles_per_block", 2.0}, {"NON_cycles_per_step", 4.0}, {"speedup", 4.0}, {"speedup_cycles", 4.0}},
+         {}},
+        {"no clock", &ROW_KIND, "ADDPS", 0, 1, {0.025, 0.1}, {}, {}, {}, 0.0, {{"speedup", 4.0}},
+         {"SSE_hz", "NON_hz", "SSE_cycles_per_element", "NON_cycles_per_element", "SSE_cycles_per_block",
+          "speedup_cycles"}},
+        // A form at 0.25 cycles per element (2 per block of 8) beside the 128-bit
+        // phase at 0.6; the row's own speedups 4 in time and 5 in cycles.
+        {"256 bits", &FORM_KIND, "ADDPS", 256, 1, clocked(0.01, 2.5e9, 0.0, 0.0), clocked(0.02, 3.0e9, 0.0, 0.0), {},
+         {4.0, 5.0}, 4e9,
+         {{"packed_hz", 2.5e9}, {"packed_cycles_per_element", 0.25}, {"packed_cycles_per_block", 2.0},
+          {"over_128", 2.0}, {"over_128_cycles", 2.4}, {"speedup", 8.0}, {"speedup_cycles", 12.0}},
+         {"SSE_hz", "NON_hz", "SSE_cycles_per_element", "NON_cycles_per_element"}},
+        // The row's speedup in cycles unknown: none for the form.
+        {"512 bits", &FORM_KIND, "ADDPS", 512, 1, clocked(0.005, 2.0e9, 0.0, 0.0), clocked(0.02, 3.0e9, 0.0, 0.0), {},
+         {4.0, 0.0}, 4e9,
+         {{"packed_hz", 2.0e9}, {"packed_cycles_per_element", 0.1}, {"packed_cycles_per_block", 1.6},
+          {"over_128", 4.0}, {"over_128_cycles", 6.0}, {"speedup", 16.0}},
+         {"speedup_cycles"}},
+        // Three threads: their clocks' median and lowest; their cycles per
+        // element (packed 0.6, 0.525, 0.608; scalar 2.8, 2.72, 2.64) by their
+        // median against one thread's (0.62, 2.64), times three.
+        {"threads", &THREADED_KIND, "ADDPS", 0, 3, {0.0215, 0.0812}, clocked(0.02, 3.1e9, 0.08, 3.3e9),
+         {clocked(0.020, 3.0e9, 0.08, 3.5e9), clocked(0.021, 2.5e9, 0.08, 3.4e9), clocked(0.019, 3.2e9, 0.08, 3.3e9)},
+         {}, 4e9,
+         {{"SSE_hz", 3.0e9}, {"NON_hz", 3.4e9}, {"SSE_hz_lowest", 2.5e9}, {"NON_hz_lowest", 3.3e9},
+          {"SSE_scaling_cycles", 3.1}, {"NON_scaling_cycles", 3 * 2.64 / 2.72}, {"SSE_scaling", 3 * 0.02 / 0.0215},
+          {"speedup", 0.0812 / 0.0215}},
+         {"SSE_cycles_per_element", "SSE_cycles_per_block", "speedup_cycles"}},
+    };
+    for (const ClockedCountersCase& c : cases) {
+        const RowEntry& row = row_named(c.row);
+        const std::vector<WorkingSet> sets = working_sets(row, THIS_MACHINE);
+        for (const WorkingSet& set : {sets.at(0), sets.back()}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(set.element_count) + " elements");
+            // A form's phase compared with is the 128-bit packed phase beside it.
+            const Measurement measurement{&row,
+                                          c.bits == 0 ? nullptr : form_of(c.row, c.bits),
+                                          set,
+                                          c.threads,
+                                          c.phases,
+                                          c.bits == 0 ? c.reference : PhaseDurations{},
+                                          c.core_hz,
+                                          c.each_thread,
+                                          c.row_speedups,
+                                          c.bits == 0 ? PhaseDurations{} : c.reference};
+            const Counted counted = count(*c.kind, measurement);
+            for (const auto& [name, value] : c.expected) {
+                ASSERT_EQ(counted.counters.count(name), 1u) << name;
+                EXPECT_NEAR(counted.counters.at(name), value, 1e-12 * value) << name;
+            }
+            for (const std::string& name : c.absent) {
+                EXPECT_EQ(counted.counters.count(name), 0u) << name;
+            }
+            // The run keeps each phase's rate with the clock it reports.
+            for (const PhaseRate& kept : counted.rates) {
+                const std::string hz = c.bits != 0 ? "packed_hz" : kept.phase == std::string("packed") ? "SSE_hz" : "NON_hz";
+                EXPECT_EQ(kept.hz, counted.counters.count(hz) == 1 ? counted.counters.at(hz).value : 0.0) << hz;
+            }
+        }
     }
 }
 
@@ -595,9 +729,9 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
     split.modes.high_count = 4;
     split.modes.changes = 4;
     const std::vector<Split> splits = {split};
-    const std::string document = output_document(facts, splits, {}, SIGTERM);
+    const std::string document = output_document(facts, splits, {2.8e9, 3.3e9, 40}, {}, SIGTERM);
     const std::string expected[] = {
-        "\"simdspeed\": {\n    \"schema\": 3,\n    \"program\": {\"version\": ",
+        "\"simdspeed\": {\n    \"schema\": 4,\n    \"program\": {\"version\": ",
         R"({"level": "L1d", "bytes": 32768, "reported": true})",
         R"({"level": "L2", "bytes": 262144, "reported": false})",
         R"({"bits": 128, "offered": true, "extensions": ["SSE", "SSE2", "SSE3"], "missing": []})",
@@ -609,7 +743,7 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
         R"({"row": "HADDPS", "bits": 512, "why": "no 512-bit form"})",
         R"({"row": "ADDPS", "elements": 2000, "passes": 50000, "bytes": 16000, "level": "L1d"})",
         R"("clock": {"hz": 3000000000, "median_hz": 3000000000, "best_hz": 3100000000, "lowest_hz": 2900000000, )"
-        R"("chains": 21})",
+        R"("chains": 21, "phases_lowest_hz": 2800000000, "phases_highest_hz": 3300000000, "phases_clocked": 40})",
         R"("cores": {"allowed": [2, 5, 7], "used": [2, 5], "threads": [1, 2]})",
         R"("pages": {"huge_pages": false, "page_bytes": 4096})",
         R"("chosen": {"sizes": ["L1d", "report"], "widths": [512], "quick": true})",
@@ -622,19 +756,19 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
     }
     // A width offered in part says what it lacks, and why, beside its offer.
     facts.support = said({E::avx, E::avx2, E::avx512f}, {E::avx, E::avx2, E::avx512f, E::avx512bw, E::avx512dq});
-    EXPECT_NE(output_document(facts, {}, {}, 0)
+    EXPECT_NE(output_document(facts, {}, {}, {}, 0)
                   .find(R"({"bits": 512, "offered": true, "extensions": ["AVX-512F"], "missing": ["AVX-512BW", )"
                         R"("AVX-512DQ"], "missing_why": "the processor reports no AVX-512BW or AVX-512DQ"})"),
               std::string::npos);
-    EXPECT_EQ(output_document(facts, {}, {}, 0).find("\"partial\""), std::string::npos);
+    EXPECT_EQ(output_document(facts, {}, {}, {}, 0).find("\"partial\""), std::string::npos);
     // Where no width was named: every width, offered here or not.
     facts.chosen = {};
-    EXPECT_NE(output_document(facts, {}, {}, 0)
+    EXPECT_NE(output_document(facts, {}, {}, {}, 0)
                   .find(R"("chosen": {"sizes": ["L1d", "L2", "report", "L3", "memory"], "widths": [128, 256, 512], )"
                         R"("quick": false})"),
               std::string::npos);
     facts.subnormals = Subnormals::flush;
-    EXPECT_NE(output_document(facts, {}, {}, 0).find(",\n    \"subnormals\": \"flush\",\n"), std::string::npos);
+    EXPECT_NE(output_document(facts, {}, {}, {}, 0).find(",\n    \"subnormals\": \"flush\",\n"), std::string::npos);
 }
 
 TEST(OutputDocument, StringsAreQuotedAndEscaped) {
@@ -919,6 +1053,40 @@ TEST(SimdspeedStats, AWideFormsJsonRunHasItsCountersAndTheContextSaysWhatIsOffer
     EXPECT_EQ(repetitions, 2);
 }
 
+// A wider form's speedups are its over_128 times the row's own median speedup
+// at that size, in time and in cycles, repetition by repetition and so for the
+// medians: on a real short run of two rows and their 256-bit forms.
+TEST(SimdspeedStats, AWideFormsSpeedupIsItsOver128TimesTheRowsMedianSpeedup) {
+    const std::string why = why_width_not_offered(256, detect_extension_support());
+    if (!why.empty()) {
+        GTEST_SKIP() << "256-bit forms are not offered here: " << why;
+    }
+    const std::vector<Entry> entries = json_entries(
+        "--benchmark_filter='^(ADDPS|DIVPS)/(bits:256/)?elements:2000/' --benchmark_repetitions=3");
+    for (const char* row : {"ADDPS", "DIVPS"}) {
+        SCOPED_TRACE(row);
+        const std::string own = std::string(row) + "/elements:2000/iterations:1/manual_time";
+        const std::string wide = std::string(row) + "/bits:256/elements:2000/iterations:1/manual_time";
+        const auto median = std::find_if(entries.begin(), entries.end(),
+                                         [&](const Entry& e) { return e.text.at("name") == own + "_median"; });
+        ASSERT_NE(median, entries.end());
+        int compared = 0;
+        for (const Entry& entry : entries) {
+            const std::string& name = entry.text.at("name");
+            if (name != wide && name != wide + "_median") {
+                continue;
+            }
+            ++compared;
+            for (const auto& [speedup, over_128] : {std::pair{"speedup", "over_128"},
+                                                    std::pair{"speedup_cycles", "over_128_cycles"}}) {
+                const double product = entry.number.at(over_128) * median->number.at(speedup);
+                EXPECT_NEAR(entry.number.at(speedup), product, 1e-12 * product) << name << ": " << speedup;
+            }
+        }
+        EXPECT_EQ(compared, 4) << "three repetitions and their median";
+    }
+}
+
 TEST(SimdspeedStats, RepeatsTenTimesByDefault) {
     int repetitions = 0;
     for (const Entry& entry : json_entries("--benchmark_filter=^PSADBW/elements:100000/")) {
@@ -1188,6 +1356,67 @@ TEST(SimdspeedStats, AFlushedRunSaysSoInEveryNameInItsObjectAndOnTheConsole) {
               0u)
         << console;
     EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
+}
+
+// Each thread's clocks, scripted: the first measurement is the row's own (one
+// thread, 3.1 GHz packed, 3.3 GHz scalar), the next three the threads', in any
+// order. Each phase: 20 ms packed and 80 ms scalar of passes, and 1 ms and 4 ms
+// of chains between them.
+std::atomic<int> clocked_measurements{0};
+PhaseDurations clocked_thread_measure(const RowEntry&, const Workload& workload) {
+    static const double packed_hz[] = {3.1e9, 3.0e9, 2.5e9, 3.2e9};
+    static const double scalar_hz[] = {3.3e9, 3.5e9, 3.4e9, 3.3e9};
+    const int n = clocked_measurements++ % 4;
+    PhaseDurations phases{0.020, 0.080};
+    open_gate(workload.gate);
+    phases.simd_clock = {0.020 * packed_hz[n], 0.001, 10};
+    open_gate(workload.gate);
+    phases.scalar_clock = {0.080 * scalar_hz[n], 0.004, 40};
+    return phases;
+}
+
+// The threads' median and lowest clocks and their scaling in cycles, from the
+// clocks each thread measured; the aggregate spans the chains.
+TEST(RowBenchmarks, ThreadedBenchmarksCarryTheThreadsClocksAndTheirScalingInCycles) {
+    const std::vector<int> cores = allowed_cores();
+    if (cores.size() < 3) {
+        GTEST_SKIP() << "this process may run on fewer than three cores";
+    }
+    initialize_library("--benchmark_filter=^ADDPS/elements:2000/");
+    clocked_measurements = 0;
+    RowBenchmarkOptions options;
+    options.core_hz = FAKE_CORE_HZ;
+    options.measure = clocked_thread_measure;
+    options.thread_counts = {1, 3};
+    options.cores = {cores[0], cores[1], cores[2]};
+    RunRecord record;
+    register_row_benchmarks({true, false, false}, THIS_MACHINE, options, record);
+    const auto runs = run_and_clear(true);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(clocked_measurements, 4);
+    const auto& counters = runs[1].counters;
+    EXPECT_EQ(runs[1].benchmark_name(), "ADDPS/elements:2000/threads:3/iterations:1/manual_time");
+    // Cycles per element: packed 0.62 alone, 0.6, 0.5 and 0.64 on the threads;
+    // scalar 2.64 alone, 2.8, 2.72 and 2.64.
+    const std::pair<const char*, double> expected[] = {
+        {"SSE_hz", 3.0e9},           {"NON_hz", 3.4e9},
+        {"SSE_hz_lowest", 2.5e9},    {"NON_hz_lowest", 3.3e9},
+        {"SSE_scaling_cycles", 3.1}, {"NON_scaling_cycles", 3 * 2.64 / 2.72},
+    };
+    for (const auto& [name, value] : expected) {
+        ASSERT_EQ(counters.count(name), 1u) << name;
+        EXPECT_NEAR(counters.at(name), value, 1e-12 * value) << name;
+    }
+    // From the common start to the last end, chains and all: at least 21 ms
+    // and 84 ms, the span of one thread's phase.
+    EXPECT_LE(counters.at("SSE"), 3e8 / 0.021 * (1 + 1e-12));
+    EXPECT_LE(counters.at("NON"), 3e8 / 0.084 * (1 + 1e-12));
+    EXPECT_LE(counters.at("SSE_scaling"), 3.0 * (1 + 1e-12));
+    EXPECT_GT(counters.at("SSE_scaling"), 2.0);
+    // The run's phases' clocks: the row's two and the threads' six.
+    EXPECT_EQ(record.clocks().phases, 8u);
+    EXPECT_DOUBLE_EQ(record.clocks().lowest_hz, 2.5e9);
+    EXPECT_DOUBLE_EQ(record.clocks().highest_hz, 3.5e9);
 }
 
 // A request that cannot be run is refused before anything is measured: one line
@@ -1711,15 +1940,18 @@ TEST(SimdspeedStats, AWiderFormOnThreadsCountsItsPhasesAgainstTheFormAloneAndThe
         ASSERT_EQ(kept.size(), 3u);
         const std::string form = "ADDPS/bits:512/";
         const double form_alone = median_of_counter(name.substr(0, name.size() - 10), "packed");  // "/threads:2"
-        const double row_scalar = median_of_counter("ADDPS/" + name.substr(form.size()), "NON");
+        // The row's own speedup on as many threads, each repetition's two phases side by side.
+        const double row_speedup = median_of_counter("ADDPS/" + name.substr(form.size()), "speedup");
         for (const Entry* entry : kept) {
             ++threaded;
             const double packed = entry->number.at("packed");
             // Its manual time is the wide phase and the 128-bit phase beside it.
             const double wide_ms = 2e8 / packed * 1e3;
             EXPECT_NEAR(entry->number.at("real_time"), wide_ms * (1.0 + entry->number.at("over_128")), 1e-6 * wide_ms);
-            EXPECT_NEAR(entry->number.at("packed_scaling") * form_alone, packed, 1e-6 * packed);
-            EXPECT_NEAR(entry->number.at("speedup") * row_scalar, packed, 1e-6 * packed);
+            // The threads' span holds their clocks' chains, and so does the one
+            // thread's phase it is over (some 1% of a phase), which its rate leaves out.
+            EXPECT_NEAR(entry->number.at("packed_scaling") * form_alone, packed, 0.02 * packed);
+            EXPECT_NEAR(entry->number.at("speedup"), entry->number.at("over_128") * row_speedup, 1e-9 * row_speedup);
             EXPECT_NEAR(entry->number.at("packed_bytes_per_second") / packed, 12.0, 1e-9);
             EXPECT_EQ(entry->number.at("cores"), 2.0);
         }
