@@ -18,6 +18,7 @@
 #include "driver/report_sequence.h"
 #include "harness/aligned_buffer.h"
 #include "harness/high_resolution_timer.h"
+#include "harness/huge_page_grant.h"
 #include "kernels/sse/arithmetic.h"
 
 namespace simdspeed {
@@ -272,6 +273,69 @@ TEST(AlignedBuffer, BlocksOfHugePagesSizeAndMoreAskForThemAndSayWhatTheyGot) {
         }
     }
     AlignedBuffer::use_huge_pages(false);
+}
+
+// What the kernel's scans say of a request of two huge pages, and what the
+// request counts as: granted only where every byte of it is on huge pages, and
+// unknown where the kernel does not say of every byte.
+struct ScanAnswer {
+    int found;  // regions, or -1: refused
+    std::uint64_t walk_end;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> huge;  // [start, end) regions
+};
+
+struct GrantCase {
+    const char* name;
+    std::vector<ScanAnswer> answers;
+    HugePageGrant grant;
+};
+
+TEST(AlignedBuffer, CountsARequestGrantedOnlyWhereTheKernelSaysAllOfItIsOnHugePages) {
+    constexpr std::uint64_t HUGE = AlignedBuffer::HUGE_PAGE_BYTES;
+    constexpr std::uint64_t START = 0x7f0000000000;  // a request of two huge pages
+    constexpr std::uint64_t MIDDLE = START + HUGE;
+    constexpr std::uint64_t END = START + 2 * HUGE;
+    const GrantCase cases[] = {
+        {"AllInOneScan", {{1, END, {{START, END}}}}, HugePageGrant::all},
+        {"AllInTwoScans", {{1, MIDDLE, {{START, MIDDLE}}}, {1, END, {{MIDDLE, END}}}}, HugePageGrant::all},
+        {"AllAsTwoRegions", {{2, END, {{START, MIDDLE}, {MIDDLE, END}}}}, HugePageGrant::all},
+        {"TheFirstHalf", {{1, END, {{START, MIDDLE}}}}, HugePageGrant::not_all},
+        {"TheSecondHalf", {{1, END, {{MIDDLE, END}}}}, HugePageGrant::not_all},
+        {"AllButOneSmallPage", {{1, END, {{START, END - AlignedBuffer::PAGE_BYTES}}}}, HugePageGrant::not_all},
+        {"TheFirstHalfThenNothing", {{1, MIDDLE, {{START, MIDDLE}}}, {0, END, {}}}, HugePageGrant::not_all},
+        {"None", {{0, END, {}}}, HugePageGrant::not_all},
+        {"Refused", {{-1, 0, {}}}, HugePageGrant::unknown},
+        {"NoFurther", {{0, START, {}}}, HugePageGrant::unknown},
+        {"TheFirstHalfThenRefused", {{1, MIDDLE, {{START, MIDDLE}}}, {-1, 0, {}}}, HugePageGrant::unknown},
+        {"TheFirstHalfThenNoFurther", {{1, MIDDLE, {{START, MIDDLE}}}, {0, MIDDLE, {}}}, HugePageGrant::unknown},
+        {"NoneOfTheFirstHalfThenRefused", {{0, MIDDLE, {}}, {-1, 0, {}}}, HugePageGrant::not_all},
+    };
+    for (const GrantCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t asked = 0;
+        std::uint64_t from_expected = START;
+        const HugePageGrant grant = huge_page_grant(
+            START, 2 * HUGE,
+            [&](std::uint64_t from, std::uint64_t end, PageRegion* regions, std::size_t capacity,
+                std::uint64_t& walk_end) {
+                EXPECT_EQ(from, from_expected) << "each scan from where the last stopped";
+                EXPECT_EQ(end, END);
+                if (asked == c.answers.size()) {
+                    ADD_FAILURE() << "a scan more than the kernel was scripted to answer";
+                    return -1;
+                }
+                const ScanAnswer& answer = c.answers[asked++];
+                EXPECT_LE(answer.huge.size(), capacity);
+                for (std::size_t r = 0; r < answer.huge.size(); ++r) {
+                    regions[r] = {answer.huge[r].first, answer.huge[r].second, 0};
+                }
+                walk_end = answer.walk_end;
+                from_expected = answer.walk_end;
+                return answer.found;
+            });
+        EXPECT_EQ(grant, c.grant);
+        EXPECT_EQ(asked, c.answers.size()) << "every scripted answer asked for";
+    }
 }
 
 #ifdef SIMDSPEED_SANITIZE
