@@ -17,6 +17,7 @@
 
 #include "driver/report_sequence.h"
 #include "harness/aligned_buffer.h"
+#include "harness/clocked_skeleton.h"
 #include "harness/high_resolution_timer.h"
 #include "harness/huge_page_grant.h"
 #include "kernels/sse/arithmetic.h"
@@ -141,29 +142,65 @@ TEST_F(KernelSkeleton, EachPhaseMakesItsPassCountOfPassesOverEveryBlockOrElement
 }
 
 // The caller's gate runs before each timed phase, once the phase's buffers are
-// filled and before its first step: outside both timed intervals.
+// filled and before its first step: outside both timed intervals. So in every
+// skeleton: the report's, the packed phase alone, and simdspeed-stats' clocked
+// ones, whose gates are the barrier of a row on threads.
 struct GateRecord {
     std::vector<std::pair<int, int>> steps_at_gate;  // packed and scalar steps made by then
     std::vector<std::size_t> buffers_at_gate;
 };
 
+struct GateCase {
+    const char* skeleton;
+    void (*run)(const Workload& workload);
+    std::vector<std::pair<int, int>> steps_at_gate;
+    int scalar_steps;
+};
+
 TEST_F(KernelSkeleton, TheGateRunsBeforeEachTimedPhaseWithItsBuffersFilled) {
-    CountingRow::packed_steps = 0;
-    CountingRow::scalar_steps = 0;
-    GateRecord record;
-    PhaseGate gate;
-    gate.context = &record;
-    gate.before_phase = [](void* context) {
-        auto& seen = *static_cast<GateRecord*>(context);
-        seen.steps_at_gate.emplace_back(CountingRow::packed_steps, CountingRow::scalar_steps);
-        seen.buffers_at_gate.push_back(RecordingAllocator::obtained.size() - RecordingAllocator::released.size());
+    const GateCase cases[] = {
+        {"run_kernel",
+         [](const Workload& w) {
+             double simd_seconds = -1.0;
+             double scalar_seconds = -1.0;
+             run_kernel<CountingRow, RecordingAllocator>(w.element_count, w.pass_count, simd_seconds, scalar_seconds,
+                                                         w.gate);
+         },
+         {{0, 0}, {3 * 2, 0}}, 3 * 8},
+        {"run_packed_kernel",
+         [](const Workload& w) {
+             double simd_seconds = -1.0;
+             run_packed_kernel<CountingRow, RecordingAllocator>(w.element_count, w.pass_count, simd_seconds, w.gate);
+         },
+         {{0, 0}}, 0},
+        {"run_clocked_kernel", [](const Workload& w) { run_clocked_kernel<CountingRow, RecordingAllocator>(w); },
+         {{0, 0}, {3 * 2, 0}}, 3 * 8},
+        {"run_clocked_packed_kernel",
+         [](const Workload& w) { run_clocked_packed_kernel<CountingRow, RecordingAllocator>(w); }, {{0, 0}}, 0},
     };
-    double simd_seconds = -1.0;
-    double scalar_seconds = -1.0;
-    run_kernel<CountingRow, RecordingAllocator>(8, 3, simd_seconds, scalar_seconds, gate);
-    EXPECT_EQ(record.steps_at_gate, (std::vector<std::pair<int, int>>{{0, 0}, {3 * 2, 0}}));
-    EXPECT_EQ(record.buffers_at_gate, (std::vector<std::size_t>{1, 1})) << "the buffer is held at both";
-    EXPECT_EQ(CountingRow::scalar_steps, 3 * 8);
+    for (const GateCase& c : cases) {
+        SCOPED_TRACE(c.skeleton);
+        CountingRow::packed_steps = 0;
+        CountingRow::scalar_steps = 0;
+        RecordingAllocator::obtained.clear();
+        RecordingAllocator::released.clear();
+        GateRecord record;
+        Workload workload;
+        workload.element_count = 8;
+        workload.pass_count = 3;
+        workload.gate.context = &record;
+        workload.gate.before_phase = [](void* context) {
+            auto& seen = *static_cast<GateRecord*>(context);
+            seen.steps_at_gate.emplace_back(CountingRow::packed_steps, CountingRow::scalar_steps);
+            seen.buffers_at_gate.push_back(RecordingAllocator::obtained.size() - RecordingAllocator::released.size());
+        };
+        c.run(workload);
+        EXPECT_EQ(record.steps_at_gate, c.steps_at_gate);
+        EXPECT_EQ(record.buffers_at_gate, std::vector<std::size_t>(c.steps_at_gate.size(), 1))
+            << "the buffer is held at every gate";
+        EXPECT_EQ(CountingRow::packed_steps, 3 * 2);
+        EXPECT_EQ(CountingRow::scalar_steps, c.scalar_steps);
+    }
 }
 
 TEST(FillBuffers, PutsTheFirstBlockIntoAThenTheSecondIntoB) {
