@@ -38,10 +38,11 @@ struct FailedWriteCase {
     std::vector<std::string> says;  // in the one line that says what failed; TARGET stands for the results file
 };
 
-// The benchmarks: two rows at two sizes each, or, for an interrupted run, a
-// row at every size, repeated for long enough to be interrupted while it runs.
+// The benchmarks: two rows at two sizes each, or, for an interrupted run, two
+// rows at every size and width, interrupted once it has measured some of them
+// and long before it has measured all.
 const std::string SHORT_RUN = "--benchmark_filter='^(ADDPS|PSADBW)/elements:(2000|100000)/' --benchmark_repetitions=1";
-const std::string INTERRUPTED_ROW = "--benchmark_filter=^PSADBW/ --benchmark_repetitions=40";
+const std::string INTERRUPTED_RUN = "--benchmark_filter='^(PSADBW|ADDPS)/' --benchmark_repetitions=5";
 
 std::string stats_command(const std::string& arguments) {
     return test::shell_quoted(SIMDSPEED_STATS) + " " + arguments;
@@ -114,7 +115,7 @@ TEST_P(FailedWrite, FailsTheRunInOneLineAndLeavesTheEarlierFileAsItWasWithNothin
     const std::string name = std::string("rows.") + c.format;
     const std::string target = directory + "/" + name;
     const std::string state = scratch.file("state");
-    std::string program = stats_command((c.interrupted ? INTERRUPTED_ROW : SHORT_RUN) +
+    std::string program = stats_command((c.interrupted ? INTERRUPTED_RUN : SHORT_RUN) +
                                         " --benchmark_format=json --benchmark_out_format=" + c.format +
                                         " --benchmark_out=" + test::shell_quoted(target));
     if (c.limit != Limit::file_system) {
