@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "harness/huge_page_grant.h"
+
 #ifdef _WIN32
 #include <malloc.h>
 #endif
@@ -137,11 +139,6 @@ void* map_huge(std::size_t request) {
 // The kernel's PAGEMAP_SCAN query (Linux 6.7), declared here as the kernel
 // defines it, since older system headers lack it: the ranges of [start, end)
 // mapped with huge pages.
-struct PageRegion {
-    std::uint64_t start;
-    std::uint64_t end;
-    std::uint64_t categories;
-};
 struct PageScan {
     std::uint64_t size;
     std::uint64_t flags;
@@ -159,43 +156,30 @@ struct PageScan {
 constexpr unsigned long PAGEMAP_SCAN_REQUEST = _IOWR('f', 16, PageScan);
 constexpr std::uint64_t PAGE_IS_HUGE = std::uint64_t{1} << 6;
 
-enum class Granted { all, not_all, unknown };
-
-// Whether every byte of the request is mapped with huge pages.
-Granted huge_pages_granted(std::uintptr_t start, std::size_t bytes) {
+// Whether every byte of the request is mapped with huge pages, as the kernel says.
+HugePageGrant huge_pages_granted(std::uintptr_t start, std::size_t bytes) {
     const int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
     if (pagemap < 0) {
-        return Granted::unknown;
+        return HugePageGrant::unknown;
     }
-    std::uint64_t huge = 0;
-    std::uint64_t from = start;
-    const std::uint64_t end = start + bytes;
-    Granted granted = Granted::unknown;
-    PageRegion regions[16];
-    while (from < end) {
-        PageScan scan{};
-        scan.size = sizeof(scan);
-        scan.start = from;
-        scan.end = end;
-        scan.vec = reinterpret_cast<std::uintptr_t>(regions);
-        scan.vec_len = sizeof(regions) / sizeof(regions[0]);
-        scan.category_mask = PAGE_IS_HUGE;
-        scan.return_mask = PAGE_IS_HUGE;
-        const int found = ioctl(pagemap, PAGEMAP_SCAN_REQUEST, &scan);
-        if (found < 0 || scan.walk_end <= from) {
-            break;
-        }
-        for (int region = 0; region < found; ++region) {
-            huge += regions[region].end - regions[region].start;
-        }
-        from = scan.walk_end;
-        granted = Granted::not_all;
-    }
+    const HugePageGrant granted =
+        huge_page_grant(start, bytes,
+                        [pagemap](std::uint64_t from, std::uint64_t end, PageRegion* regions, std::size_t capacity,
+                                  std::uint64_t& walk_end) {
+                            PageScan scan{};
+                            scan.size = sizeof(scan);
+                            scan.start = from;
+                            scan.end = end;
+                            scan.vec = reinterpret_cast<std::uintptr_t>(regions);
+                            scan.vec_len = capacity;
+                            scan.category_mask = PAGE_IS_HUGE;
+                            scan.return_mask = PAGE_IS_HUGE;
+                            const int found = ioctl(pagemap, PAGEMAP_SCAN_REQUEST, &scan);
+                            walk_end = scan.walk_end;
+                            return found;
+                        });
     close(pagemap);
-    if (granted == Granted::unknown) {
-        return granted;
-    }
-    return huge == bytes ? Granted::all : Granted::not_all;
+    return granted;
 }
 
 #endif
@@ -256,13 +240,13 @@ void AlignedBuffer::release(void* block) {
     if (request != 0) {
         huge_asked.fetch_add(1);
         switch (huge_pages_granted(pages, request)) {
-            case Granted::all:
+            case HugePageGrant::all:
                 huge_granted.fetch_add(1);
                 break;
-            case Granted::unknown:
+            case HugePageGrant::unknown:
                 huge_unknown.fetch_add(1);
                 break;
-            case Granted::not_all:
+            case HugePageGrant::not_all:
                 break;
         }
         // The whole request is the next one's, whatever its offset.

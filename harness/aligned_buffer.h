@@ -45,7 +45,7 @@ struct AlignedBuffer {
     // The blocks released so far that asked for huge pages, those whose every
     // huge page the kernel granted, and those that could not be checked (a
     // kernel before 6.7 cannot say). A block the kernel granted only part of
-    // counts as not granted.
+    // counts as not granted (harness/huge_page_grant.h).
     struct HugePageCounts {
         std::uint64_t asked = 0;
         std::uint64_t granted = 0;

@@ -17,7 +17,9 @@
 
 #include "driver/report_sequence.h"
 #include "harness/aligned_buffer.h"
+#include "harness/clocked_skeleton.h"
 #include "harness/high_resolution_timer.h"
+#include "harness/huge_page_grant.h"
 #include "kernels/sse/arithmetic.h"
 
 namespace simdspeed {
@@ -140,29 +142,65 @@ TEST_F(KernelSkeleton, EachPhaseMakesItsPassCountOfPassesOverEveryBlockOrElement
 }
 
 // The caller's gate runs before each timed phase, once the phase's buffers are
-// filled and before its first step: outside both timed intervals.
+// filled and before its first step: outside both timed intervals. So in every
+// skeleton: the report's, the packed phase alone, and simdspeed-stats' clocked
+// ones, whose gates are the barrier of a row on threads.
 struct GateRecord {
     std::vector<std::pair<int, int>> steps_at_gate;  // packed and scalar steps made by then
     std::vector<std::size_t> buffers_at_gate;
 };
 
+struct GateCase {
+    const char* skeleton;
+    void (*run)(const Workload& workload);
+    std::vector<std::pair<int, int>> steps_at_gate;
+    int scalar_steps;
+};
+
 TEST_F(KernelSkeleton, TheGateRunsBeforeEachTimedPhaseWithItsBuffersFilled) {
-    CountingRow::packed_steps = 0;
-    CountingRow::scalar_steps = 0;
-    GateRecord record;
-    PhaseGate gate;
-    gate.context = &record;
-    gate.before_phase = [](void* context) {
-        auto& seen = *static_cast<GateRecord*>(context);
-        seen.steps_at_gate.emplace_back(CountingRow::packed_steps, CountingRow::scalar_steps);
-        seen.buffers_at_gate.push_back(RecordingAllocator::obtained.size() - RecordingAllocator::released.size());
+    const GateCase cases[] = {
+        {"run_kernel",
+         [](const Workload& w) {
+             double simd_seconds = -1.0;
+             double scalar_seconds = -1.0;
+             run_kernel<CountingRow, RecordingAllocator>(w.element_count, w.pass_count, simd_seconds, scalar_seconds,
+                                                         w.gate);
+         },
+         {{0, 0}, {3 * 2, 0}}, 3 * 8},
+        {"run_packed_kernel",
+         [](const Workload& w) {
+             double simd_seconds = -1.0;
+             run_packed_kernel<CountingRow, RecordingAllocator>(w.element_count, w.pass_count, simd_seconds, w.gate);
+         },
+         {{0, 0}}, 0},
+        {"run_clocked_kernel", [](const Workload& w) { run_clocked_kernel<CountingRow, RecordingAllocator>(w); },
+         {{0, 0}, {3 * 2, 0}}, 3 * 8},
+        {"run_clocked_packed_kernel",
+         [](const Workload& w) { run_clocked_packed_kernel<CountingRow, RecordingAllocator>(w); }, {{0, 0}}, 0},
     };
-    double simd_seconds = -1.0;
-    double scalar_seconds = -1.0;
-    run_kernel<CountingRow, RecordingAllocator>(8, 3, simd_seconds, scalar_seconds, gate);
-    EXPECT_EQ(record.steps_at_gate, (std::vector<std::pair<int, int>>{{0, 0}, {3 * 2, 0}}));
-    EXPECT_EQ(record.buffers_at_gate, (std::vector<std::size_t>{1, 1})) << "the buffer is held at both";
-    EXPECT_EQ(CountingRow::scalar_steps, 3 * 8);
+    for (const GateCase& c : cases) {
+        SCOPED_TRACE(c.skeleton);
+        CountingRow::packed_steps = 0;
+        CountingRow::scalar_steps = 0;
+        RecordingAllocator::obtained.clear();
+        RecordingAllocator::released.clear();
+        GateRecord record;
+        Workload workload;
+        workload.element_count = 8;
+        workload.pass_count = 3;
+        workload.gate.context = &record;
+        workload.gate.before_phase = [](void* context) {
+            auto& seen = *static_cast<GateRecord*>(context);
+            seen.steps_at_gate.emplace_back(CountingRow::packed_steps, CountingRow::scalar_steps);
+            seen.buffers_at_gate.push_back(RecordingAllocator::obtained.size() - RecordingAllocator::released.size());
+        };
+        c.run(workload);
+        EXPECT_EQ(record.steps_at_gate, c.steps_at_gate);
+        EXPECT_EQ(record.buffers_at_gate, std::vector<std::size_t>(c.steps_at_gate.size(), 1))
+            << "the buffer is held at every gate";
+        EXPECT_EQ(CountingRow::packed_steps, 3 * 2);
+        EXPECT_EQ(CountingRow::scalar_steps, c.scalar_steps);
+    }
 }
 
 TEST(FillBuffers, PutsTheFirstBlockIntoAThenTheSecondIntoB) {
@@ -272,6 +310,69 @@ TEST(AlignedBuffer, BlocksOfHugePagesSizeAndMoreAskForThemAndSayWhatTheyGot) {
         }
     }
     AlignedBuffer::use_huge_pages(false);
+}
+
+// What the kernel's scans say of a request of two huge pages, and what the
+// request counts as: granted only where every byte of it is on huge pages, and
+// unknown where the kernel does not say of every byte.
+struct ScanAnswer {
+    int found;  // regions, or -1: refused
+    std::uint64_t walk_end;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> huge;  // [start, end) regions
+};
+
+struct GrantCase {
+    const char* name;
+    std::vector<ScanAnswer> answers;
+    HugePageGrant grant;
+};
+
+TEST(AlignedBuffer, CountsARequestGrantedOnlyWhereTheKernelSaysAllOfItIsOnHugePages) {
+    constexpr std::uint64_t HUGE = AlignedBuffer::HUGE_PAGE_BYTES;
+    constexpr std::uint64_t START = 0x7f0000000000;  // a request of two huge pages
+    constexpr std::uint64_t MIDDLE = START + HUGE;
+    constexpr std::uint64_t END = START + 2 * HUGE;
+    const GrantCase cases[] = {
+        {"AllInOneScan", {{1, END, {{START, END}}}}, HugePageGrant::all},
+        {"AllInTwoScans", {{1, MIDDLE, {{START, MIDDLE}}}, {1, END, {{MIDDLE, END}}}}, HugePageGrant::all},
+        {"AllAsTwoRegions", {{2, END, {{START, MIDDLE}, {MIDDLE, END}}}}, HugePageGrant::all},
+        {"TheFirstHalf", {{1, END, {{START, MIDDLE}}}}, HugePageGrant::not_all},
+        {"TheSecondHalf", {{1, END, {{MIDDLE, END}}}}, HugePageGrant::not_all},
+        {"AllButOneSmallPage", {{1, END, {{START, END - AlignedBuffer::PAGE_BYTES}}}}, HugePageGrant::not_all},
+        {"TheFirstHalfThenNothing", {{1, MIDDLE, {{START, MIDDLE}}}, {0, END, {}}}, HugePageGrant::not_all},
+        {"None", {{0, END, {}}}, HugePageGrant::not_all},
+        {"Refused", {{-1, 0, {}}}, HugePageGrant::unknown},
+        {"NoFurther", {{0, START, {}}}, HugePageGrant::unknown},
+        {"TheFirstHalfThenRefused", {{1, MIDDLE, {{START, MIDDLE}}}, {-1, 0, {}}}, HugePageGrant::unknown},
+        {"TheFirstHalfThenNoFurther", {{1, MIDDLE, {{START, MIDDLE}}}, {0, MIDDLE, {}}}, HugePageGrant::unknown},
+        {"NoneOfTheFirstHalfThenRefused", {{0, MIDDLE, {}}, {-1, 0, {}}}, HugePageGrant::not_all},
+    };
+    for (const GrantCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t asked = 0;
+        std::uint64_t from_expected = START;
+        const HugePageGrant grant = huge_page_grant(
+            START, 2 * HUGE,
+            [&](std::uint64_t from, std::uint64_t end, PageRegion* regions, std::size_t capacity,
+                std::uint64_t& walk_end) {
+                EXPECT_EQ(from, from_expected) << "each scan from where the last stopped";
+                EXPECT_EQ(end, END);
+                if (asked == c.answers.size()) {
+                    ADD_FAILURE() << "a scan more than the kernel was scripted to answer";
+                    return -1;
+                }
+                const ScanAnswer& answer = c.answers[asked++];
+                EXPECT_LE(answer.huge.size(), capacity);
+                for (std::size_t r = 0; r < answer.huge.size(); ++r) {
+                    regions[r] = {answer.huge[r].first, answer.huge[r].second, 0};
+                }
+                walk_end = answer.walk_end;
+                from_expected = answer.walk_end;
+                return answer.found;
+            });
+        EXPECT_EQ(grant, c.grant);
+        EXPECT_EQ(asked, c.answers.size()) << "every scripted answer asked for";
+    }
 }
 
 #ifdef SIMDSPEED_SANITIZE

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "harness/aligned_buffer.h"
+#include "harness/clocked_skeleton.h"
 #include "kernels/sse/arithmetic.h"
 
 namespace simdspeed {
@@ -140,6 +142,88 @@ TEST(RunOnCores, TheBarrierMakesThePhasesOverlap) {
             EXPECT_LT(late.scalar_start, early.scalar_start + 0.030);
         }
         EXPECT_GE(early.scalar_start, early.packed_start + 0.030) << "the scalar phase follows the packed one";
+    }
+}
+
+double steady_now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A thread's gate as the test sees it from outside: the thread that is late
+// sleeps before it reaches the real gate; every thread notes when it reached
+// it and when it came back to the test next (the next gate, or the end of its
+// measurement).
+struct WatchedGate {
+    PhaseGate real;
+    bool late = false;
+    int passed = 0;
+    double arrived[2] = {0.0, 0.0};  // at the real gate, each phase
+    double next[2] = {0.0, 0.0};     // back after the phase: at the next gate (before any sleep), at the end
+};
+
+constexpr auto LATE_BY = std::chrono::milliseconds(80);
+
+void watched_gate(void* context) {
+    WatchedGate& gate = *static_cast<WatchedGate*>(context);
+    if (gate.passed == 1) {
+        gate.next[0] = steady_now();
+    }
+    if (gate.late) {
+        std::this_thread::sleep_for(LATE_BY);
+    }
+    gate.arrived[gate.passed++] = steady_now();
+    open_gate(gate.real);
+}
+
+// The row's real measurement (the clocked skeleton simdspeed-stats runs), with
+// one thread reaching each gate 80 ms after the others: the barrier holds
+// every thread until the late one arrives, each thread notes its phase's start
+// only once the gate has opened, and neither a thread's phase nor the
+// aggregate, from the common start to the last end, holds the wait: each lies
+// between the gate's opening and the moment the threads were back.
+TEST(RunOnCores, AThreadThatArrivesLateHoldsTheOthersAtTheGateAndNoPhaseTimesTheWait) {
+    const std::vector<int> cores = some_cores(4);
+    if (cores.size() < 2) {
+        GTEST_SKIP() << "this process may run on one core only";
+    }
+    std::vector<WatchedGate> gates(cores.size());
+    std::atomic<std::size_t> started{0};
+    Workload workload;
+    workload.element_count = 4096;
+    workload.pass_count = 3;
+    std::vector<ThreadPhases> phases;
+    std::string error;
+    const bool ran = run_on_cores(cores, workload, [&](const Workload& own) {
+        WatchedGate& gate = gates[started++];
+        gate.real = own.gate;
+        gate.late = &gate == &gates.back();
+        Workload watched = own;
+        watched.gate = {watched_gate, &gate};
+        const PhaseDurations durations = run_clocked_kernel<Addps>(watched);
+        gate.next[1] = steady_now();
+        return durations;
+    }, phases, error);
+    ASSERT_TRUE(ran) << error;
+    ASSERT_EQ(started, cores.size());
+    const PhaseDurations aggregate = overlapping_phases(phases);
+    for (int phase = 0; phase < 2; ++phase) {
+        SCOPED_TRACE(phase == 0 ? "packed" : "scalar");
+        double opened = 0.0;  // the last arrival: the gate opens no earlier
+        double back = 0.0;    // the last thread back after the phase
+        for (const WatchedGate& gate : gates) {
+            opened = std::max(opened, gate.arrived[phase]);
+            back = std::max(back, gate.next[phase]);
+        }
+        for (std::size_t t = 0; t < phases.size(); ++t) {
+            const double start = phase == 0 ? phases[t].packed_start : phases[t].scalar_start;
+            const double seconds = phase == 0 ? phases[t].durations.simd_seconds : phases[t].durations.scalar_seconds;
+            EXPECT_GE(start, opened) << "thread " << t << " noted its start before the gate opened";
+            EXPECT_GT(seconds, 0.0) << "thread " << t;
+            EXPECT_LE(seconds, back - opened) << "thread " << t << "'s phase holds the wait";
+        }
+        const double seconds = phase == 0 ? aggregate.simd_seconds : aggregate.scalar_seconds;
+        EXPECT_GT(seconds, 0.0);
+        EXPECT_LE(seconds, back - opened) << "the aggregate phase holds the wait";
     }
 }
 

@@ -32,10 +32,57 @@ def new_file_mode():
     return 0o666 & ~umask
 
 
+def second_name(output):
+    """A name beside output for what is there now (a hard link to it), or None where
+    it cannot have one (a directory, a file system without links)."""
+    directory = os.path.dirname(output) or "."
+    # A symbolic link is kept as itself, where the system can link one.
+    itself = {"follow_symlinks": False} if os.link in os.supports_follow_symlinks else {}
+    for _ in range(100):
+        name = os.path.join(directory, f".{os.path.basename(output)}.{os.urandom(6).hex()}.kept")
+        try:
+            os.link(output, name, **itself)
+            return name
+        except FileExistsError:
+            continue
+        except OSError:
+            return None
+    return None
+
+
+def replace_all(drawn):
+    """Puts each drawn file in its output's place. Where one cannot take it, those
+    that already have are put back as they were: what each output's place held is
+    kept under a second name until all have been replaced, and an output that was
+    not there is removed again."""
+    earlier = [(os.path.lexists(output), os.path.lexists(output) and second_name(output)) for _, output in drawn]
+    replaced = []  # (whether the output was there, its second name, the output)
+    try:
+        for (temporary, output), (existed, kept) in zip(drawn, earlier):
+            try:
+                os.replace(temporary, output)
+            except OSError as e:
+                for was_there, back, place in reversed(replaced):
+                    if back:
+                        os.replace(back, place)
+                    elif not was_there:
+                        os.unlink(place)
+                raise ChartError(f"{output}: cannot write: {e.strerror or e}")
+            replaced.append((existed, kept, output))
+    finally:
+        for _, kept in earlier:
+            if kept:
+                try:
+                    os.unlink(kept)
+                except FileNotFoundError:
+                    pass  # it has been put back
+
+
 def write_charts(figure, outputs):
     """Each chart is drawn beside its file under a temporary name, and every one takes
-    its name only once all are complete: a run that fails, or is interrupted, leaves
-    the files of an earlier run as they were and no partial file beside them."""
+    its name only once all are complete, and all take theirs or none: a run that
+    fails, or is interrupted, leaves the files of an earlier run as they were and no
+    partial file beside them."""
     drawn = []  # (temporary file, output)
     try:
         for output in outputs:
@@ -51,11 +98,7 @@ def write_charts(figure, outputs):
                     figure.savefig(f, format=kind, metadata=metadata)
             except OSError as e:
                 raise ChartError(f"{output}: cannot write: {e.strerror or e}")
-        for temporary, output in drawn:
-            try:
-                os.replace(temporary, output)
-            except OSError as e:
-                raise ChartError(f"{output}: cannot write: {e.strerror or e}")
+        replace_all(drawn)
     finally:
         for temporary, _ in drawn:
             try:
