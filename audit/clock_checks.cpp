@@ -114,25 +114,8 @@ bool is_stretch_code(const Instruction& instruction) {
     return is_pass_loop_code(instruction);
 }
 
-struct Place {
-    const Function* function;
-    std::size_t index;
-    bool operator<(const Place& other) const { return std::tie(function, index) < std::tie(other.function, other.index); }
-};
-
-bool locate(const Disassembly& program, std::uint64_t address, Place& place) {
-    const Function* function = program.containing(address);
-    if (function == nullptr) {
-        return false;
-    }
-    for (std::size_t i = 0; i < function->code.size(); ++i) {
-        if (function->code[i].address == address) {
-            place = {function, i};
-            return true;
-        }
-    }
-    return false;
-}
+using machine_code::locate;
+using machine_code::Place;
 
 // Follows every path through a clocked phase from its entry, with whether a
 // stretch is open (an odd number of counter reads so far) and whether a chain

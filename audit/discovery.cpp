@@ -41,28 +41,6 @@ bool is_counter_read(const Disassembly& program, const Instruction& instruction)
     return callee != nullptr && callee->name == now;
 }
 
-struct Place {
-    const Function* function;
-    std::size_t index;
-    bool operator<(const Place& other) const {
-        return function != other.function ? function < other.function : index < other.index;
-    }
-};
-
-bool locate(const Disassembly& program, std::uint64_t address, Place& place) {
-    const Function* function = program.containing(address);
-    if (function == nullptr) {
-        return false;
-    }
-    for (std::size_t i = 0; i < function->code.size(); ++i) {
-        if (function->code[i].address == address) {
-            place = {function, i};
-            return true;
-        }
-    }
-    return false;
-}
-
 // The code that runs in the timed intervals of a function that reads the
 // counter, found by following every path from its entry and counting the reads
 // on the way: after the first read the packed phase is timed, after the third
@@ -149,6 +127,20 @@ bool reaches(const Disassembly& program, const Place& from, const Place& to, con
 }
 
 }  // namespace
+
+bool locate(const Disassembly& program, std::uint64_t address, Place& place) {
+    const Function* function = program.containing(address);
+    if (function == nullptr) {
+        return false;
+    }
+    for (std::size_t i = 0; i < function->code.size(); ++i) {
+        if (function->code[i].address == address) {
+            place = {function, i};
+            return true;
+        }
+    }
+    return false;
+}
 
 bool is_own_code(const Function& function) {
     return function.name.find("simdspeed::") != std::string::npos || function.name == "main" ||

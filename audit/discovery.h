@@ -76,4 +76,16 @@ bool is_own_code(const Function& function);
 RowCode find_row_code(const Disassembly& program, const std::string& kernel, Findings& findings,
                       int timed_phases = 2);
 
+// An instruction's place: its function and its index in the function's code.
+struct Place {
+    const Function* function;
+    std::size_t index;
+    bool operator<(const Place& other) const {
+        return function != other.function ? function < other.function : index < other.index;
+    }
+};
+
+// The place of the instruction at `address`; false where no function holds one there.
+bool locate(const Disassembly& program, std::uint64_t address, Place& place);
+
 }  // namespace simdspeed::machine_code

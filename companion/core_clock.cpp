@@ -4,37 +4,13 @@
 #include <vector>
 
 #include "companion/median.h"
+#include "harness/dependent_chain.h"
 #include "harness/high_resolution_timer.h"
 
 namespace simdspeed {
 
-namespace {
-constexpr std::uint64_t CHAIN_LINKS = 16;  // additions per loop iteration
-}
-
 std::uint64_t dependent_additions(std::uint64_t additions) {
-    std::uint64_t value = 0;
-#if defined(__GNUC__)
-    std::uint64_t iterations = (additions + CHAIN_LINKS - 1) / CHAIN_LINKS;
-    if (iterations == 0) {
-        return value;
-    }
-    // The loop's own count and branch run beside the chain, not in it.
-    asm volatile(
-        "1:\n\t"
-        "add $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\t"
-        "add $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\t"
-        "add $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\t"
-        "add $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\t"
-        "dec %[iterations]\n\t"
-        "jnz 1b"
-        : [value] "+r"(value), [iterations] "+r"(iterations)
-        :
-        : "cc");
-#else
-    static_cast<void>(additions);
-#endif
-    return value;
+    return run_dependent_chain((additions + CHAIN_LINKS - 1) / CHAIN_LINKS);
 }
 
 CoreClock summarise_chains(std::vector<double> rates) {

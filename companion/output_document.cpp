@@ -8,13 +8,8 @@
 #include "companion/interruption.h"
 #include "companion/json_text.h"
 #include "companion/machine.h"
+#include "companion/versions.h"
 
-#ifndef SIMDSPEED_VERSION
-#define SIMDSPEED_VERSION "unknown"
-#endif
-#ifndef SIMDSPEED_BENCHMARK_VERSION
-#define SIMDSPEED_BENCHMARK_VERSION "unknown"
-#endif
 
 namespace simdspeed {
 
@@ -221,8 +216,8 @@ std::string output_document(const RunFacts& facts, const std::vector<Split>& spl
     const std::string indent = "    ";
     Members members = {
         {"schema", std::to_string(OUTPUT_SCHEMA)},
-        {"program", object({{"version", json_string(SIMDSPEED_VERSION)},
-                            {"benchmark_version", json_string(SIMDSPEED_BENCHMARK_VERSION)}})},
+        {"program", object({{"version", json_string(program_version())},
+                            {"benchmark_version", json_string(benchmark_library_version())}})},
         {"machine", machine_json()},
         {"caches", caches_json(facts.caches, indent)},
         {"widths", widths_json(facts.support, indent)},

@@ -3,12 +3,7 @@
 #include <regex>
 #include <set>
 
-#ifndef SIMDSPEED_VERSION
-#define SIMDSPEED_VERSION "unknown"
-#endif
-#ifndef SIMDSPEED_BENCHMARK_VERSION
-#define SIMDSPEED_BENCHMARK_VERSION "unknown"
-#endif
+#include "companion/versions.h"
 
 namespace simdspeed {
 
@@ -213,7 +208,7 @@ std::string stats_help() {
 }
 
 std::string stats_version() {
-    return std::string("simdspeed-stats ") + SIMDSPEED_VERSION + " (Google Benchmark " + SIMDSPEED_BENCHMARK_VERSION +
+    return std::string("simdspeed-stats ") + program_version() + " (Google Benchmark " + benchmark_library_version() +
            ")\n";
 }
 

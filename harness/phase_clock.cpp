@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "harness/dependent_chain.h"
 #include "harness/high_resolution_timer.h"
 
 namespace simdspeed {
@@ -11,7 +12,6 @@ namespace simdspeed {
 namespace {
 
 constexpr double CALIBRATION_SECONDS = 0.02;
-constexpr std::uint64_t CHAIN_LINKS = 16;  // additions per loop iteration
 
 struct Calibration {
     double ticks_per_second = 0.0;
@@ -74,21 +74,8 @@ ChainTiming time_clock_chain() {
     ChainTiming timing;
 #if defined(__GNUC__)
     const Calibration& counter = calibration();
-    std::uint64_t value = 0;
-    std::uint64_t iterations = CLOCK_CHAIN_ADDITIONS / CHAIN_LINKS;
     const std::uint64_t start = read_time_stamp_counter();
-    // The loop's own count and branch run beside the chain, not in it.
-    asm volatile(
-        "1:\n\t"
-        "add $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\t"
-        "add $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\t"
-        "add $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\t"
-        "add $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\tadd $1, %[value]\n\t"
-        "dec %[iterations]\n\t"
-        "jnz 1b"
-        : [value] "+r"(value), [iterations] "+r"(iterations)
-        :
-        : "cc");
+    const std::uint64_t value = run_dependent_chain(CLOCK_CHAIN_ADDITIONS / CHAIN_LINKS);
     const std::uint64_t stop = read_time_stamp_counter();
     const double ticks = static_cast<double>(stop - start);
     timing.seconds = ticks / counter.ticks_per_second;
