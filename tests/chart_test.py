@@ -505,7 +505,10 @@ class TableTest(unittest.TestCase):
                 shown = chart(*arguments, "--table")
                 self.assertEqual(shown.returncode, 0, shown.stderr)
                 self.assertEqual(table_title(shown), title)
-                self.assertEqual(re.split(r"\s{2,}", table_columns(shown)[0])[3:], columns)
+                # The runs' names, whatever blocks their length puts the text table in.
+                named = chart(*arguments, "--table", "--table-format", "csv")
+                self.assertEqual(named.returncode, 0, named.stderr)
+                self.assertEqual(parsed_csv(named)[0][3:-1], columns)
 
     def test_standard_output_that_cannot_be_written_is_one_line_and_status_1(self):
         reader, broken = os.pipe()
