@@ -170,7 +170,7 @@ void check_rows_instruction_set(const Function& function, const CodeExtension& c
                 "a legacy SSE instruction in " + std::string(info_of(*code).name) + " code: " + at(function, instruction));
         } else if (vex && set.kind == InstructionSet::outside) {
             add(findings, check::rows_instruction_set,
-                "a VEX or EVEX instruction not known as AVX, AVX2 or AVX-512 F, BW or DQ (audit/instruction_sets.h): " +
+                "a VEX or EVEX instruction not known as AVX, AVX2 or AVX-512 F, BW, DQ or VL (audit/instruction_sets.h): " +
                     at(function, instruction));
         }
     }

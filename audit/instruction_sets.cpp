@@ -271,12 +271,16 @@ InstructionSet instruction_set_of(const machine_code::Instruction& instruction) 
     const bool zmm = mentions_register(instruction, "%zmm");
     const bool ymm = mentions_register(instruction, "%ymm");
     const bool xmm = mentions_register(instruction, "%xmm");
-    if (std::regex_search(instruction.operands, mmx) ||
-        ((xmm || ymm) && !zmm && std::regex_search(instruction.operands, evex_only))) {
+    if (std::regex_search(instruction.operands, mmx)) {
         return sets::no;
     }
+    const bool evex_below_512 = (xmm || ymm) && !zmm && std::regex_search(instruction.operands, evex_only);
     for (const InstructionEntry& entry : instruction_table()) {
         if (entry_holds(entry, instruction.mnemonic)) {
+            if (evex_below_512) {
+                // Of an instruction with an EVEX form at 512 bits, AVX-512VL's.
+                return entry.zmm.kind == InstructionSet::in_table ? sets::avx512vl : sets::no;
+            }
             return zmm ? entry.zmm : ymm ? entry.ymm : xmm ? entry.xmm : entry.without_vector;
         }
     }

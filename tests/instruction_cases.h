@@ -2,8 +2,9 @@
 
 // Instructions as objdump writes them, each with the set that the audit's
 // table (audit/instruction_sets.h) must give it: at least one of every set,
-// the forms of one mnemonic at each width, the EVEX forms below 512 bits and
-// the MMX forms outside the table, and the instructions that only one of the
+// the forms of one mnemonic at each width, the EVEX forms below 512 bits
+// (AVX-512VL's where the mnemonic has a 512-bit form), the MMX forms outside
+// the table, and the instructions that only one of the
 // compilers emits in the programs' own code (so that every entry is used, by
 // the programs or by a case, whichever compiler built them).
 
@@ -141,7 +142,8 @@ const InstructionCase INSTRUCTION_CASES[] = {
     {"pshufb %xmm1,%xmm0", OUTSIDE},
     {"vfmadd231ps %xmm1,%xmm2,%xmm0", OUTSIDE},
     {"vhaddps %zmm1,%zmm0,%zmm0", OUTSIDE},
-    {"vaddps %xmm17,%xmm0,%xmm0", OUTSIDE},
+    {"vaddps %xmm17,%xmm0,%xmm0", in(Extension::avx512vl)},
+    {"vpsubq %ymm1,%ymm0,%ymm0{%k1}", in(Extension::avx512vl)},
     {"vmovdqa64 %ymm0,(%rdi)", OUTSIDE},
     {"vpcmpeqd %ymm1,%ymm0,%k1", OUTSIDE},
     {"paddq %mm1,%mm0", OUTSIDE},
