@@ -34,6 +34,22 @@ const BenchmarkKind THREADED_KIND = {
 
 namespace {
 
+const CompiledCounterNames COMPILED_COUNTERS = {counter::compiled_speedup, counter::packed_over_compiled,
+                                                counter::compiled_hz};
+
+}  // namespace
+
+const BenchmarkKind COMPILED_KIND = {
+    {counter::compiled_rate, nullptr, counter::compiled_cycles_per_element, nullptr},
+    {nullptr, nullptr, nullptr, nullptr},
+    nullptr,
+    nullptr,
+    counter::working_set,
+    &COMPILED_COUNTERS,
+};
+
+namespace {
+
 double per_pass(std::uint64_t element_count, std::uint64_t elements_per_unit, int pass_count) {
     return static_cast<double>((element_count + elements_per_unit - 1) / elements_per_unit) * pass_count;
 }
@@ -80,8 +96,9 @@ Counted count(const BenchmarkKind& kind, const Measurement& measurement) {
     const Phase phases[] = {
         {"packed", kind.packed, measurement.phases.simd_seconds, measurement.reference.simd_seconds,
          phase_bytes(row, elements, passes, 1),
-         measurement.form != nullptr ? phase_blocks(*measurement.form, elements, passes)
-                                     : phase_blocks(row, elements, passes),
+         kind.compiled != nullptr     ? per_pass(elements, 1, passes)
+         : measurement.form != nullptr ? phase_blocks(*measurement.form, elements, passes)
+                                       : phase_blocks(row, elements, passes),
          measurement.phases.simd_clock},
         {"scalar", kind.scalar, measurement.phases.scalar_seconds, measurement.reference.scalar_seconds,
          phase_bytes(row, elements, passes, row.scalar_buffers_written), phase_steps(row, elements, passes),
@@ -109,6 +126,17 @@ Counted count(const BenchmarkKind& kind, const Measurement& measurement) {
     }
     if (kind.speedup != nullptr) {
         counters[kind.speedup] = rate_of(phases[0].seconds, threads) / rate_of(phases[1].seconds, threads);
+    }
+    if (kind.compiled != nullptr) {
+        const double rate = rate_of(phases[0].seconds, 1.0);
+        counters[kind.compiled->speedup] = rate / rate_of(phases[0].reference_seconds, 1.0) * measurement.row_speedup;
+        if (measurement.hand_written_seconds > 0.0) {
+            counters[kind.compiled->packed_over_compiled] = rate_of(measurement.hand_written_seconds, 1.0) / rate;
+        }
+        const double hz = clock_hz(phases[0].clock, phases[0].seconds);
+        if (hz > 0.0) {
+            counters[kind.compiled->hz] = hz;
+        }
     }
     if (kind.threads != nullptr) {
         counters[kind.threads] = threads;

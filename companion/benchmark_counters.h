@@ -31,6 +31,18 @@ struct Measurement {
     PhaseDurations phases;     // the packed and the scalar phase
     PhaseDurations reference;  // the phases its rates are compared with, where its kind compares them
     double core_hz = 0.0;      // cycles per second; 0: unknown
+    // A compiled form's: the hand-written packed phase at its width, timed
+    // beside it (0: none at that width), and the row's 128-bit speedup at
+    // that size (the quotient of its reference's medians).
+    double hand_written_seconds = 0.0;
+    double row_speedup = 0.0;
+};
+
+// The counters of a compiled form beyond its phase's rate and cycles.
+struct CompiledCounterNames {
+    const char* speedup;               // its rate over the 128-bit packed rate, times the row's speedup
+    const char* packed_over_compiled;  // the hand-written packed rate at its width over its rate
+    const char* hz;                    // the clock measured during its phase
 };
 
 // The counters of one phase, by name; nullptr where a kind does not carry one.
@@ -48,6 +60,9 @@ struct BenchmarkKind {
     const char* speedup;      // the packed rate over the scalar rate
     const char* threads;      // the number of threads
     const char* working_set;  // the total bytes of one thread's buffers
+    // A compiled form's: its packed phase is the compiled phase, counted per
+    // element, and compared with the 128-bit packed phase (the reference's).
+    const CompiledCounterNames* compiled = nullptr;
 };
 
 // A row: both phases measured.
@@ -60,6 +75,10 @@ extern const BenchmarkKind PHASE_KIND;
 extern const BenchmarkKind FORM_KIND;
 // A row on threads: the aggregate phases, compared with one thread's (the reference).
 extern const BenchmarkKind THREADED_KIND;
+// A compiled form: its phase, compared with the row's 128-bit packed phase
+// (the reference's packed phase) and the hand-written packed phase at its
+// width, both measured beside it.
+extern const BenchmarkKind COMPILED_KIND;
 
 // A repetition's counters, and the rates of the phases it reports, by phase
 // ("packed", "scalar"), which the run keeps as samples.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "companion/benchmark_counters.h"
+#include "companion/compiled_rows.h"
 #include "companion/json_text.h"
 #include "companion/median.h"
 #include "companion/thread_benchmarks.h"
@@ -31,6 +33,10 @@ CacheSizes reported_cache_sizes() {
 }
 
 PhaseDurations measure_form_packed(const FormEntry& form, const Workload& workload) {
+    return form.measure.clocked(workload);
+}
+
+PhaseDurations measure_compiled(const CompiledEntry& form, const Workload& workload) {
     return form.measure.clocked(workload);
 }
 
@@ -213,6 +219,53 @@ void register_form(const RowAtSize& at, const FormEntry* form, Registration& reg
         registration);
 }
 
+// A compiled form at the row's size, timed beside the row's 128-bit packed
+// phase and, at 256 and 512 bits, the hand-written form at its width (`wide`,
+// null where there is none at that size): its speedup over scalar code is its
+// rate over the 128-bit packed rate beside it times the row's 128-bit speedup,
+// so that every quotient it reports is of phases measured side by side.
+void register_compiled(const RowAtSize& at, const CompiledEntry* form, const FormEntry* wide,
+                       Registration& registration) {
+    const RowBenchmarkOptions& options = registration.options;
+    FormPackedMeasure* const form_packed = options.form_packed;
+    RowMeasure* const row_packed = options.row_packed;
+    RowMeasure* const measure = options.measure;
+    CompiledMeasure* const compiled_packed = options.compiled_packed;
+    const double core_hz = options.core_hz;
+    struct Beside {
+        double narrow = 0.0;
+        double wide = 0.0;
+    };
+    auto beside = std::make_shared<Beside>();
+    register_benchmark(
+        compiled_name(*form) + "/elements:" + std::to_string(at.set.element_count), COMPILED_KIND,
+        [at, form, wide, form_packed, row_packed, compiled_packed, beside] {
+            // Each fills its buffers from the generator's seed: the same data.
+            const PhaseDurations compiled = compiled_packed(*form, workload_of(at.set));
+            beside->narrow = row_packed(*at.row, workload_of(at.set)).simd_seconds;
+            beside->wide = wide != nullptr ? form_packed(*wide, workload_of(at.set)).simd_seconds : 0.0;
+            return Timed({compiled.simd_seconds, 0.0, compiled.simd_clock}, beside->narrow + beside->wide);
+        },
+        [at, form, measure, core_hz, beside](const Timed& timed) {
+            const PhaseDurations row = reference_of(at, measure);
+            Measurement measurement{at.row, nullptr, at.set, 1, timed.phases, {beside->narrow, 0.0}, core_hz};
+            measurement.hand_written_seconds = form->bits == 128 ? beside->narrow : beside->wide;
+            measurement.row_speedup = row.scalar_seconds / row.simd_seconds;
+            return measurement;
+        },
+        registration);
+}
+
+// The hand-written form of the row at a width that fits the size, or null.
+const FormEntry* hand_written_at(unsigned bits, const std::vector<const FormEntry*>& forms, std::uint64_t elements) {
+    for (const FormEntry* form : forms) {
+        if (form->width.bytes * 8 == bits && form_fits(*form, elements)) {
+            return form;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::vector<Split> splits_of(const PhaseSamples& kept) {
@@ -305,6 +358,9 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
     for_each_offered_group(companion_groups(), features, [&](const Group& group) {
         for (const RowEntry& row : group) {
             const std::vector<const FormEntry*> forms = offered_forms_of(row.name, features);
+            const std::vector<const CompiledEntry*> compiled = options.compiled != CompiledSizes::none
+                                                                   ? offered_compiled_forms_of(row.name, features)
+                                                                   : std::vector<const CompiledEntry*>{};
             for (const WorkingSet& set : working_sets(row, caches)) {
                 const std::string name = mnemonic_of(row) + "/elements:" + std::to_string(set.element_count);
                 const RowAtSize at{&row, set, name, &record.row(name)};
@@ -322,6 +378,10 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                     if (form_fits(*form, set.element_count)) {
                         register_form(at, form, registration);
                     }
+                }
+                const bool compiled_here = options.compiled == CompiledSizes::all || set.level == "report";
+                for (const CompiledEntry* form : compiled_here ? compiled : std::vector<const CompiledEntry*>{}) {
+                    register_compiled(at, form, hand_written_at(form->bits, forms, set.element_count), registration);
                 }
             }
         }

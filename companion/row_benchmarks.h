@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "companion/companion_rows.h"
+#include "companion/compiled_rows.h"
 #include "driver/cpu_features.h"
 #include "driver/report_sequence.h"
 #include "companion/modes.h"
@@ -65,8 +66,18 @@ CacheSizes reported_cache_sizes();
 // medians of its repetitions; where that did not run, one measurement of the
 // row's made for the purpose, for all of them.
 //
-// Each kind of benchmark, a row, a phase alone, a wider form and a row on
-// threads, builds its counters from what it measured in one place
+// Then, unless left out, the row's compiled forms that the features offer,
+// narrowest first, one benchmark each at the report's size (or at every size),
+// <MNEMONIC>/compiled/bits:<W>/elements:<count>: a repetition times the
+// compiled phase, the row's 128-bit packed phase and, at 256 and 512 bits, the
+// hand-written form at that width where it fits the size, all on the same
+// data, each with its clock; its manual time is all three. Its counters:
+// compiled, compiled_speedup, packed_over_compiled (where a hand-written form
+// was timed beside it), compiled_hz, compiled_cycles_per_element and
+// working_set (companion/counter_names.h).
+//
+// Each kind of benchmark, a row, a phase alone, a wider form, a compiled form
+// and a row on threads, builds its counters from what it measured in one place
 // (companion/benchmark_counters.h).
 struct RepetitionHooks {
     std::function<void(const std::string& benchmark)> before;  // the library's name of the benchmark
@@ -79,6 +90,10 @@ using FormPackedMeasure = PhaseDurations(const FormEntry& form, const Workload& 
 PhaseDurations measure_form_packed(const FormEntry& form, const Workload& workload);
 PhaseDurations measure_row_packed(const RowEntry& row, const Workload& workload);
 
+enum class CompiledSizes { none, report, all };
+using CompiledMeasure = PhaseDurations(const CompiledEntry& form, const Workload& workload);
+PhaseDurations measure_compiled(const CompiledEntry& form, const Workload& workload);
+
 struct RowBenchmarkOptions {
     double core_hz = 0.0;
     RowMeasure* measure = measure_row_clocked;
@@ -90,6 +105,11 @@ struct RowBenchmarkOptions {
     // the cores the threads may run on: T threads on cores_for(T, cores).
     std::vector<std::size_t> thread_counts = {1};
     std::vector<int> cores;
+    // The sizes of the compiled forms (companion/compiled_rows.h), after the
+    // wider forms (simdspeed-stats: the report's unless asked otherwise), and
+    // their measurement (the form's clocked skeleton; tests put fakes in its place).
+    CompiledSizes compiled = CompiledSizes::none;
+    CompiledMeasure* compiled_packed = measure_compiled;
 };
 
 // The benchmarks keep what they measure in `record` (companion/run_record.h),

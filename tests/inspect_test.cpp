@@ -265,7 +265,7 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
     EXPECT_EQ(console.at("simdspeed_split"), written.at("simdspeed_split"));
     EXPECT_EQ(object.at("splits"), written.at("simdspeed_split"));
 
-    EXPECT_EQ(object.at("schema"), 1);
+    EXPECT_EQ(object.at("schema"), 2);
     EXPECT_EQ(object.at("program").at("version"), SIMDSPEED_VERSION);
     const MachineDescription machine = describe_machine();
     const nlohmann::json expected_machine = {

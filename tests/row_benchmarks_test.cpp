@@ -591,7 +591,7 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
     const std::vector<Split> splits = {split};
     const std::string document = output_document(facts, splits, {}, SIGTERM);
     const std::string expected[] = {
-        "\"simdspeed\": {\n    \"schema\": 1,\n    \"program\": {\"version\": ",
+        "\"simdspeed\": {\n    \"schema\": 2,\n    \"program\": {\"version\": ",
         R"({"level": "L1d", "bytes": 32768, "reported": true})",
         R"({"level": "L2", "bytes": 262144, "reported": false})",
         R"({"bits": 128, "offered": true, "extensions": ["SSE", "SSE2", "SSE3"], "missing": []})",
@@ -607,6 +607,9 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
         R"("cores": {"allowed": [2, 5, 7], "used": [2, 5], "threads": [1, 2]})",
         R"("pages": {"huge_pages": false, "page_bytes": 4096})",
         "\"splits\": " + split_list_json(splits, "    "),
+        // Every compiled form, the 128-bit ones offered everywhere, with the build's record.
+        "\"compiled\": [\n      {\"row\": \"ADDPS\", \"bits\": 128, \"offered\": true, \"recorded\": ",
+        R"({"row": "RCPPS", "bits": 128, "offered": true, "recorded": )",
         "\"partial\": {\"interrupted_by\": \"SIGTERM\"}\n  }",
     };
     for (const std::string& part : expected) {
@@ -1339,6 +1342,63 @@ TEST(SimdspeedStats, ResultsWrittenToAFileEndWithSuccess) {
     EXPECT_NE(file.output.find("\"PSADBW/elements:100000/iterations:1/manual_time\""), std::string::npos);
 }
 #endif
+
+// The compiled forms, with fakes of every phase: the row's at 25 ms packed and
+// 100 ms scalar, its hand-written forms at 12.5 ms (256 bits) and 6.25 ms (512),
+// and the compiled phase at 20, 10 and 5 ms. Each is measured at the report's
+// size alone, and its speedup times what writing it by hand adds is the
+// hand-written speedup at its width: 4, 8 and 16.
+PhaseDurations fake_compiled(const CompiledEntry& form, const Workload&) {
+    return {form.bits == 128 ? 0.02 : form.bits == 256 ? 0.01 : 0.005, 0.0};
+}
+
+TEST(CompiledForms, CountTheirSpeedupBesideThe128BitAndTheHandWrittenPackedPhases) {
+    initialize_library("--benchmark_filter=/compiled/");
+    RowBenchmarkOptions options;
+    options.core_hz = FAKE_CORE_HZ;
+    options.measure = fake_measure;
+    options.form_packed = fake_form_packed;
+    options.row_packed = fake_row_packed;
+    options.compiled = CompiledSizes::report;
+    options.compiled_packed = fake_compiled;
+    RunRecord record;
+    register_row_benchmarks(report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512f,
+                                        &CpuFeatures::has_avx512bw, &CpuFeatures::has_avx512dq,
+                                        &CpuFeatures::has_avx512vl}),
+                            THIS_MACHINE, options, record);
+    const auto runs = run_and_clear(true);
+    struct Case {
+        const char* name;
+        double manual_ms, compiled, speedup, packed_over_compiled;
+    };
+    const Case cases[] = {
+        {"ADDPS/compiled/bits:128/elements:100000", 45.0, 5e9, 5.0, 0.8},
+        {"ADDPS/compiled/bits:256/elements:100000", 47.5, 1e10, 10.0, 0.8},
+        {"ADDPS/compiled/bits:512/elements:100000", 36.25, 2e10, 20.0, 0.8},
+        {"HADDPS/compiled/bits:512/elements:100000", 30.0, 2e10, 20.0, 0.0},  // no hand-written 512-bit form
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = std::find_if(runs.begin(), runs.end(), [&](const benchmark::BenchmarkReporter::Run& r) {
+            return r.benchmark_name() == std::string(c.name) + "/iterations:1/manual_time";
+        });
+        ASSERT_NE(run, runs.end());
+        EXPECT_DOUBLE_EQ(run->GetAdjustedRealTime(), c.manual_ms);
+        EXPECT_DOUBLE_EQ(run->counters.at("compiled"), c.compiled);
+        EXPECT_DOUBLE_EQ(run->counters.at("compiled_speedup"), c.speedup);
+        EXPECT_DOUBLE_EQ(run->counters.at("compiled_cycles_per_element"), FAKE_CORE_HZ / c.compiled);
+        if (c.packed_over_compiled > 0.0) {
+            EXPECT_DOUBLE_EQ(run->counters.at("packed_over_compiled"), c.packed_over_compiled);
+        } else {
+            EXPECT_EQ(run->counters.count("packed_over_compiled"), 0u);
+        }
+    }
+    // 25 rows at three widths, at the report's size alone.
+    EXPECT_EQ(runs.size(), 75u);
+    for (const auto& run : runs) {
+        EXPECT_NE(run.benchmark_name().find("/elements:100000/"), std::string::npos) << run.benchmark_name();
+    }
+}
 
 }  // namespace
 }  // namespace simdspeed

@@ -1,5 +1,5 @@
 """What simdspeed-stats says of a run beside its benchmarks: the members of its
-structured object, "simdspeed" (schema 1), as data.
+structured object, "simdspeed" (schema 2), as data.
 
 A file without the object (an earlier simdspeed-stats') is still read for its
 benchmarks: its machine and core clock then come from the context's fields of one
@@ -11,7 +11,7 @@ import collections
 from .metrics import is_number
 
 OBJECT = "simdspeed"
-SCHEMA = 1
+SCHEMA = 2
 
 # What a run says, each None where the file does not say it.
 # machine: {"processor", "family", "model", "compiler", "build_type"} -> text ("" where
