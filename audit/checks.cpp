@@ -454,7 +454,11 @@ void check_a_is_destination(const Function& pass, const RowExpectation& row, boo
             return stored_block ? same_address(code, load, loaded, store, stored_to) : addresses(code, load, loaded, buffer);
         };
         const std::string& source = operands.front();
-        const bool destination_is_a = holds(destination, true, a);
+        // The VEX and EVEX forms only write their destination register: the
+        // operand before it, their first source, is the one that the result
+        // replaces, as the destination is in the legacy form.
+        const bool non_destructive = is_vex_or_evex(code[i]) && operands.size() >= 3;
+        const bool destination_is_a = holds(non_destructive ? operands[operands.size() - 2] : destination, true, a);
         const bool source_is_a = operands.size() > 1 && holds(source, true, a);
         const bool reads_a = row.buffer_count == 2 ? destination_is_a && !source_is_a && holds(source, false, b)
                                                    : destination_is_a || source_is_a;

@@ -182,6 +182,9 @@ void audit_clocked_phase(const Disassembly& program, const Function& phase, cons
         if (chained.count(state.place.index) != 0 && state.in_stretch) {
             report(check::chain_outside_passes, "a chain inside a stretch: " + where);
         }
+        if (state.in_stretch && is_control_state_access(instruction)) {
+            report(check::no_control_state_timed, "the control state inside a stretch: " + where);
+        }
         if (is_counter_read(instruction)) {
             if (!state.in_stretch && !state.clocked) {
                 report(check::clock_beside_stretches, "a stretch begins with no chain before it: " + where);
@@ -237,6 +240,31 @@ void audit_clocked_phase(const Disassembly& program, const Function& phase, cons
 
 }  // namespace
 
+bool is_control_state_access(const Instruction& instruction) {
+    static const std::set<std::string> accesses = {
+        "ldmxcsr", "vldmxcsr", "stmxcsr", "vstmxcsr", "fldcw",    "fnstcw",     "fstcw",    "fldenv",
+        "fnstenv", "fstenv",   "frstor",  "fnsave",   "fsave",    "fxrstor",    "fxrstor64", "fxsave",
+        "fxsave64", "xrstor",  "xrstor64", "xrstors", "xrstors64", "xsave",     "xsave64",  "xsaveopt",
+        "xsaveopt64", "xsavec", "xsavec64", "xsaves", "xsaves64"};
+    return accesses.count(instruction.mnemonic) != 0;
+}
+
+Findings audit_report_control_state(const Disassembly& program) {
+    Findings findings;
+    for (const Function& function : program.functions()) {
+        if (!is_own_code(function)) {
+            continue;
+        }
+        for (const Instruction& instruction : function.code) {
+            if (is_control_state_access(instruction)) {
+                add(findings, check::report_keeps_control_state,
+                    "the control state in the report's code: " + at(function, instruction));
+            }
+        }
+    }
+    return findings;
+}
+
 ClockedCode find_clocked_code(const Disassembly& program, const RowCode& code) {
     ClockedCode clocked;
     if (code.timing.size() != 1) {
@@ -288,9 +316,15 @@ Findings audit_clock(const Disassembly& program, const RowExpectation& row, cons
         const std::set<std::size_t> chained = inline_chains(*function);
         for (std::size_t i = 0; i < function->code.size(); ++i) {
             const Instruction& instruction = function->code[i];
-            if (timed.count({function, i}) != 0 &&
-                (chained.count(i) != 0 || is_counter_read(instruction) || is_chain_call(program, instruction))) {
+            if (timed.count({function, i}) == 0) {
+                continue;
+            }
+            if (chained.count(i) != 0 || is_counter_read(instruction) || is_chain_call(program, instruction)) {
                 add(findings, check::no_chain_timed, "the clock in a timed interval: " + at(*function, instruction));
+            }
+            if (is_control_state_access(instruction)) {
+                add(findings, check::no_control_state_timed,
+                    "the control state in a timed interval: " + at(*function, instruction));
             }
         }
     }
@@ -299,6 +333,12 @@ Findings audit_clock(const Disassembly& program, const RowExpectation& row, cons
         for (const Function* pass : *passes) {
             for (const Instruction* instruction : clock_code(program, *pass)) {
                 add(findings, check::chain_outside_passes, "the clock inside a pass: " + at(*pass, *instruction));
+            }
+            for (const Instruction& instruction : pass->code) {
+                if (is_control_state_access(instruction)) {
+                    add(findings, check::no_control_state_timed,
+                        "the control state inside a pass: " + at(*pass, instruction));
+                }
             }
         }
     }

@@ -143,6 +143,8 @@ SIMDSPEED_EXTENSIONS(SIMDSPEED_INSTRUCTION_SET_OF)
     X("movhlps", no, sse, no, no)                             \
     X("movlhps", no, sse, no, no)                             \
     X("movmskps", no, sse, no, no)                            \
+    X("ldmxcsr", sse, no, no, no)                             \
+    X("stmxcsr", sse, no, no, no)                             \
     X("movmskpd", no, sse2, no, no)                           \
     X("movlpd", no, sse2, no, no)                             \
     X("sqrtpd", no, sse2, no, no)                             \
@@ -200,6 +202,7 @@ SIMDSPEED_EXTENSIONS(SIMDSPEED_INSTRUCTION_SET_OF)
     X("vmovaps", no, avx, avx, avx512f)                           \
     X("vmovdqa", no, avx, avx, no)                                \
     X("vmovdqa64", no, no, no, avx512f)                           \
+    X("vmovups", no, avx, avx, avx512f)                       \
     X("vmovsd", no, avx, no, no)                                  \
     X("vmulpd", no, avx, avx, avx512f)                            \
     X("vmulps", no, avx, avx, avx512f)                            \

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <type_traits>
 
+#include "companion/best_aggregate.h"
 #include "companion/csv_reporter.h"
 
 #ifndef _WIN32
@@ -80,8 +81,15 @@ std::unique_ptr<benchmark::BenchmarkReporter> reporter_for(const std::string& fo
 
 }  // namespace
 
-CheckedFileReporter::CheckedFileReporter(const std::string& format)
-    : format_(format), reporter_(reporter_for(format, state_)) {}
+CheckedFileReporter::CheckedFileReporter(const std::string& format, bool aggregates_only)
+    : format_(format), reporter_(reporter_for(format, state_)) {
+    // The library's display lives as long as the library (it keeps it).
+    benchmark::BenchmarkReporter* const shown =
+        reporter_ != nullptr ? reporter_.get() : format.empty() ? benchmark::CreateDefaultDisplayReporter() : nullptr;
+    if (shown != nullptr) {
+        shown_ = with_best(*shown, aggregates_only);
+    }
+}
 
 bool CheckedFileReporter::write_so_far(std::ostream& out) const {
     StreamState ignored;

@@ -18,15 +18,22 @@ namespace simdspeed {
 // everything written to it, and keeps what it was given, so that the results
 // so far can be written again elsewhere (an interrupted run's partial file). A
 // CSV file is simdspeed-stats' own (csv_reporter.h) and holds the CSV alone:
-// the context goes to the error stream, as the console shows it. No reporter
-// for a format the library does not know.
+// the context goes to the error stream, as the console shows it. The empty
+// format is the library's own display (its console table), which it writes to
+// standard output; no reporter for a format the library does not know.
+//
+// Each benchmark's best repetition is added after the library's aggregates
+// (companion/best_aggregate.h), and its repetitions are held back where
+// `aggregates_only` asks for its aggregates alone; what is kept, and written
+// again, is what was shown.
 class CheckedFileReporter {
 public:
-    explicit CheckedFileReporter(const std::string& format);
+    explicit CheckedFileReporter(const std::string& format, bool aggregates_only = false);
     CheckedFileReporter(const CheckedFileReporter&) = delete;
     CheckedFileReporter& operator=(const CheckedFileReporter&) = delete;
 
-    benchmark::BenchmarkReporter* reporter() const { return reporter_.get(); }
+    // The reporter to hand the library.
+    benchmark::BenchmarkReporter* reporter() const { return shown_.get(); }
     // Whether the results reached the file: it was opened and written, and its
     // stream reported no failure when flushed after the last result.
     bool written() const { return state_.finalized && !state_.failed; }
@@ -51,6 +58,7 @@ private:
     std::string format_;
     StreamState state_;
     std::unique_ptr<benchmark::BenchmarkReporter> reporter_;
+    std::unique_ptr<benchmark::BenchmarkReporter> shown_;  // around reporter_, or the library's display
 };
 
 // Whether everything written to standard output reached it.

@@ -163,12 +163,16 @@ std::string sizes_json(const CacheSizes& caches, const std::string& indent) {
     return list(items, indent);
 }
 
-std::string clock_json(const CoreClock& clock) {
+// The estimate before the run, and the range the phases' own clocks covered.
+std::string clock_json(const CoreClock& clock, const PhaseClockRange& phases) {
     return object({{"hz", whole(clock.median)},
                    {"median_hz", whole(clock.median)},
                    {"best_hz", whole(clock.best)},
                    {"lowest_hz", whole(clock.lowest)},
-                   {"chains", std::to_string(clock.chains)}});
+                   {"chains", std::to_string(clock.chains)},
+                   {"phases_lowest_hz", whole(phases.lowest_hz)},
+                   {"phases_highest_hz", whole(phases.highest_hz)},
+                   {"phases_clocked", std::to_string(phases.phases)}});
 }
 
 std::string cores_json(const RunFacts& facts) {
@@ -202,10 +206,19 @@ std::string pages_json(const RunFacts& facts, const AlignedBuffer::HugePageCount
     return object(members);
 }
 
+// What the run was asked to register: the levels its sizes were chosen by,
+// the widths (every one, offered here or not, where none was named), the quick run.
+std::string chosen_json(const Choices& chosen) {
+    return object({{"sizes", strings(chosen.levels)},
+                   {"widths", numbers(chosen.chosen_widths())},
+                   {"quick", boolean(chosen.quick)}});
+}
+
 }  // namespace
 
 std::string output_document(const RunFacts& facts, const std::vector<Split>& splits,
-                            const AlignedBuffer::HugePageCounts& buffers, int interrupted_by) {
+                            const PhaseClockRange& phase_clocks, const AlignedBuffer::HugePageCounts& buffers,
+                            int interrupted_by) {
     const std::string indent = "    ";
     Members members = {
         {"schema", std::to_string(OUTPUT_SCHEMA)},
@@ -217,9 +230,11 @@ std::string output_document(const RunFacts& facts, const std::vector<Split>& spl
         {"forms", forms_json(facts.support, indent)},
         {"absent", absent_json(facts.caches, indent)},
         {"sizes", sizes_json(facts.caches, indent)},
-        {"clock", clock_json(facts.clock)},
+        {"clock", clock_json(facts.clock, phase_clocks)},
         {"cores", cores_json(facts)},
         {"pages", pages_json(facts, buffers)},
+        {"chosen", chosen_json(facts.chosen)},
+        {"subnormals", json_string(subnormals_name(facts.subnormals))},
         {"splits", split_list_json(splits, indent)},
         {"compiled", compiled_json(features_of(facts.support), indent)},
     };

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "companion/choices.h"
 #include "companion/core_clock.h"
 #include "companion/row_benchmarks.h"
+#include "companion/subnormals.h"
+#include "companion/run_record.h"
 #include "companion/working_sets.h"
 #include "driver/cpu_features.h"
 #include "harness/aligned_buffer.h"
@@ -19,7 +22,7 @@
 namespace simdspeed {
 
 // The object's version: each change adds its keys to docs/output.md and raises it.
-constexpr int OUTPUT_SCHEMA = 2;
+constexpr int OUTPUT_SCHEMA = 5;
 
 // What the run was given and found before measuring.
 struct RunFacts {
@@ -30,13 +33,17 @@ struct RunFacts {
     std::vector<std::size_t> thread_counts;  // ascending; T threads run on the first T allowed cores
     bool huge_pages = false;                 // asked for (--simdspeed_huge_pages=true)
     AlignedBuffer::HugePageCounts probe;     // what the probe buffer got, where huge pages were asked for
+    Choices chosen;                          // the sizes, widths and quick run asked for
+    Subnormals subnormals = Subnormals::keep;  // the timed phases' (--simdspeed_subnormals)
 };
 
 // The member, "\"simdspeed\": {...}", indented for the top level of the file
-// and without a comma before it: the facts, the splits found, what the buffers
-// that asked for huge pages got so far (AlignedBuffer::huge_page_counts(), the
-// probe's included), and the signal that interrupted the run (0: none).
+// and without a comma before it: the facts, the splits found, the range of the
+// clocks measured during the phases so far (RunRecord::clocks()), what the
+// buffers that asked for huge pages got so far (AlignedBuffer::huge_page_counts(),
+// the probe's included), and the signal that interrupted the run (0: none).
 std::string output_document(const RunFacts& facts, const std::vector<Split>& splits,
-                            const AlignedBuffer::HugePageCounts& buffers, int interrupted_by);
+                            const PhaseClockRange& phase_clocks, const AlignedBuffer::HugePageCounts& buffers,
+                            int interrupted_by);
 
 }  // namespace simdspeed

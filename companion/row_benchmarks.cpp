@@ -48,10 +48,11 @@ std::string library_name_of(const std::string& name) { return name + "/iteration
 
 namespace {
 
-Workload workload_of(const WorkingSet& set) {
+Workload workload_of(const WorkingSet& set, const PhaseControl& control) {
     Workload workload;
     workload.element_count = set.element_count;
     workload.pass_count = set.pass_count;
+    workload.control = control;
     return workload;
 }
 
@@ -59,12 +60,34 @@ Workload workload_of(const WorkingSet& set) {
 // Its manual time is every phase it timed.
 struct Timed {
     Timed() = default;
-    explicit Timed(const PhaseDurations& timed, double beside_seconds = 0.0)
-        : phases(timed), beside(beside_seconds) {}
-    double manual_seconds() const { return phases.simd_seconds + phases.scalar_seconds + beside; }
+    explicit Timed(const PhaseDurations& timed, const PhaseDurations& beside_phases = {})
+        : phases(timed), beside(beside_phases) {}
+    double manual_seconds() const {
+        return phases.simd_seconds + phases.scalar_seconds + beside.simd_seconds + hand_written.simd_seconds;
+    }
+
+    // Every clock measured during one of its phases.
+    std::vector<double> measured_hz() const {
+        std::vector<double> hz;
+        const auto add = [&hz](const PhaseDurations& measured) {
+            hz.push_back(clock_hz(measured.simd_clock, measured.simd_seconds));
+            hz.push_back(clock_hz(measured.scalar_clock, measured.scalar_seconds));
+        };
+        add(phases);
+        add(beside);
+        add(hand_written);
+        for (const PhaseDurations& thread : each_thread) {
+            add(thread);
+        }
+        return hz;
+    }
 
     PhaseDurations phases;
-    double beside = 0.0;  // a wider form's: the row's 128-bit packed phase, timed beside the form's
+    PhaseDurations beside;  // a wider form's: the row's 128-bit packed phase, timed beside the form's
+    // A compiled form's: the hand-written packed phase at its width above 128
+    // bits, timed beside it (none where there is none at that size).
+    PhaseDurations hand_written;
+    std::vector<PhaseDurations> each_thread;  // a row on threads: each thread's phases (phases: the aggregate)
     bool measured = true;
     std::string failure;
 };
@@ -107,8 +130,11 @@ void register_benchmark(const std::string& name, const BenchmarkKind& kind, Time
             const Measurement measurement = measured(repetition);
             const Counted counted = count(*counted_as, measurement);
             state.counters = counted.counters;
-            for (const auto& [phase, rate] : counted.rates) {
-                record->keep_rate(name, phase, rate, measurement.core_hz);
+            for (const PhaseRate& phase : counted.rates) {
+                record->keep_rate(name, phase.phase, phase.rate, phase.hz);
+            }
+            for (const double hz : repetition.measured_hz()) {
+                record->keep_clock(hz);
             }
         }
         if (hooks.after) {
@@ -123,12 +149,28 @@ struct RowAtSize {
     WorkingSet set;
     std::string name;           // its own benchmark's, ROW/elements:N
     RowMeasurements* measured;  // its own benchmark's repetitions
+    PhaseControl control;       // of every timed phase (companion/subnormals.h)
 };
+
+// A wider form's benchmark at the row's size, ROW/bits:W[/subnormals:flush]/elements:N:
+// the row's name at that size with the form's width after the row.
+std::string form_name_at(const RowAtSize& at, const FormEntry& form) {
+    return form_name(form) + at.name.substr(at.name.find('/'));
+}
+
+Workload workload_of(const RowAtSize& at) { return workload_of(at.set, at.control); }
 
 // The row's reference (RowMeasurements::reference), measured where its own
 // benchmark did not run.
 PhaseDurations reference_of(const RowAtSize& at, RowMeasure* measure) {
-    return at.measured->reference([&] { return measure(*at.row, workload_of(at.set)); });
+    return at.measured->reference([&] { return measure(*at.row, workload_of(at)); });
+}
+
+// The row's own speedups at its size: the medians of its repetitions' (or of
+// the measurement made where its own benchmark did not run), each of its two
+// phases side by side.
+Speedups row_speedups_of(const RowAtSize& at, RowMeasure* measure, double core_hz) {
+    return median_speedups(at.measured->measured([&] { return measure(*at.row, workload_of(at)); }), core_hz);
 }
 
 // The row's own benchmark: both phases of one measurement.
@@ -136,10 +178,10 @@ void register_row(const RowAtSize& at, Registration& registration) {
     RowMeasure* const measure = registration.options.measure;
     const double core_hz = registration.options.core_hz;
     register_benchmark(
-        at.name, ROW_KIND, [at, measure] { return Timed(measure(*at.row, workload_of(at.set))); },
+        at.name, ROW_KIND, [at, measure] { return Timed(measure(*at.row, workload_of(at))); },
         [at, core_hz](const Timed& timed) {
             at.measured->keep(timed.phases);
-            return Measurement{at.row, nullptr, at.set, 1, timed.phases, {}, core_hz};
+            return Measurement{at.row, nullptr, at.set, 1, timed.phases, {}, core_hz, {}, {}};
         },
         registration);
 }
@@ -155,12 +197,12 @@ void register_phases(const RowAtSize& at, Registration& registration) {
             [at, measure, packed] {
                 double seconds = 0.0;
                 if (!at.measured->take_phase(packed, seconds)) {
-                    const PhaseDurations own = measure(*at.row, workload_of(at.set));
+                    const PhaseDurations own = measure(*at.row, workload_of(at));
                     seconds = packed ? own.simd_seconds : own.scalar_seconds;
                 }
                 return Timed({seconds, 0.0});
             },
-            [at](const Timed&) { return Measurement{at.row, nullptr, at.set, 1, {}, {}, 0.0}; }, registration);
+            [at](const Timed&) { return Measurement{at.row, nullptr, at.set, 1, {}, {}, 0.0, {}, {}}; }, registration);
     }
 }
 
@@ -171,52 +213,117 @@ void register_threaded(const RowAtSize& at, Registration& registration) {
         if (threads < 2) {
             continue;
         }
-        const ThreadedRow threaded{at.row, at.set, cores_for(threads, options.cores), options.measure};
+        const ThreadedRow threaded{at.row, at.set, cores_for(threads, options.cores), options.measure, at.control};
         RowMeasure* const measure = options.measure;
         const double core_hz = options.core_hz;
+        const std::string name = at.name + "/threads:" + std::to_string(threads);
+        RowMeasurements* const kept = &registration.record.row(name);
         register_benchmark(
-            at.name + "/threads:" + std::to_string(threads), THREADED_KIND,
+            name, THREADED_KIND,
             [threaded] {
                 Timed repetition;
-                repetition.measured = measure_threaded(threaded, repetition.phases, repetition.failure);
+                ThreadedMeasurement measured;
+                repetition.measured = measure_threaded(threaded, measured, repetition.failure);
+                repetition.phases = measured.aggregate;
+                repetition.each_thread = measured.each_thread;
                 return repetition;
             },
-            [at, threads, measure, core_hz](const Timed& timed) {
-                return Measurement{at.row, nullptr, at.set, threads, timed.phases, reference_of(at, measure), core_hz};
+            [at, threads, measure, core_hz, kept](const Timed& timed) {
+                kept->keep(timed.phases);
+                // The aggregate spans the threads' chains: so does one thread's
+                // phase it is compared with.
+                return Measurement{at.row, nullptr, at.set, threads, timed.phases,
+                                   phase_spans(reference_of(at, measure)), core_hz, timed.each_thread, {}};
             },
             registration);
     }
 }
 
 // A wider form at the row's size. The form's packed phase is compared with the
-// row's 128-bit packed phase, timed beside it on the same data, and with the
-// row's scalar phase, its reference's. A wide benchmark does not time a scalar
-// phase of its own: the scalar phase takes 3 to 10 times as long as the packed
-// one, and would make each wide repetition several times longer for a figure
-// the row's benchmark has just measured; and the forms' translation units are
-// built with AVX's flags, so that a scalar phase of theirs would be
-// VEX-encoded code, not the row's baseline scalar code that the speedup is a
-// quotient by.
+// row's 128-bit packed phase, timed beside it on the same data, and through it
+// with the row's scalar phase: its speedups are its own over the 128-bit
+// phase's times the row's own at that size (docs/widths.md), so that each is a
+// product of ratios of phases measured side by side. A wide benchmark does not
+// time a scalar phase of its own: the scalar phase takes 3 to 10 times as long
+// as the packed one, and would make each wide repetition several times longer
+// for a figure the row's benchmark has just measured; and the forms'
+// translation units are built with AVX's flags, so that a scalar phase of
+// theirs would be VEX-encoded code, not the row's baseline scalar code that the
+// speedup is a quotient by.
 void register_form(const RowAtSize& at, const FormEntry* form, Registration& registration) {
     const RowBenchmarkOptions& options = registration.options;
     FormPackedMeasure* const form_packed = options.form_packed;
     RowMeasure* const row_packed = options.row_packed;
     RowMeasure* const measure = options.measure;
     const double core_hz = options.core_hz;
+    const std::string name = form_name_at(at, *form);
+    RowMeasurements* const kept = &registration.record.row(name);
     register_benchmark(
-        form_name(*form) + "/elements:" + std::to_string(at.set.element_count), FORM_KIND,
+        name, FORM_KIND,
         [at, form, form_packed, row_packed] {
             // Each fills its buffers from the generator's seed: the same data.
-            const PhaseDurations wide = form_packed(*form, workload_of(at.set));
-            const double narrow = row_packed(*at.row, workload_of(at.set)).simd_seconds;
-            return Timed({wide.simd_seconds, 0.0, wide.simd_clock}, narrow);
+            const PhaseDurations wide = form_packed(*form, workload_of(at));
+            const PhaseDurations narrow = row_packed(*at.row, workload_of(at));
+            return Timed({wide.simd_seconds, 0.0, wide.simd_clock}, {narrow.simd_seconds, 0.0, narrow.simd_clock});
         },
-        [at, form, measure, core_hz](const Timed& timed) {
-            PhaseDurations phases = timed.phases;  // the form's packed phase, with its clock
-            phases.scalar_seconds = reference_of(at, measure).scalar_seconds;
-            return Measurement{at.row, form, at.set, 1, phases, {timed.beside, 0.0}, core_hz};
+        [at, form, measure, core_hz, kept](const Timed& timed) {
+            kept->keep({timed.phases.simd_seconds, timed.beside.simd_seconds});
+            // The form's packed phase and the 128-bit one, each with its clock.
+            return Measurement{at.row, form, at.set, 1, timed.phases, {}, core_hz, {},
+                               row_speedups_of(at, measure, core_hz), timed.beside};
         },
         registration);
+}
+
+// A wider form on each count of threads above one, on the first cores. Its
+// scaling is over the form's one-thread packed phase (the median of its own
+// benchmark's, or one measurement of it), its speedup its over_128 times the
+// row's median speedup on as many threads (of the row's benchmark on them, or
+// of one measurement of the row there).
+void register_threaded_form(const RowAtSize& at, const FormEntry* form, Registration& registration) {
+    const RowBenchmarkOptions& options = registration.options;
+    const std::string one_thread = form_name_at(at, *form);
+    RowMeasurements* const form_kept = &registration.record.row(one_thread);
+    for (const std::size_t threads : options.thread_counts) {
+        if (threads < 2) {
+            continue;
+        }
+        const std::vector<int> cores = cores_for(threads, options.cores);
+        const ThreadedForm threaded{at.row, form, at.set, cores, options.form_packed, options.row_packed, at.control};
+        const ThreadedRow row_threaded{at.row, at.set, cores, options.measure, at.control};
+        RowMeasurements* const row_kept = &registration.record.row(at.name + "/threads:" + std::to_string(threads));
+        RunRecord* const record = &registration.record;
+        const double core_hz = options.core_hz;
+        register_benchmark(
+            one_thread + "/threads:" + std::to_string(threads), THREADED_FORM_KIND,
+            [threaded] {
+                Timed repetition;
+                ThreadedMeasurement measured;
+                repetition.measured = measure_threaded(threaded, measured, repetition.failure);
+                // The wide packed phase, and the 128-bit one beside it on the same threads.
+                repetition.phases = {measured.aggregate.simd_seconds, 0.0};
+                repetition.beside = {measured.aggregate.scalar_seconds, 0.0};
+                return repetition;
+            },
+            [at, form, threads, threaded, row_threaded, form_kept, row_kept, record, core_hz](const Timed& timed) {
+                // The aggregate spans the threads' chains: so does the one-thread phase.
+                const double form_alone = phase_spans(form_kept->reference([&] {
+                                                          return threaded.form_packed(*form, workload_of(at));
+                                                      })).simd_seconds;
+                // The row's speedups on as many threads, each repetition's two phases side by side.
+                const Speedups row_speedups = median_speedups(row_kept->measured([&] {
+                    ThreadedMeasurement measured;
+                    std::string failure;
+                    if (!measure_threaded(row_threaded, measured, failure)) {
+                        record->note_failure(failure);
+                    }
+                    return measured.aggregate;
+                }), core_hz);
+                return Measurement{at.row, form,           at.set, threads,      timed.phases, {form_alone, 0.0},
+                                   core_hz, {},            row_speedups, timed.beside};
+            },
+            registration);
+    }
 }
 
 // A compiled form at the row's size, timed beside the row's 128-bit packed
@@ -232,25 +339,26 @@ void register_compiled(const RowAtSize& at, const CompiledEntry* form, const For
     RowMeasure* const measure = options.measure;
     CompiledMeasure* const compiled_packed = options.compiled_packed;
     const double core_hz = options.core_hz;
-    struct Beside {
-        double narrow = 0.0;
-        double wide = 0.0;
-    };
-    auto beside = std::make_shared<Beside>();
+    const std::string tail = at.name.substr(at.name.find('/'));
     register_benchmark(
-        compiled_name(*form) + "/elements:" + std::to_string(at.set.element_count), COMPILED_KIND,
-        [at, form, wide, form_packed, row_packed, compiled_packed, beside] {
+        compiled_name(*form) + tail, COMPILED_KIND,
+        [at, wide, form, form_packed, row_packed, compiled_packed] {
             // Each fills its buffers from the generator's seed: the same data.
-            const PhaseDurations compiled = compiled_packed(*form, workload_of(at.set));
-            beside->narrow = row_packed(*at.row, workload_of(at.set)).simd_seconds;
-            beside->wide = wide != nullptr ? form_packed(*wide, workload_of(at.set)).simd_seconds : 0.0;
-            return Timed({compiled.simd_seconds, 0.0, compiled.simd_clock}, beside->narrow + beside->wide);
+            const PhaseDurations compiled = compiled_packed(*form, workload_of(at));
+            const PhaseDurations narrow = row_packed(*at.row, workload_of(at));
+            Timed repetition({compiled.simd_seconds, 0.0, compiled.simd_clock},
+                             {narrow.simd_seconds, 0.0, narrow.simd_clock});
+            if (wide != nullptr) {
+                const PhaseDurations hand_written = form_packed(*wide, workload_of(at));
+                repetition.hand_written = {hand_written.simd_seconds, 0.0, hand_written.simd_clock};
+            }
+            return repetition;
         },
-        [at, form, measure, core_hz, beside](const Timed& timed) {
-            const PhaseDurations row = reference_of(at, measure);
-            Measurement measurement{at.row, nullptr, at.set, 1, timed.phases, {beside->narrow, 0.0}, core_hz};
-            measurement.hand_written_seconds = form->bits == 128 ? beside->narrow : beside->wide;
-            measurement.row_speedup = row.scalar_seconds / row.simd_seconds;
+        [at, form, measure, core_hz](const Timed& timed) {
+            Measurement measurement{at.row, nullptr, at.set, 1, timed.phases, {}, core_hz, {},
+                                    row_speedups_of(at, measure, core_hz), timed.beside};
+            measurement.hand_written_seconds =
+                form->bits == 128 ? timed.beside.simd_seconds : timed.hand_written.simd_seconds;
             return measurement;
         },
         registration);
@@ -264,6 +372,11 @@ const FormEntry* hand_written_at(unsigned bits, const std::vector<const FormEntr
         }
     }
     return nullptr;
+}
+
+// Whether a size is the report's (it may be a level's too).
+bool report_size(const WorkingSet& set) {
+    return std::find(set.levels.begin(), set.levels.end(), "report") != set.levels.end() || set.level == "report";
 }
 
 }  // namespace
@@ -355,6 +468,8 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
     Registration registration{options, record, registered};
     const auto& counts = options.thread_counts;
     const bool one_thread = std::find(counts.begin(), counts.end(), std::size_t{1}) != counts.end();
+    const Choices& chosen = options.choices;
+    const bool rows_own = chosen.chooses_width(128);
     for_each_offered_group(companion_groups(), features, [&](const Group& group) {
         for (const RowEntry& row : group) {
             const std::vector<const FormEntry*> forms = offered_forms_of(row.name, features);
@@ -362,26 +477,39 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                                                                    ? offered_compiled_forms_of(row.name, features)
                                                                    : std::vector<const CompiledEntry*>{};
             for (const WorkingSet& set : working_sets(row, caches)) {
-                const std::string name = mnemonic_of(row) + "/elements:" + std::to_string(set.element_count);
-                const RowAtSize at{&row, set, name, &record.row(name)};
-                if (one_thread) {
+                if (!chosen.chooses(set)) {
+                    continue;
+                }
+                const std::string name = mnemonic_of(row) + subnormals_segment(options.subnormals) + "/elements:" +
+                                         std::to_string(set.element_count);
+                const RowAtSize at{&row, set, name, &record.row(name), phase_control_of(options.subnormals)};
+                if (one_thread && rows_own) {
                     register_row(at, registration);
                     if (options.phases) {
                         register_phases(at, registration);
                     }
                 }
-                register_threaded(at, registration);
-                if (!one_thread) {
-                    continue;
+                if (rows_own) {
+                    register_threaded(at, registration);
                 }
                 for (const FormEntry* form : forms) {
-                    if (form_fits(*form, set.element_count)) {
+                    if (!form_fits(*form, set.element_count) ||
+                        !chosen.chooses_width(static_cast<unsigned>(form->width.bytes * 8))) {
+                        continue;
+                    }
+                    if (one_thread) {
                         register_form(at, form, registration);
                     }
+                    register_threaded_form(at, form, registration);
                 }
-                const bool compiled_here = options.compiled == CompiledSizes::all || set.level == "report";
+                // The compiled forms, at one thread, at the chosen widths, at the
+                // report's size among the chosen sizes (or at each of them).
+                const bool compiled_here = one_thread && (options.compiled == CompiledSizes::all || report_size(set));
                 for (const CompiledEntry* form : compiled_here ? compiled : std::vector<const CompiledEntry*>{}) {
-                    register_compiled(at, form, hand_written_at(form->bits, forms, set.element_count), registration);
+                    if (chosen.chooses_width(form->bits)) {
+                        register_compiled(at, form, hand_written_at(form->bits, forms, set.element_count),
+                                          registration);
+                    }
                 }
             }
         }

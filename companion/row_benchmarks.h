@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "companion/choices.h"
 #include "companion/companion_rows.h"
 #include "companion/compiled_rows.h"
 #include "driver/cpu_features.h"
 #include "driver/report_sequence.h"
 #include "companion/modes.h"
 #include "companion/run_record.h"
+#include "companion/subnormals.h"
 #include "companion/working_sets.h"
 
 namespace simdspeed {
@@ -48,26 +50,38 @@ CacheSizes reported_cache_sizes();
 //
 // With thread counts above one, each row and size has, after those, one
 // benchmark per count, <MNEMONIC>/elements:<count>/threads:<T> (companion/thread_benchmarks.h).
-// A count of 1 missing from the list leaves out the one-thread benchmarks and
-// the wider forms.
+// A count of 1 missing from the list leaves out the one-thread benchmarks, the
+// wider forms' among them.
 //
 // Then come the row's wider forms that the features offer, narrowest first, one
 // benchmark each at that size, <MNEMONIC>/bits:256/elements:<count> (or 512),
 // where the form's blocks cover the elements exactly (form_fits). A repetition
 // times the form's packed phase, then the row's own 128-bit packed phase on the
 // same data; its manual time is both. Its counters: the wide packed rate
-// (packed), its quotient by the 128-bit rate beside it (over_128) and by the
-// row's scalar rate (speedup), its bandwidth (packed_bytes_per_second), its
-// cycles per wide block (packed_cycles_per_block, with the clock) and
+// (packed), its quotient by the 128-bit rate beside it (over_128), its
+// bandwidth (packed_bytes_per_second), its clock and cycles (packed_hz,
+// packed_cycles_per_block, packed_cycles_per_element, over_128_cycles), its
+// speedups (speedup and speedup_cycles: its over_128 and over_128_cycles times
+// the row's own median speedup and speedup_cycles at that size) and
 // working_set.
 //
-// The forms' scalar rate, and the one-thread rates that the threads' scaling
-// is over, are those of the row's own benchmark at that size in this run, the
-// medians of its repetitions; where that did not run, one measurement of the
-// row's made for the purpose, for all of them.
+// With thread counts above one, each form is followed by one benchmark per
+// count, <MNEMONIC>/bits:<W>/elements:<count>/threads:<T>: each thread times the
+// form's packed phase and the row's 128-bit packed phase beside it, as the form's
+// benchmark does, all at once (companion/thread_benchmarks.h). Its counters are
+// a form's, as aggregates (packed, over_128 over the 128-bit phase on the same
+// threads, speedup: over_128 times the row's median speedup on as many threads),
+// with cores and packed_scaling, its packed rate over the form's one-thread rate.
+//
+// The row's speedups that the forms' are made from, and the one-thread phases
+// that the threads' scaling is over, are those of the row's own benchmark at
+// that size in this run (or on T threads), the medians of its repetitions;
+// where that did not run, one measurement of the row's made for the purpose,
+// for all of them.
 //
 // Then, unless left out, the row's compiled forms that the features offer,
-// narrowest first, one benchmark each at the report's size (or at every size),
+// narrowest first, at the chosen widths, one benchmark each at the report's
+// size (or at every size) among the chosen sizes, on one thread,
 // <MNEMONIC>/compiled/bits:<W>/elements:<count>: a repetition times the
 // compiled phase, the row's 128-bit packed phase and, at 256 and 512 bits, the
 // hand-written form at that width where it fits the size, all on the same
@@ -79,6 +93,14 @@ CacheSizes reported_cache_sizes();
 // Each kind of benchmark, a row, a phase alone, a wider form, a compiled form
 // and a row on threads, builds its counters from what it measured in one place
 // (companion/benchmark_counters.h).
+//
+// With subnormals flushed, every measurement of every kind runs its timed
+// phases with flush-to-zero and denormals-are-zero set (companion/subnormals.h),
+// on every thread, and every name has "/subnormals:flush" before "/elements:"
+// (ADDPS/subnormals:flush/elements:2000, ADDPS/bits:256/subnormals:flush/elements:2000,
+// ADDPS/compiled/bits:256/subnormals:flush/elements:100000,
+// ADDPS/subnormals:flush/elements:2000/threads:2), so that no file mixes the two
+// unnoticed; kept, the names are as above.
 struct RepetitionHooks {
     std::function<void(const std::string& benchmark)> before;  // the library's name of the benchmark
     std::function<void()> after;
@@ -105,6 +127,10 @@ struct RowBenchmarkOptions {
     // the cores the threads may run on: T threads on cores_for(T, cores).
     std::vector<std::size_t> thread_counts = {1};
     std::vector<int> cores;
+    // The sizes and widths to register (companion/choices.h): 128 bits are the
+    // rows' own benchmarks, their phases alone and the rows on threads.
+    Choices choices;
+    Subnormals subnormals = Subnormals::keep;
     // The sizes of the compiled forms (companion/compiled_rows.h), after the
     // wider forms (simdspeed-stats: the report's unless asked otherwise), and
     // their measurement (the form's clocked skeleton; tests put fakes in its place).

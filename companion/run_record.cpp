@@ -1,5 +1,7 @@
 #include "companion/run_record.h"
 
+#include <algorithm>
+
 #include "companion/median.h"
 
 namespace simdspeed {
@@ -16,21 +18,53 @@ bool RowMeasurements::take_phase(bool packed, double& seconds) {
     return true;
 }
 
-PhaseDurations RowMeasurements::reference(const std::function<PhaseDurations()>& measure) {
+const std::vector<PhaseDurations>& RowMeasurements::measured(const std::function<PhaseDurations()>& measure) {
     if (!repetitions_.empty()) {
-        std::vector<double> packed;
-        std::vector<double> scalar;
-        for (const PhaseDurations& repetition : repetitions_) {
-            packed.push_back(repetition.simd_seconds);
-            scalar.push_back(repetition.scalar_seconds);
-        }
-        return {median_of(packed), median_of(scalar)};
+        return repetitions_;
     }
-    if (!stood_in_) {
-        stand_in_ = measure();
-        stood_in_ = true;
+    if (stand_in_.empty()) {
+        stand_in_.push_back(measure());
     }
     return stand_in_;
+}
+
+namespace {
+
+// The medians of one phase's seconds and clock over measurements.
+void median_phase(const std::vector<PhaseDurations>& measurements, double PhaseDurations::*seconds,
+                  MeasuredClock PhaseDurations::*clock, PhaseDurations& medians) {
+    std::vector<double> times;
+    std::vector<double> cycles;
+    std::vector<double> chains;
+    for (const PhaseDurations& measurement : measurements) {
+        times.push_back(measurement.*seconds);
+        cycles.push_back((measurement.*clock).cycles);
+        chains.push_back((measurement.*clock).chain_seconds);
+    }
+    medians.*seconds = median_of(times);
+    if (std::all_of(cycles.begin(), cycles.end(), [](double c) { return c > 0.0; })) {
+        (medians.*clock).cycles = median_of(cycles);
+        (medians.*clock).chain_seconds = median_of(chains);
+    }
+}
+
+}  // namespace
+
+PhaseDurations RowMeasurements::reference(const std::function<PhaseDurations()>& measure) {
+    const std::vector<PhaseDurations>& each = measured(measure);
+    PhaseDurations medians;
+    median_phase(each, &PhaseDurations::simd_seconds, &PhaseDurations::simd_clock, medians);
+    median_phase(each, &PhaseDurations::scalar_seconds, &PhaseDurations::scalar_clock, medians);
+    return medians;
+}
+
+void RunRecord::keep_clock(double hz) {
+    if (hz <= 0.0) {
+        return;
+    }
+    clocks_.lowest_hz = clocks_.phases == 0 ? hz : std::min(clocks_.lowest_hz, hz);
+    clocks_.highest_hz = std::max(clocks_.highest_hz, hz);
+    ++clocks_.phases;
 }
 
 void RunRecord::keep_rate(const std::string& benchmark, const std::string& phase, double rate, double core_hz) {

@@ -37,18 +37,30 @@ public:
     // not been taken yet; false where none is left.
     bool take_phase(bool packed, double& seconds);
 
-    // What the row's wider forms and threads are compared with: the medians of
-    // its phases over its repetitions, or, where it made none (a filter left
-    // its benchmark out), one measurement made by `measure` the first time it
-    // is asked for, and kept.
+    // What the row's wider forms and threads are compared with: its
+    // repetitions, or, where it made none (a filter left its benchmark out),
+    // one measurement made by `measure` the first time it is asked for, and
+    // kept.
+    const std::vector<PhaseDurations>& measured(const std::function<PhaseDurations()>& measure);
+
+    // The medians of each phase's seconds over those, and of its clock's
+    // cycles and chains' seconds (where every one of them carries a clock).
     PhaseDurations reference(const std::function<PhaseDurations()>& measure);
 
 private:
     std::vector<PhaseDurations> repetitions_;
     std::size_t packed_taken_ = 0;
     std::size_t scalar_taken_ = 0;
-    PhaseDurations stand_in_;
-    bool stood_in_ = false;
+    std::vector<PhaseDurations> stand_in_;
+};
+
+// The range of the clocks measured during the run's phases, cycles per second:
+// every phase that carried a clock, each thread's and a wider form's 128-bit
+// phase's among them. Zeros where none did.
+struct PhaseClockRange {
+    double lowest_hz = 0.0;
+    double highest_hz = 0.0;
+    std::size_t phases = 0;
 };
 
 class RunRecord {
@@ -60,6 +72,10 @@ public:
     void keep_rate(const std::string& benchmark, const std::string& phase, double rate, double core_hz);
     const PhaseSamples& rates() const { return rates_; }
 
+    // A phase's clock, measured during it (cycles per second).
+    void keep_clock(double hz);
+    const PhaseClockRange& clocks() const { return clocks_; }
+
     // A benchmark could not measure (a thread that could not be pinned): the
     // results are incomplete. failure() says why the last one could not, or is
     // empty.
@@ -69,6 +85,7 @@ public:
 private:
     std::map<std::string, RowMeasurements> rows_;
     PhaseSamples rates_;
+    PhaseClockRange clocks_;
     std::string failure_;
 };
 

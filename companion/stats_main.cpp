@@ -3,6 +3,7 @@
 // Benchmark's statistics and output formats; and beside each, the row's 256-
 // and 512-bit forms that the machine offers.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "companion/best_aggregate.h"
 #include "companion/checked_output.h"
 #include "companion/compiled_rows.h"
 #include "companion/companion_rows.h"
@@ -150,6 +152,7 @@ struct Run {
     std::vector<std::size_t> thread_counts;
     // The library's command line, which it reads its name from for as long as it runs.
     std::vector<std::string> library_command;
+    simdspeed::AggregatesOnly aggregates_only;  // as the library's flags asked
     simdspeed::ReplacedFile out;
     std::unique_ptr<simdspeed::CheckedFileReporter> file;
     std::unique_ptr<simdspeed::CheckedFileReporter> console;
@@ -165,17 +168,28 @@ struct Run {
 // go, as a complete file, beside the output file under a name of their own
 // (F.partial), the output file is left as it was, and the process ends with the
 // signal's conventional status.
+// Before any benchmark has completed there is nothing to keep: no partial file
+// is written, and the output file's temporary goes.
 void stop_if_interrupted(Run& run) {
     const int signal_number = simdspeed::noted_interruption();
     if (signal_number == 0) {
         return;
     }
-    run.progress->clear();
+    if (run.progress) {
+        run.progress->clear();
+    }
     std::fflush(stdout);
-    const std::string done = std::to_string(run.progress->benchmarks_done()) + " of " +
-                             std::to_string(run.progress->benchmarks()) + " benchmarks";
+    const std::size_t completed = run.progress ? run.progress->benchmarks_done() : 0;
+    const std::string done = std::to_string(completed) + " of " +
+                             std::to_string(run.progress ? run.progress->benchmarks() : run.selected) + " benchmarks";
     const std::string& target = run.request.out_path;
-    if (target.empty()) {
+    if (completed == 0) {
+        run.out.discard();  // _Exit runs no destructor
+        const std::string where = target.empty() ? "no output file was asked for"
+                                                 : "no " + target + ".partial was written; " + target + " is as it was";
+        std::fprintf(stderr, "simdspeed-stats: interrupted by %s before any benchmark completed: nothing was kept, %s\n",
+                     simdspeed::signal_name(signal_number), where.c_str());
+    } else if (target.empty()) {
         std::fprintf(stderr, "simdspeed-stats: interrupted by %s after %s; no output file was asked for\n",
                      simdspeed::signal_name(signal_number), done.c_str());
     } else {
@@ -218,10 +232,13 @@ void after_repetition(Run& run) { run.progress->end(); }
 // refused with the reason, rather than run without it, or refused as a filter
 // that matches nothing. Empty where every width asked for is offered.
 std::string width_refused(const Run& run) {
+    const std::vector<unsigned>& named = run.request.choices.widths;
     for (const unsigned bits : simdspeed::form_widths()) {
         const std::string why = simdspeed::why_width_not_offered(bits, run.support);
-        if (!why.empty() && simdspeed::filter_asks_for_width(run.request.filter, bits)) {
-            return std::to_string(bits) + "-bit forms are not offered here: " + why;
+        const bool chosen = std::find(named.begin(), named.end(), bits) != named.end();
+        if (!why.empty() && (chosen || simdspeed::filter_asks_for_width(run.request.filter, bits))) {
+            return (chosen ? "--simdspeed_widths: " : "") + std::to_string(bits) +
+                   "-bit forms are not offered here: " + why;
         }
     }
     return "";
@@ -229,7 +246,7 @@ std::string width_refused(const Run& run) {
 
 // The output file is written under a name of its own beside its target, and
 // takes the target's place only once it is complete; the library writes it
-// there. Ten repetitions, in milliseconds, and a console table that shows their
+// there. Ten repetitions (the quick run's three), in milliseconds, and a console table that shows their
 // aggregates (a JSON or CSV display, and the output file, keep every
 // repetition), unless the command line asks otherwise: a flag given later takes
 // the place of these. False, with the reason, where the file cannot be made.
@@ -248,7 +265,8 @@ bool prepare_library_command(const char* program, Run& run, std::string& reason)
             }
         }
     }
-    run.library_command = {program, "--benchmark_repetitions=10", "--benchmark_time_unit=ms"};
+    run.library_command = {program, "--benchmark_repetitions=" + std::to_string(request.repetitions),
+                           "--benchmark_time_unit=ms"};
     if (request.display_format == "console") {
         run.library_command.push_back("--benchmark_display_aggregates_only=true");
     }
@@ -288,6 +306,8 @@ std::size_t register_benchmarks(Run& run) {
                      [&run] { after_repetition(run); }};
     options.thread_counts = run.thread_counts;
     options.cores = run.cores;
+    options.choices = run.request.choices;
+    options.subnormals = run.request.subnormals;
     if (run.thread_counts.back() > 1) {
         std::string used;
         for (const int core : simdspeed::cores_for(run.thread_counts.back(), run.cores)) {
@@ -303,10 +323,34 @@ std::size_t register_benchmarks(Run& run) {
     return selected;
 }
 
+// A request whose filter, among the sizes and widths chosen, selects nothing.
+std::string nothing_matches(const simdspeed::StatsRequest& request) {
+    const simdspeed::Choices& chosen = request.choices;
+    std::string among;
+    if (chosen.levels != simdspeed::size_levels()) {
+        std::string levels;
+        for (const std::string& level : chosen.levels) {
+            levels += (levels.empty() ? "" : ",") + level;
+        }
+        among += " --simdspeed_sizes=" + levels;
+    }
+    if (!chosen.widths.empty()) {
+        std::string widths;
+        for (const unsigned bits : chosen.widths) {
+            widths += (widths.empty() ? "" : ",") + std::to_string(bits);
+        }
+        among += " --simdspeed_widths=" + widths;
+    }
+    return "no benchmark matches --benchmark_filter=" + request.filter + (among.empty() ? "" : " among" + among);
+}
+
 // Step one: reads the request and plans its benchmarks, or ends the run with
 // the status it is to end with (help, the version, a request that cannot be
 // run).
 std::optional<int> plan(int argc, char** argv, Run& run) {
+    // Noted from the start, so that an interruption before anything is
+    // measured leaves no temporary file either.
+    simdspeed::note_interruptions();
     keep_large_buffers_in_the_heap();
     // With no standard output the first file opened would take its place.
     if (!simdspeed::standard_output_open()) {
@@ -340,10 +384,11 @@ std::optional<int> plan(int argc, char** argv, Run& run) {
     if (!initialize_library(run)) {
         return 2;  // the library has named the argument
     }
+    run.aggregates_only = simdspeed::take_aggregates_only();
     run.pages.huge = request.huge_pages;
     run.selected = register_benchmarks(run);
     if (run.selected == 0) {
-        return bad_request("no benchmark matches --benchmark_filter=" + request.filter);
+        return bad_request(nothing_matches(request));
     }
     return std::nullopt;
 }
@@ -351,37 +396,44 @@ std::optional<int> plan(int argc, char** argv, Run& run) {
 // Step two: runs the benchmarks, with the progress line and the interruptions
 // watched for, or ends the run where none ran.
 std::optional<int> run_benchmarks(Run& run) {
-    run.file = std::make_unique<simdspeed::CheckedFileReporter>(run.request.out_format);
+    run.file = std::make_unique<simdspeed::CheckedFileReporter>(run.request.out_format, run.aggregates_only.file);
     // The console's JSON carries what the file does, and its CSV is the file's
     // kind, with every counter's column; the console table is the library's own.
     const std::string& display = run.request.display_format;
-    run.console = std::make_unique<simdspeed::CheckedFileReporter>(display == "json" || display == "csv" ? display : "");
+    run.console = std::make_unique<simdspeed::CheckedFileReporter>(display == "json" || display == "csv" ? display : "",
+                                                                   run.aggregates_only.display);
     // A benchmark whose repetitions ran in two modes, which the processor
     // chose, is named beside the results, for scripts to read; and what the
     // run knows of itself, as one object (companion/output_document.h).
     const auto trailer = [&run] {
         const std::vector<simdspeed::Split> found = simdspeed::splits_of(run.record.rates());
         const std::string splits = simdspeed::splits_json(found);
-        const simdspeed::RunFacts facts = {run.support,      run.caches,     run.clock,      run.cores,
-                                           run.thread_counts, run.pages.huge, run.pages.probe};
+        const simdspeed::RunFacts facts = {run.support,       run.caches,     run.clock,       run.cores,
+                                           run.thread_counts, run.pages.huge, run.pages.probe, run.request.choices,
+                                           run.request.subnormals};
         return (run.pages.huge ? splits + ",\n  \"simdspeed_pages_granted\": \"" + pages_granted(run.pages) + "\""
                                : splits) +
                ",\n  " +
-               simdspeed::output_document(facts, found, simdspeed::AlignedBuffer::huge_page_counts(),
-                                          simdspeed::noted_interruption());
+               simdspeed::output_document(facts, found, run.record.clocks(),
+                                          simdspeed::AlignedBuffer::huge_page_counts(), simdspeed::noted_interruption());
     };
     run.file->set_json_trailer(trailer);
     run.console->set_json_trailer(trailer);
+    if (run.request.subnormals == simdspeed::Subnormals::flush) {
+        std::fputs("simdspeed-stats: subnormals flushed: every timed phase runs with flush-to-zero and "
+                   "denormals-are-zero set, unlike the report's (benchmarks named .../subnormals:flush/...)\n",
+                   stderr);
+    }
     run.progress = std::make_unique<simdspeed::ProgressLine>(stderr, simdspeed::is_terminal(stderr), run.selected,
                                                              run.request.repetitions);
-    simdspeed::note_interruptions();
+    stop_if_interrupted(run);  // a signal before the first repetition
     const std::size_t ran = benchmark::RunSpecifiedBenchmarks(
         run.console->reporter(), run.request.out_path.empty() ? nullptr : run.file->reporter());
     run.progress->clear();
     stop_if_interrupted(run);  // a signal during the last repetition
     benchmark::Shutdown();
     if (ran == 0) {
-        return bad_request("no benchmark matches --benchmark_filter=" + run.request.filter);
+        return bad_request(nothing_matches(run.request));
     }
     return std::nullopt;
 }

@@ -30,7 +30,10 @@ const char* value_example(const std::string& argument) {
     static const struct {
         const char* flag;
         const char* example;
-    } flags[] = {{"--simdspeed_threads", "1,2,4"}};
+    } flags[] = {{"--simdspeed_threads", "1,2,4"},
+                 {"--simdspeed_sizes", "L1d,report"},
+                 {"--simdspeed_widths", "128,512"},
+                 {"--simdspeed_subnormals", "flush"}};
     for (const auto& flag : flags) {
         if (argument == flag.flag) {
             return flag.example;
@@ -77,6 +80,8 @@ std::string check(const StatsRequest& request, const std::string& repetitions) {
 StatsRequest parse_stats_request(const std::vector<std::string>& arguments) {
     StatsRequest request;
     std::string repetitions = "10";
+    bool sizes_named = false;
+    bool repetitions_named = false;
     for (const std::string& argument : arguments) {
         std::string value;
         if (argument == "--help" || argument == "-h") {
@@ -102,6 +107,21 @@ StatsRequest parse_stats_request(const std::vector<std::string>& arguments) {
             }
         } else if (flag_value(argument, "--simdspeed_threads", value)) {
             request.threads = value;
+        } else if (flag_value(argument, "--simdspeed_sizes", value)) {
+            sizes_named = parse_size_levels(value, request.choices.levels, request.error);
+        } else if (flag_value(argument, "--simdspeed_widths", value)) {
+            parse_widths(value, request.choices.widths, request.error);
+        } else if (argument == "--simdspeed_quick=true" || argument == "--simdspeed_quick") {
+            request.choices.quick = true;
+        } else if (flag_value(argument, "--simdspeed_quick", value)) {
+            if (value != "false") {
+                request.error = argument + ": --simdspeed_quick is true or false";
+            }
+            request.choices.quick = false;
+        } else if (flag_value(argument, "--simdspeed_subnormals", value)) {
+            if (!subnormals_named(value, request.subnormals)) {
+                request.error = argument + ": --simdspeed_subnormals is keep or flush";
+            }
         } else if (const char* const example = value_example(argument)) {
             request.error = argument + " needs a value (such as " + argument + "=" + example + ")";
         } else if (argument.rfind("--simdspeed_", 0) == 0) {
@@ -114,6 +134,7 @@ StatsRequest parse_stats_request(const std::vector<std::string>& arguments) {
             flag_value(argument, "--benchmark_out_format", request.out_format);
             if (flag_value(argument, "--benchmark_repetitions", value)) {
                 repetitions = value;
+                repetitions_named = true;
             }
             if (argument == "--benchmark_list_tests" || flag_value(argument, "--benchmark_list_tests", value)) {
                 request.list_tests = argument == "--benchmark_list_tests" || value == "true" || value == "1";
@@ -122,6 +143,10 @@ StatsRequest parse_stats_request(const std::vector<std::string>& arguments) {
         if (!request.error.empty()) {
             return request;
         }
+    }
+    if (request.choices.quick) {
+        request.choices.levels = sizes_named ? request.choices.levels : quick_levels();
+        repetitions = repetitions_named ? repetitions : std::to_string(QUICK_REPETITIONS);
     }
     try {
         std::size_t used = 0;
@@ -161,21 +186,32 @@ bool filter_asks_for_width(const std::string& filter, unsigned bits) {
 }
 
 std::string stats_help() {
-    return "usage: simdspeed-stats [--simdspeed_phases=true] [--simdspeed_threads=LIST] [--simdspeed_huge_pages=true]\n"
-           "                       [--benchmark_...=VALUE ...]\n"
+    return "usage: simdspeed-stats [--simdspeed_quick] [--simdspeed_sizes=LEVELS] [--simdspeed_widths=BITS]\n"
+           "                       [--simdspeed_phases=true] [--simdspeed_threads=LIST] [--simdspeed_huge_pages=true]\n"
+           "                       [--simdspeed_subnormals=keep|flush] [--benchmark_...=VALUE ...]\n"
            "Measures every row of simdspeed repeatedly, at the report's size and at sizes that\n"
            "fit each cache level or exceed them, with Google Benchmark's statistics and formats,\n"
            "and their 256- and 512-bit forms where the processor offers them (ROW/bits:256/elements:N;\n"
            "--benchmark_filter=/bits:512/ selects one width, and is refused where it is not offered).\n"
+           "  --simdspeed_quick         the report's size and L1d's, every width, 3 repetitions\n"
+           "  --simdspeed_sizes=LEVELS  the sizes chosen for these levels alone: L1d, L2, report, L3, memory\n"
+           "                            (any case, such as l1d,report), or all, the default\n"
+           "  --simdspeed_widths=BITS   these widths alone: 128 (the rows' own), 256, 512, or all, the\n"
+           "                            default (without 128, a form's speedup is over one measurement of\n"
+           "                            its row's scalar phase)\n"
            "  --simdspeed_phases=true   each row's packed and scalar phases also as benchmarks of their own\n"
            "  --simdspeed_compiled=all  the compiled forms (ROW/compiled/bits:W/elements:N: the row's scalar\n"
            "                            loop as the compiler vectorises it at each offered width) at every size,\n"
            "                            not only at the report's (report, the default); false leaves them out\n"
-           "  --simdspeed_threads=LIST  each row also on that many threads at once, each pinned to a core of\n"
-           "                            its own (1,2,4,8, all or 1,2,all: all is every core it may use;\n"
+           "  --simdspeed_threads=LIST  each row and wider form also on that many threads at once, each\n"
+           "                            pinned to a core of its own (1,2,4,8, all or 1,2,all: all is every\n"
+           "                            core it may use;\n"
            "                            1, the default, alone keeps one thread)\n"
            "  --simdspeed_huge_pages=true  buffers of 2 MiB and more on transparent huge pages, where Linux\n"
            "                            grants them (the context and the output's end say what they got)\n"
+           "  --simdspeed_subnormals=flush  every timed phase with flush-to-zero and denormals-are-zero set\n"
+           "                            (keep, the default: the report's floating-point state); the\n"
+           "                            benchmarks are then named ROW[/bits:W]/subnormals:flush/elements:N\n"
            "  --help                    this text\n"
            "  --version                 simdspeed's version and the library's\n"
            "Google Benchmark's flags (--benchmark_filter=REGEX, --benchmark_repetitions=N,\n"

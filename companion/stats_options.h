@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "companion/choices.h"
+#include "companion/subnormals.h"
+
 namespace simdspeed {
 
 struct StatsRequest {
@@ -18,6 +21,10 @@ struct StatsRequest {
     // also "true"), at every size ("all"), or left out ("false").
     std::string compiled = "report";
     std::string threads = "1";  // --simdspeed_threads=LIST, read against the cores by parse_thread_counts
+    // --simdspeed_sizes, --simdspeed_widths, --simdspeed_quick (companion/choices.h);
+    // with quick, the quick run's sizes and repetitions where no flag names them.
+    Choices choices;
+    Subnormals subnormals = Subnormals::keep;  // --simdspeed_subnormals=keep|flush
     // Everything else, for the library, in the order given.
     std::vector<std::string> library_arguments;
     // The library's flags as they will take effect (the last of each, or the

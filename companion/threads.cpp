@@ -118,6 +118,13 @@ void Barrier::arrive_and_wait() {
     state_->released.wait(lock, [&] { return state_->generation != generation; });
 }
 
+PhaseDurations phase_spans(const PhaseDurations& phases) {
+    PhaseDurations spans = phases;
+    spans.simd_seconds += phases.simd_clock.chain_seconds;
+    spans.scalar_seconds += phases.scalar_clock.chain_seconds;
+    return spans;
+}
+
 PhaseDurations overlapping_phases(const std::vector<ThreadPhases>& threads) {
     PhaseDurations aggregate;
     if (threads.empty()) {
@@ -128,10 +135,11 @@ PhaseDurations overlapping_phases(const std::vector<ThreadPhases>& threads) {
     double scalar_start = threads.front().scalar_start;
     double scalar_end = scalar_start;
     for (const ThreadPhases& thread : threads) {
+        const PhaseDurations spans = phase_spans(thread.durations);
         packed_start = std::min(packed_start, thread.packed_start);
-        packed_end = std::max(packed_end, thread.packed_start + thread.durations.simd_seconds);
+        packed_end = std::max(packed_end, thread.packed_start + spans.simd_seconds);
         scalar_start = std::min(scalar_start, thread.scalar_start);
-        scalar_end = std::max(scalar_end, thread.scalar_start + thread.durations.scalar_seconds);
+        scalar_end = std::max(scalar_end, thread.scalar_start + spans.scalar_seconds);
     }
     aggregate.simd_seconds = packed_end - packed_start;
     aggregate.scalar_seconds = scalar_end - scalar_start;

@@ -52,8 +52,14 @@ struct ThreadPhases {
     PhaseDurations durations;
 };
 
+// Each phase's span, from its start to its end: its seconds, and where a clock
+// was measured during it the seconds of its chains, which run between its
+// stretches of passes and are not among its seconds. Its clocks stay.
+PhaseDurations phase_spans(const PhaseDurations& phases);
+
 // The aggregate phases of threads that ran together: from the earliest start
-// to the latest end of each phase.
+// to the latest end of each phase, a thread's end being its start and its
+// phase's span.
 PhaseDurations overlapping_phases(const std::vector<ThreadPhases>& threads);
 
 // Runs `job` on one thread per core (cores[0], cores[1], ...), each pinned to

@@ -96,9 +96,11 @@ std::vector<WorkingSet> working_sets(const RowEntry& row, const CacheSizes& repo
             if (set.level == "report") {
                 unique.back().level = set.level;
             }
+            unique.back().levels.push_back(set.level);
             continue;
         }
         unique.push_back(set);
+        unique.back().levels = {set.level};
     }
     for (WorkingSet& set : unique) {
         set.pass_count = static_cast<int>(OPERATIONS / set.element_count);

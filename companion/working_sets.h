@@ -27,6 +27,9 @@ struct WorkingSet {
     std::uint64_t element_count;
     int pass_count;
     std::string level;  // "L1d", "L2", "L3", "report" or "memory"
+    // Every level it is the size of, `level` among them: the report's size may
+    // also be a level's, and one size may fit two levels.
+    std::vector<std::string> levels = {};
 };
 
 // The cache levels that sizes are chosen for, smallest first, by their names in

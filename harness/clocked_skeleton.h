@@ -16,8 +16,12 @@
 // not among them), and its cycles each stretch's seconds times the mean of the
 // clocks of the chains on either side.
 //
+// Each phase runs in the workload's floating-point control state (PhaseControl,
+// set before the phase and put back after it by the caller's code), where the
+// workload gives one: simdspeed-stats' --simdspeed_subnormals=flush.
+//
 // The report's kernels never run it: run_kernel keeps its one interval per
-// phase.
+// phase, in the thread's control state as it is.
 
 #include <algorithm>
 #include <cstdint>
@@ -66,8 +70,27 @@ SIMDSPEED_NOINLINE ClockedPhase clocked_phase(const KernelBuffers<Row>& buffers,
 // row's instruction set.
 PhaseDurations clocked_durations(const ClockedPhase& packed, const ClockedPhase* scalar);
 
+// The workload's control state set before a phase (before its gate, so that
+// the phase follows the gate at once) and put back after it, outside the
+// stretches: the skeleton's calls of the caller's code, never inside a pass.
+// In an unnamed namespace, as every inline helper of the kernels, so that each
+// translation unit keeps its own copy.
+namespace {
+
+inline std::uint32_t enter_control(const PhaseControl& control) {
+    return control.enter != nullptr ? control.enter() : 0;
+}
+
+inline void leave_control(const PhaseControl& control, std::uint32_t replaced) {
+    if (control.leave != nullptr) {
+        control.leave(replaced);
+    }
+}
+
+}  // namespace
+
 // The kernel skeleton, clocked: run_kernel's steps, with each timed phase in
-// clocked stretches. Allocator and Clock are the program's (AlignedBuffer,
+// clocked stretches, in the workload's control state. Allocator and Clock are the program's (AlignedBuffer,
 // the time-stamp counter) unless a test scripts them. The counter is
 // calibrated (once per process) before the buffers are obtained.
 template <class Row, class Allocator = AlignedBuffer, class Clock = TimeStampClock>
@@ -76,29 +99,36 @@ PhaseDurations run_clocked_kernel(const Workload& workload) {
     TestDataGenerator generator(GENERATOR_SEED);
     const KernelBuffers<Row> buffers = prepare_buffers<Row, Allocator>(generator, workload.element_count);
 
+    std::uint32_t replaced = enter_control(workload.control);
     open_gate(workload.gate);
     const ClockedPhase packed =
         clocked_phase<Row, Phase::packed, Clock>(buffers, workload.element_count, workload.pass_count);
+    leave_control(workload.control, replaced);
 
     fill_buffers<Row>(generator, buffers.a, buffers.b, workload.element_count);
+    replaced = enter_control(workload.control);
     open_gate(workload.gate);
     const ClockedPhase scalar =
         clocked_phase<Row, Phase::scalar, Clock>(buffers, workload.element_count, workload.pass_count);
+    leave_control(workload.control, replaced);
 
     release_buffers<Row, Allocator>(buffers);
     return clocked_durations(packed, &scalar);
 }
 
-// The packed phase alone, clocked (its scalar_seconds stay 0): run_packed_kernel's steps.
+// The packed phase alone, clocked (its scalar_seconds stay 0): run_packed_kernel's
+// steps, in the workload's control state.
 template <class Row, class Allocator = AlignedBuffer, class Clock = TimeStampClock>
 PhaseDurations run_clocked_packed_kernel(const Workload& workload) {
     static_cast<void>(Clock::ticks_per_second());
     TestDataGenerator generator(GENERATOR_SEED);
     const KernelBuffers<Row> buffers = prepare_buffers<Row, Allocator>(generator, workload.element_count);
 
+    const std::uint32_t replaced = enter_control(workload.control);
     open_gate(workload.gate);
     const ClockedPhase packed =
         clocked_phase<Row, Phase::packed, Clock>(buffers, workload.element_count, workload.pass_count);
+    leave_control(workload.control, replaced);
 
     release_buffers<Row, Allocator>(buffers);
     return clocked_durations(packed, nullptr);

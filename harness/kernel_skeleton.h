@@ -306,12 +306,26 @@ struct PhaseDurations {
     MeasuredClock scalar_clock = {};
 };
 
+// The floating-point control state that a clocked skeleton's timed phases run
+// in (harness/clocked_skeleton.h): `enter`, called before each phase, outside
+// it, sets the state and returns what it replaced; `leave`, called after the
+// phase, puts that back. Both are the caller's code, out of line, so that no
+// write of the control state is ever among the kernels' code. None: the
+// thread's state as it is, as in the report, which never sets one; the
+// report's skeleton, run_kernel, takes none.
+struct PhaseControl {
+    std::uint32_t (*enter)() = nullptr;
+    void (*leave)(std::uint32_t replaced) = nullptr;
+};
+
 // What a measurement of a row does: element_count elements per buffer,
-// pass_count passes per phase, and the caller's gate before each phase.
+// pass_count passes per phase, the caller's gate before each phase, and the
+// control state of the clocked skeleton's phases.
 struct Workload {
     std::uint64_t element_count = ELEMENT_COUNT;
     int pass_count = PASS_COUNT;
     PhaseGate gate = {};
+    PhaseControl control = {};
 };
 
 // The report's kernel call, exactly.

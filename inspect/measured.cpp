@@ -1,6 +1,5 @@
 #include "inspect/measured.h"
 
-#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <utility>
@@ -8,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "companion/counter_names.h"
+#include "companion/median.h"
 
 namespace simdspeed::inspect {
 
@@ -49,12 +49,6 @@ double core_hz_of(const nlohmann::json& document) {
     } catch (const std::exception&) {
         return 0.0;
     }
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
 }  // namespace
@@ -124,7 +118,7 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
     for (const auto& [row, sizes] : samples) {
         for (const auto& [elements, sample] : sizes) {
             measurement.rows[row].push_back(
-                {elements, sample.level, median(sample.per_block), median(sample.per_step)});
+                {elements, sample.level, median_of(sample.per_block), median_of(sample.per_step)});
         }
     }
     return true;

@@ -1,6 +1,7 @@
 // Every check of the machine-code audit, seen failing: a small program in
 // objdump's form whose row passes every check, and, one per check, the same
-// program with the fault that the check names.
+// program with the fault that the check names; and the same for a wider form
+// of the row, each fault at 256 bits (VEX) and at 512 bits (EVEX).
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,10 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "audit/checks.h"
@@ -242,16 +245,37 @@ RowExpectation clean_expectation() {
     return row;
 }
 
+// A width of the wider forms: its register, its block's bytes and the encoding
+// and extension of its VADDPS.
+struct FormWidth {
+    const char* name;
+    const char* reg;  // ymm
+    std::uint64_t bytes;
+    Encoding encoding;
+    Extension extension;
+};
+
+void PrintTo(const FormWidth& width, std::ostream* out) { *out << width.name; }
+
+const FormWidth FORM_WIDTHS[] = {
+    {"Vex256", "ymm", 32, Encoding::vex, Extension::avx},
+    {"Evex512", "zmm", 64, Encoding::evex, Extension::avx512f},
+};
+
 // A wider form of the same row: a kernel that tail-calls its skeleton, which
-// times its packed phase alone, a 512-bit loop that leaves by VZEROUPPER.
-Fixture clean_form_program() {
+// times its packed phase alone, a loop of the width that leaves by VZEROUPPER.
+// Its lines name the width's registers %v0, %v1, ..., its block's bytes STEP
+// and their base-2 logarithm SHIFT, and so do the faults of the forms' table,
+// one text for every width, until at_width writes them out.
+Fixture form_program(const FormWidth& width) {
+    const std::string row = "Vaddps" + std::to_string(width.bytes * 8);
     Fixture fixture = clean_program();
     for (FixtureFunction& function : fixture) {
         if (function.key == "kernel") {
-            function.name = "simdspeed::bench_vaddps_zmm(unsigned long, double&)";
+            function.name = "simdspeed::bench_vaddps_" + std::string(width.reg) + "(unsigned long, double&)";
         } else if (function.key == "run") {
-            function.name = "void simdspeed::run_packed_kernel<Vaddps512, simdspeed::AlignedBuffer>(unsigned long, "
-                            "int, double&, simdspeed::PhaseGate)";
+            function.name = "void simdspeed::run_packed_kernel<" + row +
+                            ", simdspeed::AlignedBuffer>(unsigned long, int, double&, simdspeed::PhaseGate)";
             // The scalar phase and its timing go.
             const auto fill = std::find_if(function.code.begin() + 3, function.code.end(),
                                            [](const Line& l) { return l.text == "call {fill}"; });
@@ -259,50 +283,70 @@ Fixture clean_form_program() {
                                                 [](const Line& l) { return l.text == "call {now}"; });
             function.code.erase(fill, last_read.base());
         } else if (function.key == "packed") {
-            function.name = "void simdspeed::packed_pass<Vaddps512>(float*, float*, unsigned long)";
+            function.name = "void simdspeed::packed_pass<" + row + ">(float*, float*, unsigned long)";
             for (Line& line : function.code) {
                 if (line.text == "shl $0x2,%rdx") {
-                    line.text = "shl $0x6,%rdx";  // blocks of 64 bytes
+                    line.text = "shl $SHIFT,%rdx";
                 } else if (line.text == "movaps (%rdi,%rax,1),%xmm0") {
-                    line = {7, "vmovaps (%rdi,%rax,1),%zmm0"};
+                    line = {7, "vmovaps (%rdi,%rax,1),%v0"};
                 } else if (line.text == "addps (%rsi,%rax,1),%xmm0") {
-                    line = {7, "vaddps (%rsi,%rax,1),%zmm0,%zmm0"};
+                    line = {7, "vaddps (%rsi,%rax,1),%v0,%v0"};
                 } else if (line.text == "movaps %xmm0,(%rdi,%rax,1)") {
-                    line = {7, "vmovaps %zmm0,(%rdi,%rax,1)"};
+                    line = {7, "vmovaps %v0,(%rdi,%rax,1)"};
                 } else if (line.text == "add $0x10,%rax") {
-                    line.text = "add $0x40,%rax";
+                    line.text = "add $STEP,%rax";
                 }
             }
             const auto branch = std::find_if(function.code.begin(), function.code.end(),
                                              [](const Line& l) { return l.text == "jne {packed.loop}"; });
             function.code.insert(branch + 1, {3, "vzeroupper"});
+        } else if (function.key == "clocked_packed") {
+            function.name.replace(function.name.find("<Addps,"), 7, "<" + row + ",");
         }
     }
     fixture.erase(std::remove_if(fixture.begin(), fixture.end(),
                                  [](const FixtureFunction& f) { return f.key == "scalar" || f.key == "clocked_scalar"; }),
                   fixture.end());
+    return fixture;
+}
+
+// The form's lines with the width written out.
+Fixture at_width(Fixture fixture, const FormWidth& width) {
+    unsigned shift = 0;
+    while ((std::uint64_t{1} << shift) < width.bytes) {
+        ++shift;
+    }
+    const std::pair<std::string, std::string> names[] = {
+        {"%v", "%" + std::string(width.reg)}, {"STEP", "0x" + hex(width.bytes)}, {"SHIFT", "0x" + hex(shift)}};
     for (FixtureFunction& function : fixture) {
-        if (function.key == "clocked_packed") {
-            const std::string row = "<Addps,";
-            function.name.replace(function.name.find(row), row.size(), "<Vaddps512,");
+        for (Line& line : function.code) {
+            for (const auto& [name, value] : names) {
+                for (std::size_t at; (at = line.text.find(name)) != std::string::npos;) {
+                    line.text.replace(at, name.size(), value);
+                }
+            }
         }
     }
     return fixture;
 }
 
-RowExpectation clean_form_expectation() {
+RowExpectation form_expectation(const FormWidth& width) {
     RowExpectation row;
-    row.kernel = "bench_vaddps_zmm";
+    row.kernel = "bench_vaddps_" + std::string(width.reg);
     row.packed_instruction = "vaddps";
     row.block_move = "vmovaps";
-    row.block_bytes = 64;
-    row.encoding = Encoding::evex;
+    row.block_bytes = width.bytes;
+    row.encoding = width.encoding;
     row.buffer_count = 2;
-    row.extension = Extension::avx512f;
+    row.extension = width.extension;
     row.timed_phases = 1;
     row.pass_count = 1000;
     return row;
 }
+
+// The 512-bit form, for the row table's faults of a form.
+Fixture clean_form_program() { return at_width(form_program(FORM_WIDTHS[1]), FORM_WIDTHS[1]); }
+RowExpectation clean_form_expectation() { return form_expectation(FORM_WIDTHS[1]); }
 
 std::vector<Line>& code_of(Fixture& fixture, const std::string& key) {
     for (FixtureFunction& function : fixture) {
@@ -338,11 +382,15 @@ Disassembly parse(const std::string& objdump_output) {
     return Disassembly::parse(text);
 }
 
+// Every check, the report's own of its control state included: the fixture
+// is a report as much as a companion.
 Findings audit(const Fixture& fixture, const RowExpectation& row) {
     const Disassembly program = parse(objdump_text(fixture));
     Findings findings = audit_row(program, row);
     const Findings sets = audit_instruction_sets(program, {row});
     findings.insert(findings.end(), sets.begin(), sets.end());
+    const Findings control = audit_report_control_state(program);
+    findings.insert(findings.end(), control.begin(), control.end());
     return findings;
 }
 
@@ -359,9 +407,25 @@ TEST(AuditFixture, TheCleanProgramPassesEveryCheck) {
     EXPECT_TRUE(findings.empty()) << described(findings) << objdump_text(clean_program());
 }
 
-TEST(AuditFixture, TheCleanFormProgramPassesEveryCheck) {
-    const Findings findings = audit(clean_form_program(), clean_form_expectation());
-    EXPECT_TRUE(findings.empty()) << described(findings) << objdump_text(clean_form_program());
+// The companion's code that sets the control state around a phase, called
+// through the workload outside the stretches, passes every check of a row; in
+// the report's own code it is a finding wherever it is.
+TEST(AuditFixture, TheControlStateSetOutsideTheTimedCodeIsTheCompanionsAlone) {
+    Fixture fixture = clean_program();
+    fixture.push_back({"flush", "simdspeed::(anonymous namespace)::flush_subnormals()", 0x4400,
+                       {{5, "stmxcsr -0x4(%rsp)"}, {4, "mov -0x4(%rsp),%eax"}, {5, "or $0x8040,%eax"},
+                        {4, "mov %eax,-0x8(%rsp)"}, {5, "ldmxcsr -0x8(%rsp)"}, {1, "ret"}}});
+    insert_after(fixture, "clocked_packed", "push %rbx", {{2, "call *%rax"}});
+    insert_after(fixture, "clocked_packed", "call {add_stretch}", {{3, "call *0x8(%rbx)"}});
+    const Disassembly program = parse(objdump_text(fixture));
+    Findings findings = audit_row(program, clean_expectation());
+    const Findings sets = audit_instruction_sets(program, {clean_expectation()});
+    findings.insert(findings.end(), sets.begin(), sets.end());
+    EXPECT_TRUE(findings.empty()) << described(findings);
+    const Findings report = audit_report_control_state(program);
+    ASSERT_EQ(report.size(), 2u) << described(report);
+    EXPECT_NE(report[0].message.find("stmxcsr"), std::string::npos) << described(report);
+    EXPECT_NE(report[1].message.find("ldmxcsr"), std::string::npos) << described(report);
 }
 
 TEST(AuditFixture, FindsThePassesOfTheCleanProgramFromItsKernel) {
@@ -442,18 +506,24 @@ void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class AuditFault : public ::testing::TestWithParam<FaultCase> {};
 
+// Whether the audit of the faulty fixture reports the fault by its check.
+::testing::AssertionResult reported(const FaultCase& fault, const Fixture& fixture, const RowExpectation& row) {
+    const Findings findings = audit(fixture, row);
+    if (std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
+            return f.check == fault.check.name && f.message.find(fault.says) != std::string::npos;
+        })) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "expected [" << fault.check.name << "] saying \"" << fault.says
+                                         << "\", found:\n"
+                                         << described(findings) << objdump_text(fixture);
+}
+
 TEST_P(AuditFault, IsReportedByTheCheckThatNamesIt) {
     Fixture fixture = GetParam().program();
     RowExpectation row = GetParam().expectation();
     GetParam().inject(fixture, row);
-    const Findings findings = audit(fixture, row);
-    EXPECT_TRUE(std::any_of(findings.begin(), findings.end(),
-                            [&](const Finding& f) {
-                                return f.check == GetParam().check.name &&
-                                       f.message.find(GetParam().says) != std::string::npos;
-                            }))
-        << "expected [" << GetParam().check.name << "] saying \"" << GetParam().says << "\", found:\n"
-        << described(findings) << objdump_text(fixture);
+    EXPECT_TRUE(reported(GetParam(), fixture, row));
 }
 
 const FaultCase FAULTS[] = {
@@ -615,33 +685,11 @@ const FaultCase FAULTS[] = {
      [](Fixture& f, RowExpectation&) {
          insert_after(f, "packed", STORE_A, {{10, "movabs $0x1,%r8"}, {4, "mov $0x1,%cx"}});
      }},
-    // The wider forms.
-    {"FormTimingAScalarPhaseToo", check::timed_phases,
-     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "jne {run.packed}", {{5, "call {now}"}, {5, "call {now}"}}); },
-     "does not time one packed phase alone", clean_form_program, clean_form_expectation},
-    {"FormLeavingWithTheUpperHalvesDirty", check::clean_upper_state,
-     [](Fixture& f, RowExpectation&) { replace(f, "packed", "vzeroupper", {{3, "nop"}}); }, "dirty on a way out: ret",
-     clean_form_program, clean_form_expectation},
-    {"FormCallingWithTheUpperHalvesDirty", check::clean_upper_state,
-     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "jne {packed.loop}", {{5, "call {now}"}}); },
-     "dirty on a way out: call", clean_form_program, clean_form_expectation},
+    // A wider form whose code needs more than its extension (the forms' faults
+    // at each of their widths are FORM_FAULTS, below).
     {"ZmmInA256BitForm", check::extension_in_its_rows,
      [](Fixture&, RowExpectation& row) { row.extension = Extension::avx; }, "avx512f outside its rows",
      clean_form_program, clean_form_expectation},
-    {"FmaInAForm", check::no_extension_outside_the_table,
-     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "vzeroupper", {{5, "vfmadd231ps %xmm1,%xmm2,%xmm0"}}); },
-     "vfmadd231ps", clean_form_program, clean_form_expectation},
-    {"LegacySseInAForm", check::rows_instruction_set,
-     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "vzeroupper", {{3, "addps %xmm1,%xmm0"}}); },
-     "a legacy SSE instruction in avx512f code", clean_form_program, clean_form_expectation},
-    {"UnknownVexInAForm", check::rows_instruction_set,
-     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "vzeroupper", {{5, "vfrobnicate %xmm1,%xmm0"}}); },
-     "not known as AVX", clean_form_program, clean_form_expectation},
-    {"FormLoopInTheLegacyShape", check::minimal_loop,
-     [](Fixture& f, RowExpectation&) {
-         replace(f, "packed", "vaddps (%rsi,%rax,1),%zmm0,%zmm0", {{7, "vaddps (%rsi,%rax,1),%zmm1,%zmm0"}});
-     },
-     "is not the minimal loop", clean_form_program, clean_form_expectation},
     {"PaddingInALoop", check::no_padding_in_loop,
      [](Fixture& f, RowExpectation&) { insert_after(f, "packed", STORE_A, {{1, "nop"}}); }},
     // The core clock: none in the kernel's intervals, every chain outside the
@@ -712,6 +760,26 @@ const FaultCase FAULTS[] = {
     {"NoChainBeforeTheFirstStretch", check::clock_beside_stretches,
      [](Fixture& f, RowExpectation&) { replace(f, "clocked_packed", "call {chain}", {{5, "nopl 0x0(%rax,%rax,1)"}}); },
      "a stretch begins with no chain before it"},
+    // The floating-point control state: none read or written in the timed
+    // code of either program, none anywhere in the report's own code.
+    {"MxcsrWrittenInTheInterval", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {packed}", {{5, "ldmxcsr 0xc(%rsp)"}}); },
+     "the control state in a timed interval: ldmxcsr"},
+    {"X87ControlWordInTheInterval", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {scalar}", {{4, "fldcw 0xc(%rsp)"}}); },
+     "the control state in a timed interval: fldcw"},
+    {"MxcsrReadInAPass", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "scalar", "xor %eax,%eax", {{5, "stmxcsr -0x4(%rsp)"}}); },
+     "the control state inside a pass: stmxcsr"},
+    {"StateRestoredInAPass", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "neg %rax", {{4, "fxrstor (%rsp)"}}); },
+     "the control state inside a pass: fxrstor"},
+    {"MxcsrWrittenInAStretch", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "clocked_scalar", "call {scalar}", {{5, "ldmxcsr 0xc(%rsp)"}}); },
+     "the control state inside a stretch: ldmxcsr"},
+    {"MxcsrInTheReportsCode", check::report_keeps_control_state,
+     [](Fixture& f, RowExpectation&) { code_of(f, "main").insert(code_of(f, "main").begin(), {5, "ldmxcsr 0xc(%rsp)"}); },
+     "the control state in the report's code: ldmxcsr"},
     {"NoChainAfterAStretch", check::clock_beside_stretches,
      [](Fixture& f, RowExpectation&) { replace(f, "clocked_scalar", "call {add_stretch}", {}); 
          std::vector<Line>& code = code_of(f, "clocked_scalar");
@@ -723,13 +791,260 @@ const FaultCase FAULTS[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, AuditFault, ::testing::ValuesIn(FAULTS),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
-// Every check of the registry has a fault of its own above.
+// The wider forms: each fault injected into the form's program and row at
+// every width, 256 bits in VEX and 512 bits in EVEX (whatever a case's program
+// and row), in its lines as form_program writes them: %v0 a register of the
+// width, STEP its block's bytes.
+const std::string WIDE_LOAD_A = "vmovaps (%rdi,%rax,1),%v0";
+const std::string WIDE_OP = "vaddps (%rsi,%rax,1),%v0,%v0";
+const std::string WIDE_STORE_A = "vmovaps %v0,(%rdi,%rax,1)";
+const std::string WIDE_STEP = "add $STEP,%rax";
+const std::string WIDE_EXIT = "jne {packed.loop}";  // VZEROUPPER follows it
+const std::string BEFORE_THE_LOOP = "neg %rax";     // with the upper halves cleaned after it
+
+FixtureFunction copy_of(const Fixture& fixture, const std::string& key, const std::string& copy_key,
+                        std::uint64_t address) {
+    FixtureFunction copy = *std::find_if(fixture.begin(), fixture.end(),
+                                         [&](const FixtureFunction& f) { return f.key == key; });
+    copy.key = copy_key;
+    copy.name += " [clone .constprop.0]";
+    copy.address = address;
+    return copy;
+}
+
+const FaultCase FORM_FAULTS[] = {
+    // Finding the form's code, and its pass count.
+    {"KernelMissing", check::kernel_found, [](Fixture&, RowExpectation& row) { row.kernel = "bench_vsubps"; }},
+    {"TimingAScalarPhaseToo", check::timed_phases,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "jne {run.packed}", {{5, "call {now}"}, {5, "call {now}"}}); },
+     "does not time one packed phase alone"},
+    {"FillTimed", check::only_passes_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {packed}", {{5, "call {fill}"}}); }},
+    {"VectorWorkInTheInterval", check::only_passes_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {packed}", {{5, "vmovaps %v1,(%rbp)"}}); }},
+    {"PassCalledUntimed", check::every_pass_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "push %rbx", {{5, "call {packed}"}}); }},
+    {"SpecialisedSkeleton", check::one_skeleton_copy,
+     [](Fixture& f, RowExpectation&) { f.push_back(copy_of(f, "run", "run2", 0x1400)); }},
+    {"HalfThePasses", check::pass_count,
+     [](Fixture& f, RowExpectation&) { replace(f, "kernel", "mov $0x3e8,%esi", {{5, "mov $0x1f4,%esi"}}); },
+     "does not hand its skeleton 1000 passes"},
+    // The packed pass: its instruction, its moves, A and B.
+    {"RowInstructionMissing", check::row_instruction,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", WIDE_OP, {{7, "vsubps (%rsi,%rax,1),%v0,%v0"}}); }},
+    {"TwoStoresPerInstruction", check::one_per_block_store,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", WIDE_STORE_A, {{8, "vmovaps %v0,STEP(%rdi,%rax,1)"}}); }},
+    {"UnalignedLoad", check::aligned_moves,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", WIDE_LOAD_A, {{7, "vmovups (%rdi,%rax,1),%v0"}}); }},
+    {"UnalignedStore", check::aligned_moves,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", WIDE_STORE_A, {{7, "vmovups %v0,(%rdi,%rax,1)"}}); }},
+    {"BInTheDestination", check::a_is_destination,
+     [](Fixture& f, RowExpectation&) {
+         replace(f, "packed", WIDE_LOAD_A, {{7, "vmovaps (%rsi,%rax,1),%v0"}});
+         replace(f, "packed", WIDE_OP, {{7, "vaddps (%rdi,%rax,1),%v0,%v0"}});
+     }},
+    {"ResultStoredElsewhere", check::a_is_destination,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", WIDE_STORE_A, {{7, "vmovaps %v0,(%rsi,%rax,1)"}}); },
+     "not stored into A"},
+    {"FirstSourceNotAsBlock", check::a_is_destination,
+     // B's block added to another register than the one A's block was loaded
+     // into, whose value the result replaces.
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", WIDE_OP, {{7, "vaddps (%rsi,%rax,1),%v1,%v0"}}); },
+     "A's block is not the destination operand"},
+    // The minimal loop.
+    {"LoopInTheLegacyShape", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", WIDE_OP, {{7, "vaddps (%rsi,%rax,1),%v1,%v0"}}); },
+     "is not the minimal loop"},
+    {"RegisterOperandInsteadOfMemory", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) {
+         replace(f, "packed", WIDE_OP, {{7, "vmovaps (%rsi,%rax,1),%v1"}, {4, "vaddps %v1,%v0,%v0"}});
+     },
+     "is not the minimal loop"},
+    {"SecondInductionRegister", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) {
+         replace(f, "packed", WIDE_LOAD_A, {{6, "vmovaps (%rdi),%v0"}});
+         replace(f, "packed", WIDE_STORE_A, {{4, "add $STEP,%rdi"}, {7, "vmovaps %v0,-STEP(%rdi)"}});
+     },
+     "a second induction register"},
+    {"LeaInTheLoop", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) {
+         replace(f, "packed", WIDE_LOAD_A, {{4, "lea (%rdi,%rax,1),%rdx"}, {6, "vmovaps (%rdx),%v0"}});
+     },
+     "a lea"},
+    {"OperandNotThroughTheIndex", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", WIDE_OP, {{8, "vaddps STEP(%rsi,%rax,1),%v0,%v0"}}); },
+     "not addressed as (base, %rax)"},
+    {"InstructionBeyondTheMinimalLoop", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", WIDE_OP, {{4, "vmulps %v1,%v0,%v0"}}); },
+     "is not the minimal loop"},
+    {"StepOfTheLegacyWidth", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", WIDE_STEP, {{4, "add $0x10,%rax"}}); },
+     "is not the minimal loop"},
+    {"StepOfTwoBlocks", check::minimal_loop,
+     [](Fixture&, RowExpectation& row) { row.block_bytes /= 2; },  // the loop steps by twice the block's bytes
+     "is not the minimal loop"},
+    {"CompareAndBranchInsteadOfTheFlags", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", WIDE_STEP, {{3, "cmp %rdx,%rax"}}); },
+     "is not the minimal loop"},
+    {"TwoLoopsInThePass", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", WIDE_EXIT, {{2, WIDE_EXIT}}); },
+     "2 loops in the packed pass"},
+    {"PrefetchInThePackedLoop", check::minimal_loop,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", WIDE_OP, {{5, "prefetcht0 0x40(%rsi,%rax,1)"}}); },
+     "is not the minimal loop"},
+    // Calls and placement.
+    {"CallInThePass", check::no_call_in_pass,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "test %rdx,%rdx", {{5, "call {sqrtf}"}}); }},
+    {"PassLoopOffItsLine", check::loop_on_line,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", "align", {{8, "nopl 0x0(%rax,%rax,1)"}}); }},
+    {"TimedLoopOffItsLine", check::loop_on_line,
+     [](Fixture& f, RowExpectation&) { replace(f, "run", "align", {{8, "nopl 0x0(%rax,%rax,1)"}}); }},
+    {"BranchCrossesAHalfLine", check::branch_in_half_line,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", WIDE_STORE_A, {{6, "mov $0x1,%r8d"}}); }},
+    {"BranchEndsOnAHalfLine", check::branch_in_half_line,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", WIDE_STORE_A, {{5, "mov $0x1,%ecx"}}); }},
+    {"PaddingInALoop", check::no_padding_in_loop,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", WIDE_STORE_A, {{1, "nop"}}); }},
+    // VZEROUPPER on every way out.
+    {"LeavingWithTheUpperHalvesDirty", check::clean_upper_state,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", "vzeroupper", {{3, "nop"}}); }, "dirty on a way out: ret"},
+    {"AWayOutPastVzeroupper", check::clean_upper_state,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", WIDE_EXIT, {{2, "jb {packed.end}"}}); },
+     "dirty on a way out: ret"},
+    {"DirtiedAgainAfterVzeroupper", check::clean_upper_state,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "vzeroupper", {{4, "vmovaps %v0,%v1"}}); },
+     "dirty on a way out: ret"},
+    {"CallingWithTheUpperHalvesDirty", check::clean_upper_state,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", WIDE_EXIT, {{5, "call {sqrtf}"}}); },
+     "dirty on a way out: call"},
+    {"TailCallWithTheUpperHalvesDirty", check::clean_upper_state,
+     [](Fixture& f, RowExpectation&) { replace(f, "packed", "vzeroupper", {{5, "jmp {now}"}}); },
+     "dirty on a way out: jmp"},
+    // The instruction sets of the form's code, and of the program's.
+    {"WideCodeOutsideTheForm", check::legacy_encoding,
+     [](Fixture& f, RowExpectation&) { code_of(f, "main").insert(code_of(f, "main").begin(), {4, "vmovaps %v0,%v1"}); },
+     "VEX or EVEX: vmovaps"},
+    {"ExtensionBeyondTheForms", check::extension_in_its_rows,
+     // AVX2 in an AVX form, AVX-512BW in an AVX-512F one.
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", BEFORE_THE_LOOP, {{4, "vpsadbw %v1,%v0,%v0"}}); },
+     "outside its rows: vpsadbw"},
+    {"FmaInThePass", check::no_extension_outside_the_table,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", BEFORE_THE_LOOP, {{5, "vfmadd231ps %v1,%v2,%v0"}}); },
+     "vfmadd231ps"},
+    {"LegacySseInThePass", check::rows_instruction_set,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", BEFORE_THE_LOOP, {{3, "addps %xmm1,%xmm0"}}); },
+     "a legacy SSE instruction in"},
+    {"LegacySseInTheSkeleton", check::rows_instruction_set,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "push %rbx", {{3, "movaps %xmm0,%xmm1"}}); },
+     "a legacy SSE instruction in"},
+    {"UnknownVexInThePass", check::rows_instruction_set,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", BEFORE_THE_LOOP, {{5, "vfrobnicate %v1,%v0"}}); },
+     "not known as AVX"},
+    // The core clock.
+    {"ChainCalledInTheInterval", check::no_chain_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {packed}", {{5, "call {chain}"}}); },
+     "time_clock_chain"},
+    {"CounterReadInTheInterval", check::no_chain_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {packed}", {{2, "rdtsc"}}); },
+     "the clock in a timed interval: rdtsc"},
+    {"NoClockedPhase", check::clocked_phases_found,
+     [](Fixture& f, RowExpectation&) {
+         f.erase(std::remove_if(f.begin(), f.end(), [](const FixtureFunction& x) { return x.key == "clocked_packed"; }),
+                 f.end());
+     },
+     "times its packed pass in stretches"},
+    {"FillInAStretch", check::only_passes_in_stretches,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "clocked_packed", "call {packed}", {{5, "call {fill}"}}); },
+     "a stretch calls simdspeed::TestDataGenerator::next_block"},
+    {"VectorWorkInAStretch", check::only_passes_in_stretches,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "clocked_packed", "call {packed}", {{5, "vmovaps %v3,(%rbp)"}}); },
+     "work in a stretch besides the pass"},
+    {"PassOutsideAStretch", check::only_passes_in_stretches,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "clocked_packed", "push %rbx", {{5, "call {packed}"}}); },
+     "a pass called outside a stretch"},
+    {"ChainInAStretch", check::chain_outside_passes,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "clocked_packed", "call {packed}", {{5, "call {chain}"}}); },
+     "a chain inside a stretch"},
+    {"ChainInThePass", check::chain_outside_passes,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", BEFORE_THE_LOOP, std::vector<Line>(4, {4, "add $0x1,%rcx"})); },
+     "the clock inside a pass"},
+    {"CounterReadInThePass", check::chain_outside_passes,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", "test %rdx,%rdx", {{2, "rdtsc"}}); },
+     "the clock inside a pass: rdtsc"},
+    {"NoChainBeforeTheFirstStretch", check::clock_beside_stretches,
+     [](Fixture& f, RowExpectation&) { replace(f, "clocked_packed", "call {chain}", {{5, "nopl 0x0(%rax,%rax,1)"}}); },
+     "a stretch begins with no chain before it"},
+    {"NoChainAfterTheLastStretch", check::clock_beside_stretches,
+     [](Fixture& f, RowExpectation&) {
+         std::vector<Line>& code = code_of(f, "clocked_packed");
+         code.erase(std::find_if(code.rbegin(), code.rend(), [](const Line& l) { return l.text == "call {chain}"; }).base() - 1);
+     },
+     "the last stretch has no chain after it"},
+    // The floating-point control state.
+    {"MxcsrWrittenInTheInterval", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "run", "call {packed}", {{5, "ldmxcsr 0xc(%rsp)"}}); },
+     "the control state in a timed interval: ldmxcsr"},
+    {"MxcsrReadInThePass", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "packed", BEFORE_THE_LOOP, {{5, "stmxcsr -0x4(%rsp)"}}); },
+     "the control state inside a pass: stmxcsr"},
+    {"MxcsrWrittenInAStretch", check::no_control_state_timed,
+     [](Fixture& f, RowExpectation&) { insert_after(f, "clocked_packed", "call {packed}", {{5, "ldmxcsr 0xc(%rsp)"}}); },
+     "the control state inside a stretch: ldmxcsr"},
+    {"MxcsrInTheReportsCode", check::report_keeps_control_state,
+     [](Fixture& f, RowExpectation&) { code_of(f, "main").insert(code_of(f, "main").begin(), {5, "ldmxcsr 0xc(%rsp)"}); },
+     "the control state in the report's code: ldmxcsr"},
+};
+
+class FormAtEachWidth : public ::testing::TestWithParam<FormWidth> {};
+
+TEST_P(FormAtEachWidth, TheCleanProgramPassesEveryCheck) {
+    const Fixture fixture = at_width(form_program(GetParam()), GetParam());
+    const Findings findings = audit(fixture, form_expectation(GetParam()));
+    EXPECT_TRUE(findings.empty()) << described(findings) << objdump_text(fixture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, FormAtEachWidth, ::testing::ValuesIn(FORM_WIDTHS),
+                         [](const ::testing::TestParamInfo<FormWidth>& info) { return std::string(info.param.name); });
+
+class FormFault : public ::testing::TestWithParam<std::tuple<FaultCase, FormWidth>> {};
+
+TEST_P(FormFault, IsReportedByTheCheckThatNamesIt) {
+    const auto& [fault, width] = GetParam();
+    Fixture fixture = form_program(width);
+    RowExpectation row = form_expectation(width);
+    fault.inject(fixture, row);
+    EXPECT_TRUE(reported(fault, at_width(fixture, width), row));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FormFault, ::testing::Combine(::testing::ValuesIn(FORM_FAULTS), ::testing::ValuesIn(FORM_WIDTHS)),
+                         [](const ::testing::TestParamInfo<std::tuple<FaultCase, FormWidth>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+template <std::size_t N>
+bool shown_failing(const FaultCase (&faults)[N], const Check& check) {
+    return std::any_of(std::begin(faults), std::end(faults),
+                       [&](const FaultCase& c) { return std::string(c.check.name) == check.name; });
+}
+
+// Every check of the registry has a fault of its own above, of a row or of the
+// forms.
 TEST(AuditFixture, EveryRegisteredCheckIsShownFailing) {
     ASSERT_FALSE(registry().empty());
     for (const Check* registered : registry()) {
-        EXPECT_TRUE(std::any_of(std::begin(FAULTS), std::end(FAULTS),
-                                [&](const FaultCase& c) { return std::string(c.check.name) == registered->name; }))
+        EXPECT_TRUE(shown_failing(FAULTS, *registered) || shown_failing(FORM_FAULTS, *registered))
             << "no fixture fault shows [" << registered->name << "] failing (" << registered->guards << ")";
+    }
+}
+
+// Every check but those of the scalar pass, which a wider form has not, has a
+// fault of its own among the forms', shown at every width of the forms.
+TEST(AuditFixture, EveryCheckOfTheFormsIsShownFailingAtEachWidth) {
+    const std::set<std::string> of_the_scalar_pass = {check::scalar_operation.name, check::scalar_only.name,
+                                                      check::claimed_only.name, check::one_step_per_iteration.name};
+    for (const Check* registered : registry()) {
+        EXPECT_TRUE(of_the_scalar_pass.count(registered->name) != 0 || shown_failing(FORM_FAULTS, *registered))
+            << "no fault of the forms shows [" << registered->name << "] failing (" << registered->guards << ")";
     }
 }
 

@@ -13,13 +13,16 @@ dropped, a member of its structured object changed or deleted).
 import argparse
 import collections
 import copy
+import csv
 import importlib
+import io
 import json
 import math
 import os
 import re
 import resource
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -45,8 +48,11 @@ THREADS_FILTER = "^(ADDPS|PSADBW)/elements:(2000|8000|100000|2000000)/"
 SVG = "{http://www.w3.org/2000/svg}"
 OBJECT = "simdspeed"
 
+# Every row once, at the report's size, which every row has.
+ROWS_FILTER = "^[A-Z][A-Z0-9]*/elements:100000/"
+
 workspace = None
-run_a = run_b = run_wide = run_threads = None
+run_a = run_b = run_wide = run_threads = run_rows = None
 THREAD_COUNTS = []  # the thread counts of the threaded run, none where one core is allowed
 
 
@@ -56,12 +62,13 @@ def stats_command(name, pattern, *options):
 
 
 def setUpModule():
-    global workspace, run_a, run_b, run_wide, run_threads
+    global workspace, run_a, run_b, run_wide, run_threads, run_rows
     workspace = tempfile.mkdtemp(prefix="simdspeed-chart-test-")
     cores = len(os.sched_getaffinity(0))
     THREAD_COUNTS.extend([1, 2, 4] if cores >= 4 else [1, 2] if cores >= 2 else [])
     runs = {"a.json": stats_command("a.json", NARROW_FILTER), "b.json": stats_command("b.json", NARROW_FILTER),
-            "wide.json": stats_command("wide.json", WIDE_FILTER)}
+            "wide.json": stats_command("wide.json", WIDE_FILTER),
+            "rows.json": stats_command("rows.json", ROWS_FILTER) + ["--benchmark_repetitions=1"]}
     if THREAD_COUNTS:
         runs["threads.json"] = stats_command("threads.json", THREADS_FILTER,
                                              f"--simdspeed_threads={','.join(map(str, THREAD_COUNTS))}")
@@ -75,6 +82,7 @@ def setUpModule():
     documents = {name: read_json(in_workspace(name)) for name in runs}
     run_a, run_b, run_wide = documents["a.json"], documents["b.json"], documents["wide.json"]
     run_threads = documents.get("threads.json")
+    run_rows = documents["rows.json"]
 
 
 def tearDownModule():
@@ -183,30 +191,88 @@ def repetitions(document):
     return rows
 
 
+# The key columns of a text --table, which each of its blocks repeats.
+KEY_COLUMNS = {"row", "elements", "working set", "level", "threads", "run"}
+DATA_LINE = re.compile(r"^[A-Z][A-Z0-9]*\s+\d")
+
+
+def text_table(result):
+    """A text --table: the lines above its columns (each line continued on lines
+    indented by two joined to it), and its blocks of columns, each (the name above
+    it or None, its lines from its header on). A table too wide for one block is
+    printed in several, each with the key columns."""
+    lines = result.stdout.splitlines()
+    headers = [index for index, line in enumerate(lines) if line.startswith("row ")]
+    named = len(headers) > 1 and lines[headers[0] - 1].endswith(":")
+    title = []
+    for line in lines[:headers[0] - named]:
+        if line.startswith("  ") and title:
+            title[-1] += " " + line.strip()
+        else:
+            title.append(line)
+    blocks = []
+    for index in headers:
+        end = index + 1
+        while end < len(lines) and DATA_LINE.match(lines[end]):
+            end += 1
+        name = lines[index - 1][:-1] if len(headers) > 1 and lines[index - 1].endswith(":") else None
+        blocks.append((name, lines[index:end]))
+    return title, blocks
+
+
+def merged_table(result):
+    """The columns of a text --table, its blocks side by side: each value column named
+    as one block names it ("run 1 128-bit", from "128-bit" under "run 1:"), and the
+    cells of each line."""
+    _, blocks = text_table(result)
+    columns, lines = [], None
+    for name, block in blocks:
+        header, *data = [re.split(r"\s{2,}", line.strip()) for line in block]
+        keys = 0
+        while keys < len(header) and header[keys] in KEY_COLUMNS:
+            keys += 1
+        if lines is None:
+            columns, lines = header[:keys], [cells[:keys] for cells in data]
+        columns += [f"{name} {column}" if name else column for column in header[keys:]]
+        for line, cells in zip(lines, data):
+            line += cells[keys:]
+    return columns, lines
+
+
+def fixed_width(result):
+    """Whether each block of a text --table has columns of fixed width."""
+    return all(len({len(line) for line in block}) == 1 for _, block in text_table(result)[1])
+
+
+def unwrapped(result):
+    """A --table's output, each line continued on lines indented by two joined to it."""
+    return result.stdout.replace("\n  ", " ")
+
+
+def table_cell(field):
+    """A number of a --table, None for a "-" where a run has no such size, and
+    "none" where the row has no form of that width there."""
+    return None if field == "-" else field if field == "none" else float(field)
+
+
 def table_lines(result):
     """The header and the data lines of a --table, each data line split into its
-    row, elements and numbers (None for a "-" where a run has no such size, and
-    "none" where the row has no form of that width there)."""
-    header, *lines = table_columns(result)
-    data = []
-    for line in lines:
-        fields = line.split()
-        # ROW ELEMENTS AMOUNT UNIT VALUE...
-        data.append((fields[0], int(fields[1]), [None if field == "-" else field if field == "none" else float(field)
-                                                  for field in fields[4:]]))
-    return header, data
+    row, elements and numbers."""
+    columns, lines = merged_table(result)
+    return "  ".join(columns), [(cells[0], int(cells[1]), [table_cell(field) for field in cells[3:]])
+                                for cells in lines]
 
 
 def table_title(result):
     """The lines of a --table above its columns."""
-    lines = result.stdout.splitlines()
-    return lines[:lines.index(table_columns(result)[0])]
+    return text_table(result)[0]
 
 
 def table_columns(result):
-    """The lines of a --table from its header, the one that starts with "row", on."""
-    lines = result.stdout.splitlines()
-    return lines[[line.split(" ")[0] for line in lines].index("row"):]
+    """The header and the lines of a --table, its blocks side by side, two blanks
+    between columns."""
+    columns, lines = merged_table(result)
+    return ["  ".join(columns)] + ["  ".join(cells) for cells in lines]
 
 
 def machine_text(machine):
@@ -395,7 +461,7 @@ class TableTest(unittest.TestCase):
         header, data = table_lines(shown)
         self.assertEqual(header.split(), ["row", "elements", "working", "set", "before", "after", "after", "/",
                                           "before"])
-        self.assertEqual(len({len(line) for line in table_columns(shown)}), 1, "columns of fixed width")
+        self.assertTrue(fixed_width(shown), "columns of fixed width")
 
         before, after = repetitions(run_a), repetitions(run_b)
         self.assertEqual([(row, elements) for row, elements, _ in data],
@@ -409,7 +475,7 @@ class TableTest(unittest.TestCase):
 
     def test_title_names_the_metric_and_its_unit(self):
         cases = [("speedup", "packed/scalar speedup, ×"),
-                 ("cycles", "core cycles per packed block and per scalar step")]
+                 ("cycles", "core cycles per element, packed and scalar")]
         for metric, title in cases:
             with self.subTest(metric=metric):
                 shown = chart(in_workspace("a.json"), "--metric", metric, "--table")
@@ -472,6 +538,29 @@ class TableTest(unittest.TestCase):
 
 
 CYCLES = ("SSE_cycles_per_block", "NON_cycles_per_step")
+# Each phase's cycles per element where simdspeed-stats counts them, and the
+# per-unit counter and the unit's elements of each where it does not.
+PER_ELEMENT = {("packed", 128): "SSE_cycles_per_element", ("packed", "wide"): "packed_cycles_per_element",
+               ("scalar", 128): "NON_cycles_per_element"}
+PER_UNIT = {("packed", 128): "SSE_cycles_per_block", ("packed", "wide"): "packed_cycles_per_block",
+            ("scalar", 128): "NON_cycles_per_step"}
+
+
+def unit_elements(row, bits, phase):
+    """The elements of a block of that width of the row, or of its scalar step, by
+    the chart's table of the rows' shapes (which ShapesTest checks against the
+    program's figures)."""
+    shapes = chart_module("shapes")
+    return shapes.step_elements(row) if phase == "scalar" else shapes.block_elements(row, bits)
+
+
+def cycles_per_element(entry, row, bits, phase):
+    """A repetition's cycles per element of that phase: the counter's, where the file
+    has it; else its cycles per block or per step over their elements."""
+    kind = (phase, 128 if bits == 128 else "wide")
+    if PER_ELEMENT[kind] in entry:
+        return entry[PER_ELEMENT[kind]]
+    return entry[PER_UNIT[kind]] / unit_elements(row, bits, phase)
 
 
 class CyclesTest(unittest.TestCase):
@@ -480,9 +569,9 @@ class CyclesTest(unittest.TestCase):
         self.assertEqual(dot_groups(root), {f"row-{row}-{series}": REPETITIONS * len(sizes)
                                             for row, sizes in repetitions(run_a).items()
                                             for series in ("packed", "scalar")})
-        self.assertIn("core cycles per block (packed)", texts(root))
+        self.assertIn("core cycles per element", texts(root))
         # Each scalar repetition is drawn to the right of the packed one beside it, at
-        # the same size, and higher (a smaller y) where it took more cycles.
+        # the same size, and higher (a smaller y) where it took more cycles per element.
         for row, sizes in repetitions(run_a).items():
             packed, scalar = ([(float(dot.get("x")), float(dot.get("y")))
                                for dot in element(root, f"row-{row}-{series}").iter(SVG + "use")]
@@ -491,8 +580,9 @@ class CyclesTest(unittest.TestCase):
             self.assertEqual(len(packed), len(entries))
             for (packed_x, packed_y), (scalar_x, scalar_y), entry in zip(packed, scalar, entries):
                 self.assertLess(packed_x, scalar_x)
-                if entry[CYCLES[0]] != entry[CYCLES[1]]:
-                    self.assertEqual(scalar_y < packed_y, entry[CYCLES[1]] > entry[CYCLES[0]])
+                cycles = [cycles_per_element(entry, row, 128, phase) for phase in ("packed", "scalar")]
+                if cycles[0] != cycles[1]:
+                    self.assertEqual(scalar_y < packed_y, cycles[1] > cycles[0])
 
     def test_table_has_the_medians_of_both(self):
         shown = chart(in_workspace("a.json"), "--metric", "cycles", "--table")
@@ -502,9 +592,34 @@ class CyclesTest(unittest.TestCase):
         for row, elements, values in data:
             with self.subTest(row=row, elements=elements):
                 entries = iterations(run_a)[(row, 128, elements, 1)]
-                for value, counter in zip(values, CYCLES, strict=True):
-                    self.assertAlmostEqual(value, statistics.median(entry[counter] for entry in entries),
-                                           delta=0.0005)
+                for value, phase in zip(values, ("packed", "scalar"), strict=True):
+                    self.assertAlmostEqual(value, statistics.median(cycles_per_element(entry, row, 128, phase)
+                                                                    for entry in entries), delta=0.0005)
+
+    def test_one_scale_kind_per_figure_with_ticks_between_the_powers_of_ten(self):
+        # The wider forms' cycles span more than a factor of 20 in some panel: every
+        # panel is logarithmic, each with ticks at 2 or 5 times a power of ten where
+        # its range holds them, not only at the powers of ten.
+        if widths_of(run_wide) == [128]:
+            self.skipTest("the processor offers no wider forms")
+        import matplotlib
+        matplotlib.use("Agg")
+        panels = chart_module("panels")
+        runs = chart_module("runs")
+        metrics = chart_module("metrics")
+        metric = metrics.METRICS["cycles"]
+        read = [runs.read_run(in_workspace("wide.json"), metric)._replace(label="run 1")]
+        figure = panels.draw(read, runs.widen(metric, read), "cycles")
+        axes = [axes for axes in figure.axes if axes.get_title(loc="left") or axes.get_title()]
+        self.assertEqual(len(axes), len(repetitions(run_wide)))
+        self.assertEqual({one.get_yscale() for one in axes}, {"log"})
+        for one in axes:
+            low, high = one.get_ylim()
+            ticks = [tick for tick in one.get_yticks() if low <= tick <= high]
+            with self.subTest(row=one.get_title(loc="left")):
+                self.assertGreaterEqual(len(ticks), 2, ticks)
+                if high / low >= 10:
+                    self.assertTrue([tick for tick in ticks if not math.log10(tick).is_integer()], ticks)
 
     def test_file_without_cycle_counters_is_refused(self):
         def no_cycle_counters(document):
@@ -563,11 +678,12 @@ class WideFormsTest(unittest.TestCase):
         cls.rows = list(repetitions(run_wide))
 
     def median(self, row, elements, bits, counter):
-        """The median of the counter over the repetitions the file has, or "none"
-        where the row has no form of that width at that size."""
+        """The median of the counter (or of counter(entry)) over the repetitions the
+        file has, or "none" where the row has no form of that width at that size."""
         if (row, bits) in self.absent and (self.absent[(row, bits)] is None or elements in self.absent[(row, bits)]):
             return "none"
-        return statistics.median(entry[counter] for entry in self.entries[(row, bits, elements, 1)])
+        value = counter if callable(counter) else lambda entry: entry[counter]
+        return statistics.median(value(entry) for entry in self.entries[(row, bits, elements, 1)])
 
     def sizes(self):
         """(row, elements) of the table's lines, each row's sizes in the order of their working sets."""
@@ -596,7 +712,7 @@ class WideFormsTest(unittest.TestCase):
         header, data = table_lines(shown)
         self.assertEqual(re.split(r"\s{2,}", header)[3:], [f"run 1 {bits}-bit" for bits in self.widths]
                          + [f"run 1 {bits}/128" for bits in wider])
-        self.assertEqual(len({len(line) for line in table_columns(shown)}), 1, "columns of fixed width")
+        self.assertTrue(fixed_width(shown), "columns of fixed width")
         self.assert_table(data, [(row, elements, [self.median(row, elements, bits, "speedup") for bits in self.widths]
                                   + [self.median(row, elements, bits, "over_128") for bits in wider])
                                  for row, elements in self.sizes()])
@@ -622,23 +738,23 @@ class WideFormsTest(unittest.TestCase):
                 if held:
                     self.assertIn(entry["note"] if "note" in entry else entry["why"], lines)
 
-    def test_cycles_table_has_each_widths_cycles_per_block_and_the_scalar_step(self):
+    def test_cycles_table_has_each_widths_cycles_per_element_and_the_scalars(self):
         shown = chart(in_workspace("wide.json"), "--metric", "cycles", "--table")
         self.assertEqual(shown.returncode, 0, shown.stderr)
-        self.assertTrue(table_title(shown)[0].startswith("core cycles per packed block"))
+        self.assertTrue(table_title(shown)[0].startswith("core cycles per element"))
         header, data = table_lines(shown)
         self.assertEqual(re.split(r"\s{2,}", header)[3:], [f"run 1 {bits}-bit packed" for bits in self.widths]
                          + ["run 1 scalar"])
-        counters = [(bits, "SSE_cycles_per_block" if bits == 128 else "packed_cycles_per_block")
-                    for bits in self.widths] + [(128, "NON_cycles_per_step")]
-        self.assert_table(data, [(row, elements, [self.median(row, elements, bits, counter)
-                                                  for bits, counter in counters])
+        phases = [(bits, "packed") for bits in self.widths] + [(128, "scalar")]
+        self.assert_table(data, [(row, elements, [self.median(row, elements, bits, lambda entry, row=row, bits=bits,
+                                                              phase=phase: cycles_per_element(entry, row, bits, phase))
+                                                  for bits, phase in phases])
                                  for row, elements in self.sizes()])
 
     def test_chart_draws_each_width_and_marks_what_a_panel_lacks(self):
         # (metric, the legend, each series by the name of its dots' group and the width of its entries)
         cases = [("speedup", [f"{bits}-bit" for bits in self.widths], {f"{bits}-bit": bits for bits in self.widths}),
-                 ("cycles", [f"{bits}-bit, per block" for bits in self.widths] + ["scalar, per step"],
+                 ("cycles", [f"{bits}-bit" for bits in self.widths] + ["scalar"],
                   dict({f"{bits}-bit-packed": bits for bits in self.widths}, scalar=128))]
         for metric, legend, series in cases:
             with self.subTest(metric):
@@ -729,8 +845,9 @@ class EarlierFileTest(unittest.TestCase):
         cases = [
             ("this simdspeed-stats'", lambda document: None, None),
             ("no object", lambda document: document.pop(OBJECT), "levels, widths, form notes and missing forms"),
-            ("another schema", lambda document: document[OBJECT].update(schema=3),
+            ("an unknown schema", lambda document: document[OBJECT].update(schema=0),
              "levels, widths, form notes and missing forms"),
+            ("a later schema, which only adds keys", lambda document: document[OBJECT].update(schema=99), None),
             ("no sizes", without("sizes"), "levels"),
             ("no forms and no absent forms", without("forms", "absent"), "form notes and missing forms"),
         ]
@@ -827,7 +944,7 @@ class ThreadsTest(unittest.TestCase):
             self.assertTrue(told.startswith(f"cores: {cores['used'][0]}-{cores['used'][-1]} of the cores allowed"),
                             told)
         self.assertEqual(columns, ["row", "elements", "working set", "level", "threads"] + list(self.COLUMNS))
-        self.assertEqual(len({len(line) for line in table_columns(shown)}), 1, "columns of fixed width")
+        self.assertTrue(fixed_width(shown), "columns of fixed width")
         self.assertEqual([(line["row"], int(line["elements"]), int(line["threads"])) for line in lines],
                          self.expected_lines(self.entries))
         for line in lines:
@@ -1012,7 +1129,7 @@ class SplitTest(unittest.TestCase):
                 table = chart(path, "--table")
                 self.assertEqual(table.returncode, 0, table.stderr)
                 self.assertIn(f"two modes: {row} {elements} elements 128-bit, scalar phase: 3e+09 in 1 repetitions and "
-                              "3.9e+09 in 1: quote both, not the median", table.stdout)
+                              "3.9e+09 in 1: quote both, not the median", unwrapped(table))
                 root = draw_svg(f"split-{index}", path)
                 self.assertEqual([item.get("id") for item in root.iter() if (item.get("id") or "").startswith("split-")],
                                  [f"split-{row}"])
@@ -1026,6 +1143,342 @@ class SplitTest(unittest.TestCase):
         self.assertNotIn("two modes", table.stdout)
         self.assertFalse([item for item in draw_svg("no-split", path).iter()
                           if (item.get("id") or "").startswith("split-")])
+
+
+    def test_the_cycles_and_threads_charts_mark_the_phase_that_ran_in_two_modes(self):
+        row, split = self.split()
+        elements = int(split["benchmark"].split(":")[1])
+
+        def listed(document, entry):
+            document[OBJECT]["splits"] = document["simdspeed_split"] = [entry]
+        # (what, the file, the split, the arguments, the rings drawn)
+        cases = [("cycles", run_a, split, ["--metric", "cycles"], [f"split-{row}-scalar"])]
+        if run_threads and len(THREAD_COUNTS) > 1:
+            level = levels_of(run_threads)[("ADDPS", 2000)]
+            threaded = dict(split, benchmark=f"ADDPS/elements:2000/threads:{THREAD_COUNTS[1]}", phase="packed")
+            cases.append(("threads", run_threads, threaded, ["--metric", "threads"],
+                          [f"split-ADDPS-packed-{level}", f"split-ADDPS-speedup-{level}"]))
+        for index, (what, document, entry, arguments, rings) in enumerate(cases):
+            with self.subTest(what):
+                path = write_json(f"split-{what}.json", changed(document, lambda copied: listed(copied, entry)))
+                root = draw_svg(f"split-{what}", path, *arguments)
+                self.assertEqual(sorted(item.get("id") for item in root.iter()
+                                        if (item.get("id") or "").startswith("split-")), sorted(rings))
+                self.assertIn("a black diamond", " ".join(texts(element(root, "footer"))))
+                table = chart(path, *arguments, "--table")
+                self.assertEqual(table.returncode, 0, table.stderr)
+                if what == "threads":
+                    self.assertIn(f"two modes: ADDPS 2000 elements on {THREAD_COUNTS[1]} threads, packed phase",
+                                  unwrapped(table))
+                    marked = [record for record in json.loads(chart(path, *arguments, "--table", "--table-format",
+                                                                    "json").stdout)["rows"] if record["two_modes"]]
+                    self.assertEqual([(record["row"], record["elements"], record["threads"], record["two_modes"])
+                                      for record in marked], [("ADDPS", 2000, THREAD_COUNTS[1], ["packed"])])
+                else:
+                    self.assertIn(f"two modes: {row} {elements} elements 128-bit, scalar phase", unwrapped(table))
+
+
+class PartialTest(unittest.TestCase):
+    """The partial file of a real run interrupted midway, and the same file as an
+    earlier simdspeed-stats' (without its object), both named partial."""
+
+    @classmethod
+    def setUpClass(cls):
+        target = in_workspace("interrupted.json")
+        for wait in (1.0, 2.0, 4.0):
+            running = subprocess.Popen(stats_command("interrupted.json", NARROW_FILTER), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE, text=True)
+            try:
+                running.wait(timeout=wait)
+            except subprocess.TimeoutExpired:
+                running.send_signal(signal.SIGINT)
+            _, errors = running.communicate(timeout=120)
+            if os.path.exists(target + ".partial"):
+                break
+        else:
+            raise unittest.SkipTest(f"no run was interrupted midway: {errors}")
+        cls.document = read_json(target + ".partial")
+
+    def test_a_partial_input_is_named(self):
+        cases = [("the object's", self.document, self.document["context"]["simdspeed_partial"]),
+                 ("an earlier file's", without_object(self.document), self.document["context"]["simdspeed_partial"]),
+                 ("the object's alone", changed(self.document, lambda document: document["context"].pop(
+                     "simdspeed_partial")), f"interrupted by {self.document[OBJECT]['partial']['interrupted_by']}")]
+        for index, (what, document, told) in enumerate(cases):
+            with self.subTest(what):
+                path = write_json(f"partial-{index}.json", document)
+                shown = chart(path, "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertIn(f"simdspeed-chart: note: {path}: a partial file, {told}", shown.stderr)
+                self.assertIn(f"partial file: {told}", unwrapped(shown))
+                root = draw_svg(f"partial-{index}", path)
+                self.assertIn(f"partial file: {told}", " ".join(texts(element(root, "footer"))))
+        whole = chart(in_workspace("a.json"), "--table")
+        self.assertNotIn("partial", whole.stdout + whole.stderr)
+
+class ShapesTest(unittest.TestCase):
+    def test_the_rows_shapes_are_the_programs(self):
+        # The chart's table of every row's element and scalar step, against the figures
+        # of a real run of every row and of the wider forms: a packed phase reads the
+        # row's buffers and writes A, so that its bytes per element operation less the
+        # buffers' bytes per element are one element's bytes; a scalar phase's cycles
+        # per step over its cycles per element (or, where the file has none, by the
+        # clock of the packed phase beside it) are the step's elements.
+        shapes = chart_module("shapes")
+        self.assertEqual(set(shapes.ROW_SHAPES), {size["row"] for size in run_rows[OBJECT]["sizes"]})
+        passes = {(size["row"], size["elements"]): size["passes"] for size in run_rows[OBJECT]["sizes"]}
+        entries = list(iterations(run_rows).items()) + [(key, found) for key, found in iterations(run_wide).items()
+                                                        if key[1] > 128]
+        self.assertEqual({row for (row, _, _, _), _ in entries}, set(shapes.ROW_SHAPES))
+        for (row, bits, elements, _), (entry, *_) in entries:
+            with self.subTest(row=row, bits=bits):
+                rate, bytes_rate = ("SSE", "SSE_bytes_per_second") if bits == 128 else \
+                    ("packed", "packed_bytes_per_second")
+                operations = elements * passes[(row, elements)] / 1e8
+                element_bytes = entry[bytes_rate] / entry[rate] / operations - entry["working_set"] / elements
+                self.assertAlmostEqual(bits // 8 / element_bytes, shapes.block_elements(row, bits), delta=1e-6)
+                if bits > 128:
+                    continue
+                step = shapes.step_elements(row)
+                if "NON_cycles_per_element" in entry:
+                    self.assertAlmostEqual(entry["NON_cycles_per_step"] / entry["NON_cycles_per_element"], step,
+                                           delta=1e-6)
+                packed_hz = entry["SSE_cycles_per_block"] * entry["SSE"] * operations \
+                    / shapes.block_elements(row, bits)
+                measured = entry["NON_cycles_per_step"] * entry["NON"] * operations / packed_hz
+                self.assertTrue(0.75 < measured / step < 1.33, (measured, step))
+
+    def test_a_row_of_unknown_shape_keeps_its_cycles_per_block(self):
+        # A row the chart does not know, in a file without the counters per
+        # element (an earlier version's), which only its shape would give.
+        def renamed(document):
+            for entry in document["benchmarks"]:
+                entry["name"], entry["run_name"] = (entry[key].replace("PSLLDQ/", "PNEWDQ/")
+                                                    for key in ("name", "run_name"))
+                for counter in ("SSE_cycles_per_element", "NON_cycles_per_element"):
+                    entry.pop(counter, None)
+        path = write_json("unknown-shape.json", changed(run_a, renamed))
+        shown = chart(path, "--metric", "cycles", "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertEqual(table_title(shown)[0], "core cycles per packed block and per scalar step")
+        self.assertIn(f"note: {path}: the chart does not know the shape of PNEWDQ", shown.stderr)
+        _, data = table_lines(shown)
+        for row, elements, values in data:
+            entries = iterations(run_a)[(row.replace("PNEWDQ", "PSLLDQ"), 128, elements, 1)]
+            for value, counter in zip(values, CYCLES, strict=True):
+                self.assertAlmostEqual(value, statistics.median(entry[counter] for entry in entries), delta=0.0005)
+
+
+def other_machine(document):
+    """The document as if another machine and compiler had written it."""
+    return changed(document, lambda copied: copied[OBJECT]["machine"].update(
+        processor="Intel(R) Xeon(R) Platinum 8480+ Processor", compiler="clang++ 14.0.6"))
+
+
+def parsed_csv(result):
+    return list(csv.reader(io.StringIO(result.stdout)))
+
+
+def markdown_table(result):
+    """The header and the data lines of a Markdown --table, each its cells."""
+    rows = [[cell.strip() for cell in line.strip()[1:-1].split(" | ")] for line in result.stdout.splitlines()
+            if line.startswith("|")]
+    header, rule, *data = rows
+    assert set(rule) <= {"---", "---:"} and len(rule) == len(header), rule
+    return header, data
+
+
+class TableFormatTest(unittest.TestCase):
+    """The same table as text, CSV, JSON and Markdown, of one run, of two machines,
+    of the wider forms, of the cycles and of the rows on threads."""
+
+    def cases(self):
+        wide, other = in_workspace("wide.json"), write_json("wide-other.json", other_machine(run_wide))
+        # (what, the inputs, the options)
+        cases = [("one run", [in_workspace("a.json")], []),
+                 ("two machines", [wide, other], []),
+                 ("two machines' cycles", [wide, other], ["--metric", "cycles"]),
+                 ("two runs by label, best", [in_workspace("a.json"), in_workspace("b.json")],
+                  ["--label", "before", "--label", "after", "--statistic", "best"])]
+        if run_threads:
+            cases.append(("two machines on threads", [in_workspace("threads.json"), write_json(
+                "threads-other-machine.json", other_machine(run_threads))], ["--metric", "threads"]))
+        return cases
+
+    def test_each_format_has_the_text_tables_numbers(self):
+        for what, inputs, options in self.cases():
+            with self.subTest(what):
+                shown = {kind: chart(*inputs, *options, "--table", *(["--table-format", kind] if kind else []))
+                         for kind in (None, "text", "csv", "json", "markdown")}
+                for kind, result in shown.items():
+                    self.assertEqual(result.returncode, 0, (kind, result.stderr))
+                self.assertEqual(shown[None].stdout, shown["text"].stdout, "text by default")
+                columns, lines = merged_table(shown["text"])
+                self.assertLessEqual(max(map(len, shown["text"].stdout.splitlines())), 120)
+                # A text table too wide for its runs' labels numbers them, and names them above.
+                numbered = [line for line in table_title(shown["text"]) if line.startswith("run 1: ")
+                            and "; run 2: " in line]
+                if numbered and "run" in columns:
+                    labels = dict(part.split(": ", 1) for part in numbered[0].split("; "))
+                    at = columns.index("run")
+                    lines = [cells[:at] + [labels[cells[at]]] + cells[at + 1:] for cells in lines]
+                self.assertTrue(fixed_width(shown["text"]))
+                keys = [column for column in columns if column in KEY_COLUMNS]
+                names = [column.replace(" ", "_") if column in KEY_COLUMNS else column for column in columns]
+
+                header, *rows = parsed_csv(shown["csv"])
+                self.assertEqual(header, names + ["two_modes"])
+                document = json.loads(shown["json"].stdout)
+                self.assertEqual([column["name"] for column in document["columns"]], columns[len(keys):])
+                self.assertEqual([run["file"] for run in document["runs"]], [os.path.basename(path) for path in inputs])
+                markdown_header, markdown_rows = markdown_table(shown["markdown"])
+                self.assertEqual(markdown_header, columns)
+                self.assertEqual(markdown_rows, lines, "the text table's cells")
+
+                self.assertEqual(len(rows), len(lines))
+                self.assertEqual(len(document["rows"]), len(lines))
+                for cells, csv_cells, record in zip(lines, rows, document["rows"]):
+                    self.assertEqual(list(record), names + ["two_modes"])
+                    for column, text, csv_text, value in zip(names, cells, csv_cells, record.values()):
+                        if column == "working_set":
+                            self.assertAlmostEqual(shown_bytes(text) / float(csv_text), 1.0, delta=0.05)
+                            self.assertEqual(float(csv_text), value)
+                        elif column in ("row", "level", "run"):
+                            self.assertEqual((csv_text, value), (text, text))
+                        elif column in ("elements", "threads"):
+                            self.assertEqual((int(csv_text), value), (int(text), int(text)))
+                        elif text in ("-", "none"):
+                            self.assertEqual((csv_text, value), ("" if text == "-" else text,
+                                                                 None if text == "-" else text))
+                        else:
+                            self.assertEqual(float(csv_text), value)
+                            self.assertAlmostEqual(value, float(text), delta=0.0005)
+
+    def test_a_table_too_wide_is_split_by_run_and_a_narrow_one_is_not(self):
+        wide, other = in_workspace("wide.json"), write_json("wide-other-2.json", other_machine(run_wide))
+        # (what, the arguments, the names of the blocks)
+        names = [f"{run_wide[OBJECT]['machine']['processor']}, {run_wide[OBJECT]['machine']['compiler']}",
+                 "Intel(R) Xeon(R) Platinum 8480+ Processor, clang++ 14.0.6"]
+        cases = [("one run", [in_workspace("a.json")], [None]),
+                 ("two machines", [wide, other], names + [f"{names[1]} / {names[0]}"])]
+        for what, arguments, blocks in cases:
+            with self.subTest(what):
+                shown = chart(*arguments, "--table")
+                self.assertEqual([name for name, _ in text_table(shown)[1]], blocks)
+
+    def test_a_format_without_table_is_refused(self):
+        refused = chart(in_workspace("a.json"), "--table-format", "csv")
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn("--table-format is the format of --table", refused.stderr)
+        refused = chart(in_workspace("a.json"), "--table", "--table-format", "xml")
+        self.assertEqual(refused.returncode, 2)
+
+
+def best_entries(entries, bits):
+    """The repetition a file without _best aggregates is quoted by: the lowest packed
+    cycles per element (per block where it has none)."""
+    kind = "SSE" if bits == 128 else "packed"
+    for counter in (f"{kind}_cycles_per_element", f"{kind}_cycles_per_block"):
+        if all(counter in entry for entry in entries):
+            return min(entries, key=lambda entry: entry[counter])
+    raise AssertionError("no cycles to rank the repetitions by")
+
+
+def without_best(document):
+    """The document without any _best aggregate, as an earlier simdspeed-stats wrote it."""
+    return changed(document, lambda copied: copied.update(benchmarks=[
+        entry for entry in copied["benchmarks"] if entry.get("aggregate_name") != "best"]))
+
+
+def with_best(document, choose):
+    """The document with a _best aggregate of each benchmark after its others: the
+    repetition choose(entries, bits) picks, as an aggregate."""
+    document = without_best(document)
+    chosen = {(row, bits, elements, threads): choose(entries, bits)
+              for (row, bits, elements, threads), entries in iterations(document).items()}
+    benchmarks, last = [], {}
+    for entry in document["benchmarks"]:
+        match = NAME.match(entry["run_name"] + "/")
+        if match:
+            key = (match["row"], int(match["bits"] or 128), int(match["elements"]), int(match["threads"] or 1))
+            last[key] = len(benchmarks)
+        benchmarks.append(entry)
+    for key, index in sorted(last.items(), key=lambda item: -item[1]):
+        best = dict(chosen[key], run_type="aggregate", aggregate_name="best", aggregate_unit="time",
+                    name=chosen[key]["run_name"] + "_best")
+        benchmarks.insert(index + 1, best)
+    return dict(document, benchmarks=benchmarks)
+
+
+class StatisticTest(unittest.TestCase):
+    """--statistic best: each benchmark's _best aggregate where the file has them,
+    else the repetition with the lowest packed cycles per element."""
+
+    def expected(self, document, choose):
+        """(row, elements) -> each width's speedup and over_128 of the chosen repetition."""
+        found = {}
+        for (row, bits, elements, _), entries in iterations(document).items():
+            chosen = choose(entries, bits)
+            found.setdefault((row, elements), {})[f"{bits}-bit"] = chosen["speedup"]
+            if bits > 128:
+                found[(row, elements)][f"{bits}/128"] = chosen["over_128"]
+        return found
+
+    def test_best_is_the_aggregate_or_the_lowest_cycles(self):
+        earlier = without_best(run_wide)
+        # The aggregate, however it was chosen, is what the chart quotes: here the
+        # repetition with the highest packed cycles.
+        kind = {128: "SSE_cycles_per_block"}
+
+        def worst(entries, bits):
+            return max(entries, key=lambda entry: entry[kind.get(bits, "packed_cycles_per_block")])
+        # (what, the file, the repetition it quotes, whether the chart says it chose it)
+        cases = [("without _best aggregates", earlier, best_entries, True),
+                 ("with _best aggregates", with_best(run_wide, worst), worst, False)]
+        if any(entry.get("aggregate_name") == "best" for entry in run_wide["benchmarks"]):
+            own = {(row, bits, elements): entry for entry in run_wide["benchmarks"]
+                   if entry.get("aggregate_name") == "best"
+                   for row, bits, elements in [(lambda m: (m["row"], int(m["bits"] or 128), int(m["elements"])))(
+                       NAME.match(entry["run_name"] + "/"))]}
+            cases.append(("simdspeed-stats' own", run_wide, lambda entries, bits: own[(
+                NAME.match(entries[0]["run_name"] + "/")["row"], bits,
+                int(NAME.match(entries[0]["run_name"] + "/")["elements"]))], False))
+        for index, (what, document, choose, chosen) in enumerate(cases):
+            with self.subTest(what):
+                path = write_json(f"best-{index}.json", document)
+                shown = chart(path, "--table", "--statistic", "best")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                told = [line for line in shown.stderr.splitlines() if "_best" in line]
+                self.assertEqual(len(told), 1 if chosen else 0, shown.stderr)
+                self.assertIn("best: each benchmark's best repetition", " ".join(table_title(shown)))
+                columns, lines = merged_table(shown)
+                expected = self.expected(document, choose)
+                for cells in lines:
+                    for column, text in zip(columns[3:], cells[3:]):
+                        value = expected[(cells[0], int(cells[1]))].get(column.replace("run 1 ", ""))
+                        with self.subTest(row=cells[0], elements=cells[1], column=column):
+                            if text == "none":
+                                self.assertIsNone(value)
+                            else:
+                                self.assertAlmostEqual(float(text), value, delta=0.0005)
+                # The median is the default, whatever the file holds.
+                self.assertEqual(chart(path, "--table").stdout, chart(in_workspace("wide.json"), "--table").stdout
+                                 .replace("wide.json", os.path.basename(path)))
+
+    def test_best_lines_in_the_chart(self):
+        path = write_json("best-chart.json", without_best(run_a))
+        root = draw_svg("best-chart", path, "--statistic", "best")
+        footer = " ".join(texts(element(root, "footer")))
+        self.assertIn("line: best repetition", footer)
+        self.assertIn("best: each benchmark's best repetition", footer)
+        # The line of each row goes through its best repetitions' dots.
+        for row, sizes in repetitions(run_a).items():
+            (line,) = element(root, f"median-{row}").iter(SVG + "path")
+            ys = [float(y) for y in re.findall(r"[-\d.]+ ([-\d.]+)", line.get("d"))]
+            dots = [float(dot.get("y")) for dot in element(root, f"row-{row}").iter(SVG + "use")]
+            self.assertEqual(len(ys), len(sizes))
+            for y in ys:
+                self.assertTrue(any(abs(y - dot) < 0.01 for dot in dots), (y, dots))
 
 
 class CounterNamesTest(unittest.TestCase):

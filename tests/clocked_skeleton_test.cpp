@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "companion/subnormals.h"
 #include "driver/report_sequence.h"
 #include "harness/row_table.h"
 #include "kernels/groups.h"
@@ -173,6 +177,133 @@ TEST(ClockedPhase, TheClockedSkeletonClocksBothPhases) {
     EXPECT_NEAR(durations.scalar_seconds, 80e-6, 1e-12);
     EXPECT_NEAR(durations.scalar_clock.cycles, 80e-6 * 2e9, 1e-3) << "two stretches of a pass each";
     EXPECT_EQ(durations.scalar_clock.stretches, 2);
+}
+
+// A one-buffer row whose every pass notes, in the scripted clock's log, the
+// MXCSR it runs in and the bits of two products as MULPS makes them in that
+// state: of two normal numbers whose product is subnormal, and of a subnormal
+// operand by one.
+struct ControlStateRow : RowShape<std::uint32_t, 1, Extension::sse2> {
+    struct Seen {
+        std::uint32_t mxcsr;
+        std::uint32_t underflowing_product;
+        std::uint32_t subnormal_by_one;
+    };
+    static inline std::vector<Seen> seen;
+
+    static std::uint32_t bits_of(__m128 value) {
+        const float first = _mm_cvtss_f32(value);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &first, sizeof(bits));
+        return bits;
+    }
+    static void note() {
+        ScriptedClock::log.push_back("pass");
+        // Read at run time, so that no product is made when the test is built.
+        volatile float small = 1e-20f;
+        volatile float subnormal = 1e-40f;
+        volatile float one = 1.0f;
+        seen.push_back({_mm_getcsr(), bits_of(_mm_mul_ps(_mm_set1_ps(small), _mm_set1_ps(small))),
+                        bits_of(_mm_mul_ps(_mm_set1_ps(subnormal), _mm_set1_ps(one)))});
+    }
+    static void packed_blocks(std::uint32_t*, std::uint64_t) { note(); }
+    static void scalar_step(std::uint32_t*) { note(); }
+};
+
+// The control state of the test: the setting's, with its calls logged.
+PhaseControl tested_control;
+
+std::uint32_t logged_enter() {
+    ScriptedClock::log.push_back("enter");
+    return tested_control.enter();
+}
+
+void logged_leave(std::uint32_t replaced) {
+    ScriptedClock::log.push_back("leave");
+    tested_control.leave(replaced);
+}
+
+// Each timed phase runs in the workload's control state, set before the phase
+// and put back after it, on the thread that measures, outside every stretch:
+// with subnormals flushed, a product that would be subnormal is zero, and so is
+// one of a subnormal operand; kept, both are what the data make, as in the
+// report. After the kernel the thread's MXCSR is what it was.
+TEST(ClockedPhase, EachPhaseRunsInTheWorkloadsControlStateAndTheThreadsStateIsPutBackAfterIt) {
+    constexpr std::uint32_t FLUSHING = MXCSR_FLUSH_TO_ZERO | MXCSR_DENORMALS_ARE_ZERO;
+    constexpr std::uint32_t EXCEPTION_FLAGS = 0x3f;  // sticky: what the products raise
+    constexpr std::uint32_t EXPONENT = 0x7f800000;
+    const float subnormal = 1e-40f;
+    std::uint32_t subnormal_bits = 0;
+    std::memcpy(&subnormal_bits, &subnormal, sizeof(subnormal_bits));
+    const struct {
+        Subnormals subnormals;
+        bool packed_alone;
+        std::size_t phases;
+        std::size_t passes_noted;  // 3 packed passes, and 3 scalar passes of 8 steps
+    } cases[] = {
+        {Subnormals::keep, false, 2, 3 + 24},
+        {Subnormals::flush, false, 2, 3 + 24},
+        {Subnormals::flush, true, 1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(subnormals_name(c.subnormals)) + (c.packed_alone ? ", packed phase alone" : ""));
+        const bool flushed = c.subnormals == Subnormals::flush;
+        const std::uint32_t before = current_mxcsr();
+        ASSERT_EQ(before & FLUSHING, 0u) << "the test thread flushes subnormals already";
+        ScriptedClock::reset({3e9});
+        ControlStateRow::seen.clear();
+        tested_control = phase_control_of(c.subnormals);
+        Workload workload = workload_of(3);
+        if (flushed) {
+            workload.control = {logged_enter, logged_leave};
+        } else {
+            EXPECT_EQ(tested_control.enter, nullptr) << "kept, the thread's state as it is";
+        }
+        if (c.packed_alone) {
+            run_clocked_packed_kernel<ControlStateRow, AlignedBuffer, ScriptedClock>(workload);
+        } else {
+            run_clocked_kernel<ControlStateRow, AlignedBuffer, ScriptedClock>(workload);
+        }
+        if (flushed) {
+            EXPECT_EQ(current_mxcsr(), before) << "put back as it was, the flags the phases raised gone with it";
+        } else {
+            EXPECT_EQ(current_mxcsr() & ~EXCEPTION_FLAGS, before & ~EXCEPTION_FLAGS);
+        }
+        ASSERT_EQ(ControlStateRow::seen.size(), c.passes_noted);
+        for (const ControlStateRow::Seen& pass : ControlStateRow::seen) {
+            EXPECT_EQ(pass.mxcsr & FLUSHING, flushed ? FLUSHING : 0u);
+            EXPECT_EQ(pass.mxcsr & ~FLUSHING & ~EXCEPTION_FLAGS, before & ~EXCEPTION_FLAGS) << "FTZ and DAZ alone";
+            if (flushed) {
+                EXPECT_EQ(pass.underflowing_product, 0u) << "flushed to zero";
+                EXPECT_EQ(pass.subnormal_by_one, 0u) << "the operand read as zero";
+            } else {
+                EXPECT_NE(pass.underflowing_product, 0u);
+                EXPECT_EQ(pass.underflowing_product & EXPONENT, 0u) << "a subnormal product";
+                EXPECT_EQ(pass.subnormal_by_one, subnormal_bits);
+            }
+        }
+        if (!flushed) {
+            continue;
+        }
+        // enter, then the phase (its chains, reads and passes), then leave, once
+        // per phase; a stretch, between two reads, holds passes alone.
+        std::size_t entered = 0;
+        bool in_phase = false;
+        bool in_stretch = false;
+        for (const std::string& event : ScriptedClock::log) {
+            if (event == "enter" || event == "leave") {
+                EXPECT_NE(in_phase, event == "enter") << "enter and leave in turn";
+                EXPECT_FALSE(in_stretch) << event << " inside a stretch";
+                in_phase = event == "enter";
+                entered += in_phase ? 1 : 0;
+            } else {
+                EXPECT_TRUE(in_phase) << event << " outside the phase's control state";
+                in_stretch = event == "read" ? !in_stretch : in_stretch;
+            }
+        }
+        EXPECT_FALSE(in_phase) << "the last phase left";
+        EXPECT_EQ(entered, c.phases);
+    }
 }
 
 TEST(ClockedPhase, NextStretchFillsTheTargetWithWholePasses) {

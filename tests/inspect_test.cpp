@@ -24,6 +24,7 @@
 #include "companion/companion_rows.h"
 #include "companion/counter_names.h"
 #include "companion/machine.h"
+#include "companion/output_document.h"
 #include "companion/threads.h"
 #include "companion/working_sets.h"
 #include "driver/cpu_features.h"
@@ -265,7 +266,7 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
     EXPECT_EQ(console.at("simdspeed_split"), written.at("simdspeed_split"));
     EXPECT_EQ(object.at("splits"), written.at("simdspeed_split"));
 
-    EXPECT_EQ(object.at("schema"), 2);
+    EXPECT_EQ(object.at("schema"), OUTPUT_SCHEMA);
     EXPECT_EQ(object.at("program").at("version"), SIMDSPEED_VERSION);
     const MachineDescription machine = describe_machine();
     const nlohmann::json expected_machine = {
@@ -315,8 +316,9 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
         benchmarks.insert(run_name.substr(0, run_name.find("/iterations:")));
     }
     EXPECT_EQ(benchmarks, (std::set<std::string>{"ADDPS/elements:2000", "ADDPS/elements:2000/threads:2",
-                                                 "ADDPS/bits:512/elements:2000", "RCPPS/elements:4000",
-                                                 "RCPPS/elements:4000/threads:2", "RCPPS/bits:512/elements:4000"}));
+                                                 "ADDPS/bits:512/elements:2000", "ADDPS/bits:512/elements:2000/threads:2",
+                                                 "RCPPS/elements:4000", "RCPPS/elements:4000/threads:2",
+                                                 "RCPPS/bits:512/elements:4000", "RCPPS/bits:512/elements:4000/threads:2"}));
 
     // The widths and forms as the catalogue has them on this machine, and the
     // context's sentences made from the same facts.
@@ -361,6 +363,24 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
     // The clock, the cores of the two threads, the pages; no interruption.
     EXPECT_EQ(object.at("clock").at("hz").get<double>(), std::stod(context.at("simdspeed_core_hz").get<std::string>()));
     EXPECT_GT(object.at("clock").at("chains"), 0);
+    // The range of the phases' own clocks holds every clock a repetition carries
+    // (to the whole cycle per second the object gives).
+    const nlohmann::json& clock = object.at("clock");
+    EXPECT_GT(clock.at("phases_clocked").get<int>(), 0);
+    const double lowest = clock.at("phases_lowest_hz").get<double>() - 1.0;
+    const double highest = clock.at("phases_highest_hz").get<double>() + 1.0;
+    int clocks = 0;
+    for (const nlohmann::json& entry : written.at("benchmarks")) {
+        for (const char* counter : {counter::packed_hz, counter::scalar_hz, counter::wide_packed_hz,
+                                    counter::threaded_packed_hz_lowest, counter::threaded_scalar_hz_lowest}) {
+            if (entry.at("run_type") == "iteration" && entry.contains(counter)) {
+                ++clocks;
+                EXPECT_GE(entry.at(counter).get<double>(), lowest) << entry.at("name") << " " << counter;
+                EXPECT_LE(entry.at(counter).get<double>(), highest) << entry.at("name") << " " << counter;
+            }
+        }
+    }
+    EXPECT_GT(clocks, 0);
     const std::vector<int> cores = allowed_cores();
     EXPECT_EQ(object.at("cores").at("allowed"), cores);
     EXPECT_EQ(object.at("cores").at("used"), std::vector<int>(cores.begin(), cores.begin() + 2));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audit/checks.h"
+#include "audit/clock_checks.h"
 #include "audit/instruction_sets.h"
 #include "driver/report_sequence.h"
 #ifdef SIMDSPEED_STATS_EXECUTABLE
@@ -182,6 +183,28 @@ TEST(ReportMachineCode, HoldsNoCompiledForm) {
 }
 
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
+// The report leaves the floating-point control state as the thread has it: no
+// read or write of it anywhere in its own code (the rows' timed code of both
+// programs is checked row by row above). simdspeed-stats, which flushes
+// subnormals on request, has both, outside every row's timed code: what the
+// report must not hold is there to be found.
+TEST(ControlState, TheReportNeverReadsNorWritesItAndTheCompanionSetsItOutsideItsRows) {
+    skip_unless_optimised();
+    const audit::Disassembly& report_code = disassembly_of(SIMDSPEED_EXECUTABLE);
+    ASSERT_FALSE(report_code.functions().empty()) << "objdump could not read " << SIMDSPEED_EXECUTABLE;
+    const Findings findings = audit::audit_report_control_state(report_code);
+    EXPECT_TRUE(findings.empty()) << report(findings, report_code, nullptr);
+#ifdef SIMDSPEED_STATS_EXECUTABLE
+    const audit::Disassembly& companion_code = disassembly_of(SIMDSPEED_STATS_EXECUTABLE);
+    const Findings companion = audit::audit_report_control_state(companion_code);
+    for (const char* access : {"ldmxcsr", "stmxcsr"}) {
+        EXPECT_TRUE(std::any_of(companion.begin(), companion.end(),
+                                [&](const audit::Finding& f) { return f.message.find(access) != std::string::npos; }))
+            << "no " << access << " in simdspeed-stats' own code:\n" << report(companion, companion_code, nullptr);
+    }
+#endif
+}
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramMachineCode, ::testing::ValuesIn(programs()),
                          [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });

@@ -5,23 +5,28 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <stdlib.h>
 
+#include "companion/benchmark_counters.h"
 #include "companion/json_text.h"
 #include "companion/output_document.h"
 #include "companion/progress.h"
 #include "companion/threads.h"
 #include "companion/stats_options.h"
+#include "companion/subnormals.h"
 #include "expected_report.h"
 #include "run_command.h"
 #include "scratch_directory.h"
@@ -455,11 +460,12 @@ TEST(WideForms, CountTheirRatesAgainstThe128BitPackedAndTheRowsScalarPhase) {
     EXPECT_EQ(form_workloads, row_workloads);
 }
 
-// The scalar rate is the row's own benchmark's: the median of its repetitions
-// in the run, or, where it did not run, one measurement of the row at that size
-// for all its forms. The row's measurements: scalar phases of 10, 20, 60 and
-// 30 ms, in turn, whose median (25 ms) is neither their mean, nor the first or
-// the last.
+// A form's speedup is its over_128 times the row's own speedup: the median of
+// the row's repetitions' in the run, or, where its benchmark did not run, that
+// of one measurement of the row at that size for all its forms. The row's
+// measurements: packed phases of 1 ms, scalar phases of 10, 20, 60 and 30 ms, in
+// turn, whose speedups' median (25) is neither their mean, nor the first or the
+// last.
 PhaseDurations scripted_measure(const RowEntry&, const Workload&) {
     static const double scalar[] = {0.010, 0.020, 0.060, 0.030};
     return {0.001, scalar[measurements++ % 4]};
@@ -468,14 +474,14 @@ PhaseDurations scripted_measure(const RowEntry&, const Workload&) {
 struct WideScalarCase {
     const char* filter;
     int row_measurements;
-    double speedup_256;  // the scalar seconds over 12.5 ms
+    double speedup_256;  // over_128 (25 ms over 12.5 ms) times the row's speedup
 };
 
-TEST(WideForms, TakeTheScalarPhaseFromTheRowsOwnRepetitionsOrMeasureItOnce) {
+TEST(WideForms, TakeTheRowsSpeedupFromItsOwnRepetitionsOrMeasureItOnce) {
     const WideScalarCase cases[] = {
-        {"^ADDPS/(bits:256/)?elements:100000/", 4, 0.025 / 0.0125},
-        {"^ADDPS/bits:256/elements:100000/", 1, 0.010 / 0.0125},
-        {"^ADDPS/bits:(256|512)/elements:100000/", 1, 0.010 / 0.0125},
+        {"^ADDPS/(bits:256/)?elements:100000/", 4, 2.0 * 25.0},
+        {"^ADDPS/bits:256/elements:100000/", 1, 2.0 * 10.0},
+        {"^ADDPS/bits:(256|512)/elements:100000/", 1, 2.0 * 10.0},
     };
     for (const WideScalarCase& c : cases) {
         SCOPED_TRACE(c.filter);
@@ -500,6 +506,137 @@ TEST(WideForms, TakeTheScalarPhaseFromTheRowsOwnRepetitionsOrMeasureItOnce) {
         const std::vector<std::pair<std::uint64_t, int>> at_report_size(wide_runs, {100000, 1000});
         EXPECT_EQ(form_workloads, at_report_size);
         EXPECT_EQ(row_workloads, form_workloads);
+    }
+}
+
+// The counters of each phase's own clock, from what a repetition measured:
+// every phase below makes 10^8 element operations at either size, so that a
+// phase of s seconds at f Hz has s x f / 10^8 cycles per element.
+PhaseDurations clocked(double packed_seconds, double packed_hz, double scalar_seconds, double scalar_hz) {
+    PhaseDurations phases{packed_seconds, scalar_seconds};
+    phases.simd_clock = {packed_seconds * packed_hz, 1e-4, 100};
+    phases.scalar_clock = {scalar_seconds * scalar_hz, 4e-4, 400};
+    return phases;
+}
+
+const RowEntry& row_named(const std::string& name) {
+    const RowEntry* found = nullptr;
+    for_each_offered_group(companion_groups(), {true, true, true}, [&](const Group& group) {
+        for (const RowEntry& row : group) {
+            if (name == row.name) {
+                found = &row;
+            }
+        }
+    });
+    EXPECT_NE(found, nullptr) << name;
+    return *found;
+}
+
+const FormEntry* form_of(const std::string& row, unsigned bits) {
+    for (const FormEntry* form : offered_forms_of(row, report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx512f}))) {
+        if (form->width.bytes * 8 == bits) {
+            return form;
+        }
+    }
+    ADD_FAILURE() << row << " has no " << bits << "-bit form";
+    return nullptr;
+}
+
+struct ClockedCountersCase {
+    const char* name;
+    const BenchmarkKind* kind;
+    const char* row;
+    unsigned bits;  // a wider form's; 0: the row's own phases
+    std::size_t threads;
+    PhaseDurations phases;
+    PhaseDurations reference;  // a form's: the 128-bit packed phase beside it
+    std::vector<PhaseDurations> each_thread;
+    Speedups row_speedups;
+    double core_hz;
+    std::map<std::string, double> expected;
+    std::vector<std::string> absent;
+};
+
+TEST(ClockedCounters, EachPhaseByItsOwnClockAndEveryComparisonFromPhasesSideBySide) {
+    const ClockedCountersCase cases[] = {
+        // 0.6 cycles per element packed (2.4 per block of 4), 2.8 scalar (per
+        // step of one); the estimate is not used where a phase has a clock.
+        {"two buffers", &ROW_KIND, "ADDPS", 0, 1, clocked(0.02, 3.0e9, 0.08, 3.5e9), {}, {}, {}, 4e9,
+         {{"SSE_hz", 3.0e9}, {"NON_hz", 3.5e9}, {"SSE_cycles_per_element", 0.6}, {"NON_cycles_per_element", 2.8},
+          {"SSE_cycles_per_block", 2.4}, {"NON_cycles_per_step", 2.8}, {"speedup", 4.0},
+          {"speedup_cycles", 2.8 / 0.6}},
+         {"over_128_cycles", "SSE_hz_lowest", "SSE_scaling_cycles", "packed_hz"}},
+        {"one buffer", &ROW_KIND, "SQRTPS", 0, 1, clocked(0.05, 2.0e9, 0.10, 4.0e9), {}, {}, {}, 4e9,
+         {{"SSE_hz", 2.0e9}, {"NON_hz", 4.0e9}, {"SSE_cycles_per_element", 1.0}, {"NON_cycles_per_element", 4.0},
+          {"SSE_cycles_per_block", 4.0}, {"NON_cycles_per_step", 4.0}, {"speedup", 2.0}, {"speedup_cycles", 4.0}},
+         {}},
+        // The scalar phase stores into both buffers and steps by two elements.
+        {"horizontal", &ROW_KIND, "HADDPS", 0, 1, clocked(0.02, 3.0e9, 0.08, 3.5e9), {}, {}, {}, 4e9,
+         {{"SSE_cycles_per_element", 0.6}, {"NON_cycles_per_element", 2.8}, {"SSE_cycles_per_block", 2.4},
+          {"NON_cycles_per_step", 5.6}, {"speedup_cycles", 2.8 / 0.6}},
+         {}},
+        // No clock measured: the run's estimate, for both phases.
+        {"estimate", &ROW_KIND, "ADDPD", 0, 1, {0.025, 0.1}, {}, {}, {}, 4e9,
+         {{"SSE_hz", 4e9}, {"NON_hz", 4e9}, {"SSE_cycles_per_element", 1.0}, {"NON_cycles_per_element", 4.0},
+          {"SSE_cycles_per_block", 2.0}, {"NON_cycles_per_step", 4.0}, {"speedup", 4.0}, {"speedup_cycles", 4.0}},
+         {}},
+        {"no clock", &ROW_KIND, "ADDPS", 0, 1, {0.025, 0.1}, {}, {}, {}, 0.0, {{"speedup", 4.0}},
+         {"SSE_hz", "NON_hz", "SSE_cycles_per_element", "NON_cycles_per_element", "SSE_cycles_per_block",
+          "speedup_cycles"}},
+        // A form at 0.25 cycles per element (2 per block of 8) beside the 128-bit
+        // phase at 0.6; the row's own speedups 4 in time and 5 in cycles.
+        {"256 bits", &FORM_KIND, "ADDPS", 256, 1, clocked(0.01, 2.5e9, 0.0, 0.0), clocked(0.02, 3.0e9, 0.0, 0.0), {},
+         {4.0, 5.0}, 4e9,
+         {{"packed_hz", 2.5e9}, {"packed_cycles_per_element", 0.25}, {"packed_cycles_per_block", 2.0},
+          {"over_128", 2.0}, {"over_128_cycles", 2.4}, {"speedup", 8.0}, {"speedup_cycles", 12.0}},
+         {"SSE_hz", "NON_hz", "SSE_cycles_per_element", "NON_cycles_per_element"}},
+        // The row's speedup in cycles unknown: none for the form.
+        {"512 bits", &FORM_KIND, "ADDPS", 512, 1, clocked(0.005, 2.0e9, 0.0, 0.0), clocked(0.02, 3.0e9, 0.0, 0.0), {},
+         {4.0, 0.0}, 4e9,
+         {{"packed_hz", 2.0e9}, {"packed_cycles_per_element", 0.1}, {"packed_cycles_per_block", 1.6},
+          {"over_128", 4.0}, {"over_128_cycles", 6.0}, {"speedup", 16.0}},
+         {"speedup_cycles"}},
+        // Three threads: their clocks' median and lowest; their cycles per
+        // element (packed 0.6, 0.525, 0.608; scalar 2.8, 2.72, 2.64) by their
+        // median against one thread's (0.62, 2.64), times three.
+        {"threads", &THREADED_KIND, "ADDPS", 0, 3, {0.0215, 0.0812}, clocked(0.02, 3.1e9, 0.08, 3.3e9),
+         {clocked(0.020, 3.0e9, 0.08, 3.5e9), clocked(0.021, 2.5e9, 0.08, 3.4e9), clocked(0.019, 3.2e9, 0.08, 3.3e9)},
+         {}, 4e9,
+         {{"SSE_hz", 3.0e9}, {"NON_hz", 3.4e9}, {"SSE_hz_lowest", 2.5e9}, {"NON_hz_lowest", 3.3e9},
+          {"SSE_scaling_cycles", 3.1}, {"NON_scaling_cycles", 3 * 2.64 / 2.72}, {"SSE_scaling", 3 * 0.02 / 0.0215},
+          {"speedup", 0.0812 / 0.0215}},
+         {"SSE_cycles_per_element", "SSE_cycles_per_block", "speedup_cycles"}},
+    };
+    for (const ClockedCountersCase& c : cases) {
+        const RowEntry& row = row_named(c.row);
+        const std::vector<WorkingSet> sets = working_sets(row, THIS_MACHINE);
+        for (const WorkingSet& set : {sets.at(0), sets.back()}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(set.element_count) + " elements");
+            // A form's phase compared with is the 128-bit packed phase beside it.
+            const Measurement measurement{&row,
+                                          c.bits == 0 ? nullptr : form_of(c.row, c.bits),
+                                          set,
+                                          c.threads,
+                                          c.phases,
+                                          c.bits == 0 ? c.reference : PhaseDurations{},
+                                          c.core_hz,
+                                          c.each_thread,
+                                          c.row_speedups,
+                                          c.bits == 0 ? PhaseDurations{} : c.reference};
+            const Counted counted = count(*c.kind, measurement);
+            for (const auto& [name, value] : c.expected) {
+                ASSERT_EQ(counted.counters.count(name), 1u) << name;
+                EXPECT_NEAR(counted.counters.at(name), value, 1e-12 * value) << name;
+            }
+            for (const std::string& name : c.absent) {
+                EXPECT_EQ(counted.counters.count(name), 0u) << name;
+            }
+            // The run keeps each phase's rate with the clock it reports.
+            for (const PhaseRate& kept : counted.rates) {
+                const std::string hz = c.bits != 0 ? "packed_hz" : kept.phase == std::string("packed") ? "SSE_hz" : "NON_hz";
+                EXPECT_EQ(kept.hz, counted.counters.count(hz) == 1 ? counted.counters.at(hz).value : 0.0) << hz;
+            }
+        }
     }
 }
 
@@ -583,15 +720,18 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
     facts.clock = {3.0e9, 3.1e9, 2.9e9, 21};
     facts.allowed_cores = {2, 5, 7};
     facts.thread_counts = {1, 2};
+    facts.chosen.levels = {"L1d", "report"};
+    facts.chosen.widths = {512};
+    facts.chosen.quick = true;
     Split split{"MULPS/elements:2000", "packed", {}, 1.0e9, 2.0e9};
     split.modes.verdict = ModesVerdict::two_modes;
     split.modes.low_count = 6;
     split.modes.high_count = 4;
     split.modes.changes = 4;
     const std::vector<Split> splits = {split};
-    const std::string document = output_document(facts, splits, {}, SIGTERM);
+    const std::string document = output_document(facts, splits, {2.8e9, 3.3e9, 40}, {}, SIGTERM);
     const std::string expected[] = {
-        "\"simdspeed\": {\n    \"schema\": 2,\n    \"program\": {\"version\": ",
+        "\"simdspeed\": {\n    \"schema\": 5,\n    \"program\": {\"version\": ",
         R"({"level": "L1d", "bytes": 32768, "reported": true})",
         R"({"level": "L2", "bytes": 262144, "reported": false})",
         R"({"bits": 128, "offered": true, "extensions": ["SSE", "SSE2", "SSE3"], "missing": []})",
@@ -603,9 +743,11 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
         R"({"row": "HADDPS", "bits": 512, "why": "no 512-bit form"})",
         R"({"row": "ADDPS", "elements": 2000, "passes": 50000, "bytes": 16000, "level": "L1d"})",
         R"("clock": {"hz": 3000000000, "median_hz": 3000000000, "best_hz": 3100000000, "lowest_hz": 2900000000, )"
-        R"("chains": 21})",
+        R"("chains": 21, "phases_lowest_hz": 2800000000, "phases_highest_hz": 3300000000, "phases_clocked": 40})",
         R"("cores": {"allowed": [2, 5, 7], "used": [2, 5], "threads": [1, 2]})",
         R"("pages": {"huge_pages": false, "page_bytes": 4096})",
+        R"("chosen": {"sizes": ["L1d", "report"], "widths": [512], "quick": true})",
+        R"("subnormals": "keep")",
         "\"splits\": " + split_list_json(splits, "    "),
         // Every compiled form, the 128-bit ones offered everywhere, with the build's record.
         "\"compiled\": [\n      {\"row\": \"ADDPS\", \"bits\": 128, \"offered\": true, \"recorded\": ",
@@ -617,11 +759,19 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
     }
     // A width offered in part says what it lacks, and why, beside its offer.
     facts.support = said({E::avx, E::avx2, E::avx512f}, {E::avx, E::avx2, E::avx512f, E::avx512bw, E::avx512dq});
-    EXPECT_NE(output_document(facts, {}, {}, 0)
+    EXPECT_NE(output_document(facts, {}, {}, {}, 0)
                   .find(R"({"bits": 512, "offered": true, "extensions": ["AVX-512F"], "missing": ["AVX-512BW", )"
                         R"("AVX-512DQ"], "missing_why": "the processor reports no AVX-512BW or AVX-512DQ"})"),
               std::string::npos);
-    EXPECT_EQ(output_document(facts, {}, {}, 0).find("\"partial\""), std::string::npos);
+    EXPECT_EQ(output_document(facts, {}, {}, {}, 0).find("\"partial\""), std::string::npos);
+    // Where no width was named: every width, offered here or not.
+    facts.chosen = {};
+    EXPECT_NE(output_document(facts, {}, {}, {}, 0)
+                  .find(R"("chosen": {"sizes": ["L1d", "L2", "report", "L3", "memory"], "widths": [128, 256, 512], )"
+                        R"("quick": false})"),
+              std::string::npos);
+    facts.subnormals = Subnormals::flush;
+    EXPECT_NE(output_document(facts, {}, {}, {}, 0).find(",\n    \"subnormals\": \"flush\",\n"), std::string::npos);
 }
 
 TEST(OutputDocument, StringsAreQuotedAndEscaped) {
@@ -658,6 +808,158 @@ TEST(WideForms, AFilterAsksForTheWidthItNames) {
         SCOPED_TRACE(c.filter);
         EXPECT_EQ(filter_asks_for_width(c.filter, 256), c.asks_256);
         EXPECT_EQ(filter_asks_for_width(c.filter, 512), c.asks_512);
+    }
+}
+
+// The choices on the command line: level names in any case, kept in the
+// levels' order; widths ascending; the quick run's sizes and repetitions
+// wherever no flag names them, whichever comes first.
+struct ChoiceCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> levels;
+    std::vector<unsigned> widths;  // empty: every width
+    bool quick;
+    int repetitions;
+};
+
+TEST(StatsOptions, ChoicesAreReadInAnyCaseAndTheQuickRunFillsWhatNoFlagNames) {
+    const std::vector<std::string> all = {"L1d", "L2", "report", "L3", "memory"};
+    const ChoiceCase cases[] = {
+        {"Default", {}, all, {}, false, 10},
+        {"AnyCase", {"--simdspeed_sizes=REPORT,l1D"}, {"L1d", "report"}, {}, false, 10},
+        {"LevelsInTheirOrder", {"--simdspeed_sizes=Memory,l2"}, {"L2", "memory"}, {}, false, 10},
+        {"AllSizes", {"--simdspeed_sizes=all"}, all, {}, false, 10},
+        {"Widths", {"--simdspeed_widths=512,128"}, all, {128, 512}, false, 10},
+        {"EveryWidthNamed", {"--simdspeed_widths=128,256,512"}, all, {128, 256, 512}, false, 10},
+        {"AllWidths", {"--simdspeed_widths=ALL"}, all, {}, false, 10},
+        {"Quick", {"--simdspeed_quick"}, {"L1d", "report"}, {}, true, QUICK_REPETITIONS},
+        {"QuickWithSizes", {"--simdspeed_quick=true", "--simdspeed_sizes=L3"}, {"L3"}, {}, true, QUICK_REPETITIONS},
+        {"SizesBeforeQuick", {"--simdspeed_sizes=L3", "--simdspeed_quick"}, {"L3"}, {}, true, QUICK_REPETITIONS},
+        {"QuickWithRepetitions", {"--benchmark_repetitions=5", "--simdspeed_quick"}, {"L1d", "report"}, {}, true, 5},
+        {"QuickWithWidths", {"--simdspeed_quick", "--simdspeed_widths=256"}, {"L1d", "report"}, {256}, true,
+         QUICK_REPETITIONS},
+        {"QuickTakenBack", {"--simdspeed_quick", "--simdspeed_quick=false"}, all, {}, false, 10},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StatsRequest request = parse_stats_request(c.arguments);
+        EXPECT_EQ(request.error, "");
+        EXPECT_EQ(request.choices.levels, c.levels);
+        EXPECT_EQ(request.choices.widths, c.widths);
+        EXPECT_EQ(request.choices.quick, c.quick);
+        EXPECT_EQ(request.repetitions, c.repetitions);
+        EXPECT_EQ(request.library_arguments.size(), c.name == std::string("QuickWithRepetitions") ? 1u : 0u)
+            << "the choices are simdspeed-stats' own flags";
+    }
+}
+
+// What is registered for a choice, on a machine whose L2 size of ADDPS is the
+// report's (100,000 elements of 8 bytes of buffers fill half of 1.6 MB): a size
+// of two levels is chosen by either, and a width is the forms of that width,
+// 128 bits the row's own benchmark and its threads.
+constexpr CacheSizes REPORT_IS_L2 = {32 * 1024, 1600 * 1000, 32 * 1024 * 1024};
+
+struct RegisteredChoiceCase {
+    const char* name;
+    std::vector<std::string> levels;
+    std::vector<unsigned> widths;
+    std::vector<std::string> registered;  // ADDPS's, without the library's ending
+};
+
+TEST(Choices, RegisterTheChosenSizesAndWidthsAndASizeOfTwoLevelsByEither) {
+    const std::vector<std::string> all = {"L1d", "L2", "report", "L3", "memory"};
+    const RegisteredChoiceCase cases[] = {
+        {"L2IsTheReports",
+         {"L2"},
+         {},
+         {"ADDPS/elements:100000", "ADDPS/elements:100000/threads:2", "ADDPS/bits:256/elements:100000",
+          "ADDPS/bits:256/elements:100000/threads:2", "ADDPS/bits:512/elements:100000",
+          "ADDPS/bits:512/elements:100000/threads:2", "ADDPS/compiled/bits:128/elements:100000",
+          "ADDPS/compiled/bits:256/elements:100000", "ADDPS/compiled/bits:512/elements:100000"}},
+        {"ReportAt512",
+         {"report"},
+         {512},
+         {"ADDPS/bits:512/elements:100000", "ADDPS/bits:512/elements:100000/threads:2",
+          "ADDPS/compiled/bits:512/elements:100000"}},
+        {"L1dAt128", {"L1d"}, {128}, {"ADDPS/elements:2000", "ADDPS/elements:2000/threads:2"}},
+        {"TwoLevelsTwoWidths",
+         {"L1d", "memory"},
+         {256, 512},
+         {"ADDPS/bits:256/elements:2000", "ADDPS/bits:256/elements:2000/threads:2", "ADDPS/bits:512/elements:2000",
+          "ADDPS/bits:512/elements:2000/threads:2", "ADDPS/bits:256/elements:12500000",
+          "ADDPS/bits:256/elements:12500000/threads:2", "ADDPS/bits:512/elements:12500000",
+          "ADDPS/bits:512/elements:12500000/threads:2"}},
+    };
+    for (const RegisteredChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowBenchmarkOptions options;
+        options.measure = fake_measure;
+        options.thread_counts = {1, 2};
+        options.cores = {0, 1};
+        options.choices.levels = c.levels;
+        options.choices.widths = c.widths;
+        options.compiled = CompiledSizes::report;  // the report's size among the chosen, at the chosen widths
+        RunRecord record;
+        std::vector<std::string> addps;
+        for (const std::string& name :
+             register_row_benchmarks(report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2,
+                                                 &CpuFeatures::has_avx512f, &CpuFeatures::has_avx512bw,
+                                                 &CpuFeatures::has_avx512dq, &CpuFeatures::has_avx512vl}),
+                                     REPORT_IS_L2, options, record)) {
+            if (name.rfind("ADDPS/", 0) == 0) {
+                addps.push_back(name.substr(0, name.size() - library_name_of("").size()));
+            }
+        }
+        benchmark::ClearRegisteredBenchmarks();
+        EXPECT_EQ(addps, c.registered);
+    }
+}
+
+// A wider form on two threads, measured by the fakes: each thread's phases
+// last as one thread's, so the aggregate packed rate is twice the form's one
+// thread's; over_128 is over the 128-bit phase on the same threads, the speedup
+// over the row's scalar phase on as many threads.
+PhaseDurations quiet_form_packed(const FormEntry& form, const Workload&) {
+    return {form.width.bytes == 32 ? 0.0125 : 0.00625, 0.0};
+}
+PhaseDurations quiet_row_packed(const RowEntry&, const Workload&) { return {0.025, 0.0}; }
+
+TEST(WideForms, OnThreadsCountAggregateRatesAgainstThe128BitBesideTheFormAloneAndTheRowOnAsManyThreads) {
+    const std::vector<int> cores = allowed_cores();
+    if (cores.size() < 2) {
+        GTEST_SKIP() << "this process may run on one core only";
+    }
+    for (const char* filter : {"^ADDPS/(bits:512/)?elements:2000/", "^ADDPS/bits:512/elements:2000/threads:2/"}) {
+        SCOPED_TRACE(filter);
+        initialize_library(std::string("--benchmark_filter=") + filter);
+        RowBenchmarkOptions options;
+        options.measure = fake_measure;
+        options.form_packed = quiet_form_packed;
+        options.row_packed = quiet_row_packed;
+        options.thread_counts = {1, 2};
+        options.cores = {cores[0], cores[1]};
+        RunRecord record;
+        register_row_benchmarks(report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512f}),
+                                THIS_MACHINE, options, record);
+        int threaded = 0;
+        for (const auto& run : run_and_clear()) {
+            if (run.benchmark_name() != "ADDPS/bits:512/elements:2000/threads:2/iterations:1/manual_time") {
+                continue;
+            }
+            ++threaded;
+            EXPECT_DOUBLE_EQ(run.GetAdjustedRealTime(), 31.25) << "both packed phases, in ms";
+            EXPECT_DOUBLE_EQ(run.counters.at("packed"), 3.2e10);
+            EXPECT_DOUBLE_EQ(run.counters.at("over_128"), 4.0);
+            EXPECT_DOUBLE_EQ(run.counters.at("speedup"), 16.0);
+            EXPECT_DOUBLE_EQ(run.counters.at("packed_scaling"), 2.0);
+            EXPECT_DOUBLE_EQ(run.counters.at("packed_bytes_per_second"), 2 * 1e8 * 4 * 3 / 0.00625);
+            EXPECT_DOUBLE_EQ(run.counters.at("cores"), 2.0);
+            EXPECT_EQ(run.counters.count("working_set"), 1u);
+            EXPECT_EQ(run.counters.count("SSE"), 0u);
+            EXPECT_EQ(run.counters.count("NON_scaling"), 0u);
+        }
+        EXPECT_EQ(threaded, 1);
     }
 }
 
@@ -728,6 +1030,7 @@ TEST(SimdspeedStats, JsonRunHasTheCountersPerRepetitionAndTheLibrarysAggregates)
     EXPECT_EQ(aggregates.count("median"), 1u);
     EXPECT_EQ(aggregates.count("cv"), 1u);
     EXPECT_EQ(aggregates.count("mean"), 1u);
+    EXPECT_EQ(aggregates.count("best"), 1u);
 }
 
 TEST(SimdspeedStats, AWideFormsJsonRunHasItsCountersAndTheContextSaysWhatIsOffered) {
@@ -759,6 +1062,40 @@ TEST(SimdspeedStats, AWideFormsJsonRunHasItsCountersAndTheContextSaysWhatIsOffer
         }
     }
     EXPECT_EQ(repetitions, 2);
+}
+
+// A wider form's speedups are its over_128 times the row's own median speedup
+// at that size, in time and in cycles, repetition by repetition and so for the
+// medians: on a real short run of two rows and their 256-bit forms.
+TEST(SimdspeedStats, AWideFormsSpeedupIsItsOver128TimesTheRowsMedianSpeedup) {
+    const std::string why = why_width_not_offered(256, detect_extension_support());
+    if (!why.empty()) {
+        GTEST_SKIP() << "256-bit forms are not offered here: " << why;
+    }
+    const std::vector<Entry> entries = json_entries(
+        "--benchmark_filter='^(ADDPS|DIVPS)/(bits:256/)?elements:2000/' --benchmark_repetitions=3");
+    for (const char* row : {"ADDPS", "DIVPS"}) {
+        SCOPED_TRACE(row);
+        const std::string own = std::string(row) + "/elements:2000/iterations:1/manual_time";
+        const std::string wide = std::string(row) + "/bits:256/elements:2000/iterations:1/manual_time";
+        const auto median = std::find_if(entries.begin(), entries.end(),
+                                         [&](const Entry& e) { return e.text.at("name") == own + "_median"; });
+        ASSERT_NE(median, entries.end());
+        int compared = 0;
+        for (const Entry& entry : entries) {
+            const std::string& name = entry.text.at("name");
+            if (name != wide && name != wide + "_median") {
+                continue;
+            }
+            ++compared;
+            for (const auto& [speedup, over_128] : {std::pair{"speedup", "over_128"},
+                                                    std::pair{"speedup_cycles", "over_128_cycles"}}) {
+                const double product = entry.number.at(over_128) * median->number.at(speedup);
+                EXPECT_NEAR(entry.number.at(speedup), product, 1e-12 * product) << name << ": " << speedup;
+            }
+        }
+        EXPECT_EQ(compared, 4) << "three repetitions and their median";
+    }
 }
 
 TEST(SimdspeedStats, RepeatsTenTimesByDefault) {
@@ -844,16 +1181,18 @@ TEST(SimdspeedStats, ConsoleShowsTheAggregatesByDefaultAndEveryRepetitionOnReque
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("PSADBW/elements:100000/iterations:1/manual_time", 0) == 0) {
                 (line.find("_median") != std::string::npos || line.find("_mean") != std::string::npos ||
-                         line.find("_stddev") != std::string::npos || line.find("_cv") != std::string::npos
+                         line.find("_stddev") != std::string::npos || line.find("_cv") != std::string::npos ||
+                         line.find("_best") != std::string::npos
                      ? aggregates
                      : plain)++;
             }
         }
         return std::pair{plain, aggregates};
     };
-    EXPECT_EQ(repetitions_shown(output_of(ONE_SHORT_ROW)), (std::pair{0, 4}));
+    // The library's four and the best.
+    EXPECT_EQ(repetitions_shown(output_of(ONE_SHORT_ROW)), (std::pair{0, 5}));
     EXPECT_EQ(repetitions_shown(output_of(ONE_SHORT_ROW + " --benchmark_display_aggregates_only=false")),
-              (std::pair{2, 4}));
+              (std::pair{2, 5}));
 }
 
 TEST(SimdspeedStats, TimeUnitIsMillisecondsUnlessTheCommandLineSaysOtherwise) {
@@ -930,6 +1269,176 @@ TEST(RowBenchmarks, ThreadedBenchmarksFollowEachSizeWithAggregateRatesAndTheirSc
     EXPECT_EQ(names[2], "ADDPS/elements:32000/iterations:1/manual_time");
 }
 
+// The control state each kind of measurement was handed, by kind: whether it
+// flushed subnormals, whether it kept them. Threads measure at once.
+std::mutex controls_mutex;
+std::map<std::string, std::set<std::string>> controls_seen;
+
+void note_control(const std::string& kind, const Workload& workload) {
+    const PhaseControl flush = phase_control_of(Subnormals::flush);
+    const bool flushed = workload.control.enter == flush.enter && workload.control.leave == flush.leave;
+    const bool kept = workload.control.enter == nullptr && workload.control.leave == nullptr;
+    const std::lock_guard<std::mutex> lock(controls_mutex);
+    controls_seen[kind].insert(flushed ? "flush" : kept ? "keep" : "another");
+}
+PhaseDurations control_measure(const RowEntry&, const Workload& workload) {
+    note_control("row", workload);
+    return {0.025, 0.1};
+}
+PhaseDurations control_form_packed(const FormEntry&, const Workload& workload) {
+    note_control("form", workload);
+    return {0.0125, 0.0};
+}
+PhaseDurations control_row_packed(const RowEntry&, const Workload& workload) {
+    note_control("row beside a form", workload);
+    return {0.025, 0.0};
+}
+PhaseDurations control_compiled(const CompiledEntry&, const Workload& workload) {
+    note_control("compiled", workload);
+    return {0.02, 0.0};
+}
+
+// With subnormals flushed, every benchmark of every kind is named as it is with
+// them kept, with /subnormals:flush before /elements:, and every measurement it
+// makes, on one thread or several, runs in the flushing control state; kept,
+// none has a control state of its own.
+TEST(RowBenchmarks, FlushedSubnormalsAreInEveryNameAndInEveryMeasurement) {
+    const std::vector<int> cores = allowed_cores();
+    std::map<Subnormals, std::vector<std::string>> names;
+    for (const Subnormals subnormals : {Subnormals::keep, Subnormals::flush}) {
+        SCOPED_TRACE(subnormals_name(subnormals));
+        initialize_library("--benchmark_filter=^(ADDPS|DIVPD)/");
+        controls_seen.clear();
+        RowBenchmarkOptions options;
+        options.core_hz = FAKE_CORE_HZ;
+        options.measure = control_measure;
+        options.form_packed = control_form_packed;
+        options.row_packed = control_row_packed;
+        options.phases = true;
+        options.thread_counts = cores.size() >= 2 ? std::vector<std::size_t>{1, 2} : std::vector<std::size_t>{1};
+        options.cores = cores;
+        options.subnormals = subnormals;
+        options.compiled = CompiledSizes::report;
+        options.compiled_packed = control_compiled;
+        RunRecord record;
+        for (const std::string& name :
+             register_row_benchmarks(report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx512f}), THIS_MACHINE,
+                                     options, record)) {
+            if (filter_selects("^(ADDPS|DIVPD)/", name)) {
+                names[subnormals].push_back(name);
+            }
+        }
+        EXPECT_EQ(run_and_clear(true).size(), names[subnormals].size());
+        const std::map<std::string, std::set<std::string>> every_kind = {
+            {"row", {subnormals_name(subnormals)}},
+            {"form", {subnormals_name(subnormals)}},
+            {"row beside a form", {subnormals_name(subnormals)}},
+            {"compiled", {subnormals_name(subnormals)}}};
+        EXPECT_EQ(controls_seen, every_kind);
+    }
+    ASSERT_EQ(names[Subnormals::flush].size(), names[Subnormals::keep].size());
+    EXPECT_GE(names[Subnormals::keep].size(), 2u * 5 * 5);
+    const std::regex flushed_name(
+        R"(^(ADDPS|DIVPD)(/bits:(256|512)|/compiled/bits:(128|256|512))?/subnormals:flush/elements:[0-9]+(/phase:(packed|scalar)|/threads:2)?)"
+        R"(/iterations:1/manual_time$)");
+    for (std::size_t i = 0; i < names[Subnormals::keep].size(); ++i) {
+        std::string kept = names[Subnormals::keep][i];
+        EXPECT_EQ(kept.find("subnormals"), std::string::npos) << kept;
+        EXPECT_TRUE(std::regex_match(names[Subnormals::flush][i], flushed_name)) << names[Subnormals::flush][i];
+        EXPECT_EQ(names[Subnormals::flush][i], kept.insert(kept.find("/elements:"), "/subnormals:flush"));
+    }
+}
+
+// A real run with subnormals flushed names its benchmarks so, its object says
+// so, and so does the console, once, before the results.
+TEST(SimdspeedStats, AFlushedRunSaysSoInEveryNameInItsObjectAndOnTheConsole) {
+    const test::ScratchDirectory directory("simdspeed_flushed");
+    const std::string errors = directory.file("errors.txt");
+    const test::CommandResult run = test::run_command(
+        stats_command("--benchmark_format=json --simdspeed_subnormals=flush "
+                      "--benchmark_filter=^MULPS/subnormals:flush/elements:2000/ --benchmark_repetitions=1") +
+        " 2>" + test::shell_quoted(errors));
+    ASSERT_EQ(run.exit_status, 0);
+    int repetitions = 0;
+    for (const Entry& entry : entries_of(run.output)) {
+        EXPECT_EQ(entry.text.at("name").rfind("MULPS/subnormals:flush/elements:2000/iterations:1/manual_time", 0), 0u)
+            << entry.text.at("name");
+        repetitions += entry.text.at("run_type") == "iteration";
+    }
+    EXPECT_EQ(repetitions, 1);
+    EXPECT_NE(run.output.find(R"("subnormals": "flush")"), std::string::npos) << run.output;
+    const std::string console = test::run_command("cat " + test::shell_quoted(errors)).output;
+    EXPECT_EQ(console.rfind("simdspeed-stats: subnormals flushed: every timed phase runs with flush-to-zero and "
+                            "denormals-are-zero set",
+                            0),
+              0u)
+        << console;
+    // Once, whatever else the console says (such as the rows whose compiled form is not vectorised).
+    EXPECT_EQ(console.find("subnormals flushed", console.find("subnormals flushed") + 1), std::string::npos)
+        << console;
+}
+
+// Each thread's clocks, scripted: the first measurement is the row's own (one
+// thread, 3.1 GHz packed, 3.3 GHz scalar), the next three the threads', in any
+// order. Each phase: 20 ms packed and 80 ms scalar of passes, and 1 ms and 4 ms
+// of chains between them.
+std::atomic<int> clocked_measurements{0};
+PhaseDurations clocked_thread_measure(const RowEntry&, const Workload& workload) {
+    static const double packed_hz[] = {3.1e9, 3.0e9, 2.5e9, 3.2e9};
+    static const double scalar_hz[] = {3.3e9, 3.5e9, 3.4e9, 3.3e9};
+    const int n = clocked_measurements++ % 4;
+    PhaseDurations phases{0.020, 0.080};
+    open_gate(workload.gate);
+    phases.simd_clock = {0.020 * packed_hz[n], 0.001, 10};
+    open_gate(workload.gate);
+    phases.scalar_clock = {0.080 * scalar_hz[n], 0.004, 40};
+    return phases;
+}
+
+// The threads' median and lowest clocks and their scaling in cycles, from the
+// clocks each thread measured; the aggregate spans the chains.
+TEST(RowBenchmarks, ThreadedBenchmarksCarryTheThreadsClocksAndTheirScalingInCycles) {
+    const std::vector<int> cores = allowed_cores();
+    if (cores.size() < 3) {
+        GTEST_SKIP() << "this process may run on fewer than three cores";
+    }
+    initialize_library("--benchmark_filter=^ADDPS/elements:2000/");
+    clocked_measurements = 0;
+    RowBenchmarkOptions options;
+    options.core_hz = FAKE_CORE_HZ;
+    options.measure = clocked_thread_measure;
+    options.thread_counts = {1, 3};
+    options.cores = {cores[0], cores[1], cores[2]};
+    RunRecord record;
+    register_row_benchmarks({true, false, false}, THIS_MACHINE, options, record);
+    const auto runs = run_and_clear(true);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(clocked_measurements, 4);
+    const auto& counters = runs[1].counters;
+    EXPECT_EQ(runs[1].benchmark_name(), "ADDPS/elements:2000/threads:3/iterations:1/manual_time");
+    // Cycles per element: packed 0.62 alone, 0.6, 0.5 and 0.64 on the threads;
+    // scalar 2.64 alone, 2.8, 2.72 and 2.64.
+    const std::pair<const char*, double> expected[] = {
+        {"SSE_hz", 3.0e9},           {"NON_hz", 3.4e9},
+        {"SSE_hz_lowest", 2.5e9},    {"NON_hz_lowest", 3.3e9},
+        {"SSE_scaling_cycles", 3.1}, {"NON_scaling_cycles", 3 * 2.64 / 2.72},
+    };
+    for (const auto& [name, value] : expected) {
+        ASSERT_EQ(counters.count(name), 1u) << name;
+        EXPECT_NEAR(counters.at(name), value, 1e-12 * value) << name;
+    }
+    // From the common start to the last end, chains and all: at least 21 ms
+    // and 84 ms, the span of one thread's phase.
+    EXPECT_LE(counters.at("SSE"), 3e8 / 0.021 * (1 + 1e-12));
+    EXPECT_LE(counters.at("NON"), 3e8 / 0.084 * (1 + 1e-12));
+    EXPECT_LE(counters.at("SSE_scaling"), 3.0 * (1 + 1e-12));
+    EXPECT_GT(counters.at("SSE_scaling"), 2.0);
+    // The run's phases' clocks: the row's two and the threads' six.
+    EXPECT_EQ(record.clocks().phases, 8u);
+    EXPECT_DOUBLE_EQ(record.clocks().lowest_hz, 2.5e9);
+    EXPECT_DOUBLE_EQ(record.clocks().highest_hz, 3.5e9);
+}
+
 // A request that cannot be run is refused before anything is measured: one line
 // naming what is wrong, status 2, and an earlier output file left as it was,
 // with nothing written beside it.
@@ -970,7 +1479,32 @@ TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeave
         {"ThreadsWithoutAValue", "--simdspeed_threads" + out,
          "--simdspeed_threads needs a value (such as --simdspeed_threads="},
         {"HugePagesNeitherTrueNorFalse", "--simdspeed_huge_pages=yes" + out, "--simdspeed_huge_pages is true or false"},
+        {"NoSizes", "--simdspeed_sizes=" + out, "--simdspeed_sizes=: an empty list (L1d, L2, report, L3, memory, or all)"},
+        {"NotALevel", "--simdspeed_sizes=L1d,L4" + out, "--simdspeed_sizes=L1d,L4: L4 is not a level (L1d, L2, "},
+        {"AnEmptyLevel", "--simdspeed_sizes=L1d,,L2" + out, "--simdspeed_sizes=L1d,,L2: an empty name in the list"},
+        {"ALevelTwice", "--simdspeed_sizes=l1d,L1D" + out, "--simdspeed_sizes=l1d,L1D: L1d twice"},
+        {"AllBesideALevel", "--simdspeed_sizes=all,L2" + out, "--simdspeed_sizes=all,L2: all already names every level"},
+        {"SizesWithoutAValue", "--simdspeed_sizes" + out, "--simdspeed_sizes needs a value (such as --simdspeed_sizes="},
+        {"NoWidths", "--simdspeed_widths=" + out, "--simdspeed_widths=: an empty list (128, 256, 512, or all)"},
+        {"NotAWidth", "--simdspeed_widths=64" + out, "--simdspeed_widths=64: 64 is not a width (128, 256, 512, or all)"},
+        {"AWidthTwice", "--simdspeed_widths=256,256" + out, "--simdspeed_widths=256,256: 256 twice"},
+        {"WidthsWithoutAValue", "--simdspeed_widths" + out, "--simdspeed_widths needs a value"},
+        {"QuickNeitherTrueNorFalse", "--simdspeed_quick=yes" + out, "--simdspeed_quick is true or false"},
+        {"ChoicesMatchingNothing", "--simdspeed_widths=128 --benchmark_filter=/bits:512/" + out,
+         "no benchmark matches --benchmark_filter=/bits:512/ among --simdspeed_widths=128"},
+        {"SubnormalsNeitherKeptNorFlushed", "--simdspeed_subnormals=zero" + out,
+         "--simdspeed_subnormals=zero: --simdspeed_subnormals is keep or flush"},
+        {"SubnormalsWithoutAValue", "--simdspeed_subnormals" + out,
+         "--simdspeed_subnormals needs a value (such as --simdspeed_subnormals=flush)"},
     };
+    // A width this machine does not offer, named, with the reason.
+    for (const unsigned bits : form_widths()) {
+        const std::string why = why_width_not_offered(bits, detect_extension_support());
+        if (!why.empty()) {
+            cases.push_back({"AWidthNotOfferedHere", "--simdspeed_widths=" + std::to_string(bits) + out,
+                             "--simdspeed_widths: " + std::to_string(bits) + "-bit forms are not offered here: " + why});
+        }
+    }
 #ifdef __linux__
     // A file of a directory that takes no new file: /proc, which is there and
     // says so whatever the user's rights.
@@ -988,10 +1522,30 @@ TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeave
     }
 }
 
+// Subnormals are kept unless flush is asked for; the last value given counts.
+TEST(StatsRequest, SubnormalsAreKeptUnlessFlushedOnRequest) {
+    const struct {
+        std::vector<std::string> arguments;
+        Subnormals subnormals;
+    } cases[] = {
+        {{}, Subnormals::keep},
+        {{"--simdspeed_subnormals=flush"}, Subnormals::flush},
+        {{"--simdspeed_subnormals=keep"}, Subnormals::keep},
+        {{"--simdspeed_subnormals=flush", "--benchmark_repetitions=3", "--simdspeed_subnormals=keep"}, Subnormals::keep},
+    };
+    for (const auto& c : cases) {
+        const StatsRequest request = parse_stats_request(c.arguments);
+        EXPECT_EQ(request.error, "");
+        EXPECT_EQ(request.subnormals, c.subnormals) << c.arguments.size() << " arguments";
+        EXPECT_TRUE(request.library_arguments.size() <= 1) << "the flag is not the library's";
+    }
+}
+
 TEST(SimdspeedStats, HelpSaysWhatItDoesAndItsOwnFlagsAndVersionNamesBothVersions) {
     const test::CommandResult help = test::run_command(stats_command("--help"));
     EXPECT_EQ(help.exit_status, 0);
-    for (const char* says : {"Measures every row", "--simdspeed_phases=true", "--version", "Google Benchmark's flags"}) {
+    for (const char* says : {"Measures every row", "--simdspeed_phases=true", "--simdspeed_subnormals=flush", "--version",
+                             "Google Benchmark's flags"}) {
         EXPECT_NE(help.output.find(says), std::string::npos) << says << " in\n" << help.output;
     }
     const test::CommandResult version = test::run_command(stats_command("--version"));
@@ -1015,12 +1569,12 @@ TEST(SimdspeedStats, CsvFileStartsWithItsHeaderAndLoadsInACsvReader) {
     const test::CommandResult loaded = test::run_command(
         "python3 -c 'import csv, sys; rows = list(csv.DictReader(open(sys.argv[1]))); "
         "print(len(rows), rows[0][\"name\"], rows[0][\"speedup\"] != \"\")' " + test::shell_quoted(path));
-    EXPECT_EQ(loaded.output, "6 PSADBW/elements:100000/iterations:1/manual_time True\n");
+    EXPECT_EQ(loaded.output, "7 PSADBW/elements:100000/iterations:1/manual_time True\n");
 }
 
 // Reads a CSV of simdspeed-stats (sys.argv[1]) beside the JSON of the same run
 // (sys.argv[2]) and prints what disagrees, then how many records it read of
-// each kind: the rows, their 256- and 512-bit forms and the rows on 2 threads.
+// each kind: the rows, their 256- and 512-bit forms, and each of them on 2 threads.
 const char* const CSV_AGAINST_JSON = R"py(
 import csv, json, sys
 LIBRARY = ["name", "iterations", "real_time", "cpu_time", "time_unit", "bytes_per_second",
@@ -1059,8 +1613,10 @@ for record, benchmark in zip(records, benchmarks):
         print(cells["name"], "time_unit is", repr(cells["time_unit"]), "where the JSON has", benchmark.get("time_unit"))
     for field in set(benchmark) - NOT_COUNTERS - set(counters):
         print(cells["name"], "lacks a column for", field)
-kinds = [sum(1 for r in records if "/bits:" not in r[0] and "/threads:" not in r[0])]
-kinds += [sum(1 for r in records if marker in r[0]) for marker in ("/bits:256/", "/bits:512/", "/threads:2/")]
+def count(bits, threads):
+    return sum(1 for r in records if (bits in r[0] if bits else "/bits:" not in r[0]) and
+               (("/threads:2/" in r[0]) == threads))
+kinds = [count(bits, threads) for threads in (False, True) for bits in (None, "/bits:256/", "/bits:512/")]
 print("records", *kinds)
 )py";
 
@@ -1098,9 +1654,9 @@ TEST(SimdspeedStats, ACsvOfEveryKindOfBenchmarkHasOneHeaderAndTheJsonsValuesInTh
         const test::CommandResult compared =
             test::run_command("python3 -c " + test::shell_quoted(CSV_AGAINST_JSON) + " " +
                               test::shell_quoted(directory.file("csv")) + " " + test::shell_quoted(directory.file("json")));
-        // 2 rows at 2 sizes, each with its 2 forms and on 2 threads: 2 repetitions
-        // and 4 aggregates each.
-        EXPECT_EQ(compared.output, "records 24 24 24 24\n");
+        // 2 rows at 2 sizes, each with its 2 forms, and all of them on 2 threads:
+        // 2 repetitions and 5 aggregates each (the library's and the best).
+        EXPECT_EQ(compared.output, "records 28 28 28 28 28 28\n");
     }
 }
 
@@ -1244,31 +1800,40 @@ TEST(ProgressLine, EstimatesTheTimeLeftFromTheRepetitionsMade) {
 // file of its own and leaves the earlier output file as it was. A CSV file's
 // benchmarks so far stand under one header, whatever counters each has (here
 // a row's and its wider forms', which the run reaches within its first second
-// where it is not slowed by sanitizers).
+// where it is not slowed by sanitizers: five repetitions of a row take some
+// 0.3 s), each benchmark done with its best. Before any benchmark has
+// completed, within the first tenth of a second (the core clock's estimate) or
+// in the first benchmark's forty repetitions (some 2 s), there is nothing to
+// keep: no partial file, and no temporary one.
 struct InterruptedCase {
     const char* signal;
     int status;
     const char* format;
     int repetitions;
-    std::string loads;  // Python that prints "True True" for the partial file sys.argv[1] (and its object's signal)
+    const char* after;  // seconds, for sleep
+    std::string loads;  // Python that prints "True True" for the partial file sys.argv[1] (and its object's signal); empty: none
 };
 
 TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStaysAsItWas) {
     const std::string json = "import json, sys; d = json.load(open(sys.argv[1])); "
                              "print(d[\"context\"][\"simdspeed_partial\"].startswith(\"interrupted by SIG\"), "
-                             "all(b[\"name\"].startswith(\"PSADBW/\") for b in d[\"benchmarks\"]), "
+                             "len(d[\"benchmarks\"]) > 0 and all(b[\"name\"].startswith(\"PSADBW/\") for b in d[\"benchmarks\"]), "
                              "d[\"simdspeed\"][\"partial\"][\"interrupted_by\"])";
     const std::string csv = "import csv, sys; rows = list(csv.reader(open(sys.argv[1]))); "
                             "print(rows[0][0] == \"name\" and "
                             "all(len(row) == len(rows[0]) for row in rows), "
-                            "all(row[0].startswith(\"PSADBW/\") for row in rows[1:]))";
+                            "len(rows) > 1 and all(row[0].startswith(\"PSADBW/\") for row in rows[1:]) and "
+                            "all([row[0] for row in rows].count(n + \"_best\") == 1 "
+                            "for n in {row[0] for row in rows[1:] if row[0].endswith(\"manual_time\")}))";
     const InterruptedCase cases[] = {
-        {"INT", 130, "json", 40, json},
-        {"TERM", 143, "json", 40, json},
-        {"INT", 130, "csv", 10, csv},
+        {"INT", 130, "json", 5, "2", json},
+        {"TERM", 143, "json", 5, "2", json},
+        {"INT", 130, "csv", 5, "2", csv},
+        {"INT", 130, "json", 40, "0.1", ""},
+        {"TERM", 143, "csv", 40, "0.5", ""},
     };
     for (const InterruptedCase& c : cases) {
-        SCOPED_TRACE(std::string(c.signal) + " " + c.format);
+        SCOPED_TRACE(std::string(c.signal) + " " + c.format + " after " + c.after + " s");
         const test::ScratchDirectory scratch("simdspeed_interrupted");
         const std::string& directory = scratch.path();
         const std::string name = std::string("rows.") + c.format;
@@ -1278,12 +1843,21 @@ TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStay
             "{ " +
             stats_command("--benchmark_filter=^PSADBW/ --benchmark_repetitions=" + std::to_string(c.repetitions) +
                           " --benchmark_out_format=" + c.format + " --benchmark_out=" + target) +
-            " >/dev/null & pid=$!; sleep 2; kill -" + c.signal + " $pid; wait $pid; echo status $?; } 2>&1");
+            " >/dev/null & pid=$!; sleep " + c.after + "; kill -" + c.signal + " $pid; wait $pid; echo status $?; } 2>&1");
         EXPECT_NE(run.output.find("status " + std::to_string(c.status)), std::string::npos) << run.output;
+        EXPECT_EQ(test::run_command("cat " + test::shell_quoted(target)).output, "earlier\n");
+        if (c.loads.empty()) {
+            EXPECT_NE(run.output.find("interrupted by SIG" + std::string(c.signal) +
+                                      " before any benchmark completed: nothing was kept, no " + target +
+                                      ".partial was written; " + target + " is as it was\n"),
+                      std::string::npos)
+                << run.output;
+            EXPECT_EQ(files_in(directory), name + "\n");
+            continue;
+        }
         EXPECT_NE(run.output.find("kept them in " + target + ".partial; " + target + " is as it was"),
                   std::string::npos)
             << run.output;
-        EXPECT_EQ(test::run_command("cat " + test::shell_quoted(target)).output, "earlier\n");
         EXPECT_EQ(files_in(directory), name + "\n" + name + ".partial\n");
         const test::CommandResult partial = test::run_command("python3 -c " + test::shell_quoted(c.loads) + " " +
                                                               test::shell_quoted(target + ".partial"));
@@ -1318,6 +1892,91 @@ TEST(SimdspeedStats, ThreadsRunTheRowOnCoresOfTheirOwnAndSayWhich) {
         stats_command("--simdspeed_threads=2 --benchmark_filter=^PSADBW/elements:100000/ --benchmark_repetitions=1 "
                       "--benchmark_format=json"));
     EXPECT_TRUE(std::regex_search(run.output, std::regex(R"x("simdspeed_cores": "[0-9]+,[0-9]+ )x"))) << run.output.substr(0, 3000);
+}
+
+// A choice lists what it chooses on this machine: the 512-bit forms at each
+// row's L1d size, and nothing else.
+TEST(SimdspeedStats, ChoicesOfSizesAndWidthsRegisterThoseAlone) {
+    const CpuFeatures features = detect_cpu_features();
+    if (!features.has_avx512f) {
+        GTEST_SKIP() << "this processor (or its operating system) offers no AVX-512F: no 512-bit forms run here";
+    }
+    std::string expected;
+    for_each_offered_group(companion_groups(), features, [&](const Group& group) {
+        for (const RowEntry& row : group) {
+            for (const WorkingSet& set : working_sets(row, reported_cache_sizes())) {
+                for (const FormEntry* form : offered_forms_of(row.name, features)) {
+                    const bool l1d = std::find(set.levels.begin(), set.levels.end(), "L1d") != set.levels.end();
+                    if (l1d && form->width.bytes == 64 && form_fits(*form, set.element_count)) {
+                        expected += library_name_of(form_name(*form) + "/elements:" +
+                                                    std::to_string(set.element_count)) + "\n";
+                    }
+                }
+            }
+        }
+    });
+    EXPECT_EQ(output_of("--simdspeed_sizes=l1d --simdspeed_widths=512 --benchmark_list_tests"), expected);
+}
+
+// A wider form on two real threads: its counters, recomputed from what the run
+// reports of its phases and of the benchmarks it is compared with (three
+// repetitions each, whose median is one of them), and the choices in the object.
+TEST(SimdspeedStats, AWiderFormOnThreadsCountsItsPhasesAgainstTheFormAloneAndTheRowOnAsManyThreads) {
+    if (allowed_cores().size() < 2) {
+        GTEST_SKIP() << "this process may run on one core only";
+    }
+    if (!detect_cpu_features().has_avx512f) {
+        GTEST_SKIP() << "this processor (or its operating system) offers no AVX-512F: no 512-bit forms run here";
+    }
+    const test::CommandResult run = test::run_command(stats_command(
+        "--benchmark_format=json --simdspeed_sizes=L1d --simdspeed_widths=128,512 --simdspeed_threads=1,2 "
+        "--benchmark_filter=^ADDPS/ --benchmark_repetitions=3"));
+    ASSERT_EQ(run.exit_status, 0);
+    EXPECT_NE(run.output.find(R"("chosen": {"sizes": ["L1d"], "widths": [128, 512], "quick": false})"),
+              std::string::npos);
+    // Each benchmark's repetitions, by its name without the library's ending.
+    std::map<std::string, std::vector<const Entry*>> repetitions;
+    const std::vector<Entry> entries = entries_of(run.output);
+    for (const Entry& entry : entries) {
+        if (entry.text.at("run_type") == "iteration") {
+            const std::string& name = entry.text.at("name");
+            repetitions[name.substr(0, name.size() - library_name_of("").size())].push_back(&entry);
+        }
+    }
+    auto median_of_counter = [&](const std::string& name, const char* counter) {
+        std::vector<double> values;
+        for (const Entry* entry : repetitions[name]) {
+            values.push_back(entry->number.at(counter));
+        }
+        EXPECT_EQ(values.size(), 3u) << name;
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    int threaded = 0;
+    for (const auto& [name, kept] : repetitions) {
+        if (name.rfind("ADDPS/bits:512/", 0) != 0 || name.find("/threads:2") == std::string::npos) {
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 3u);
+        const std::string form = "ADDPS/bits:512/";
+        const double form_alone = median_of_counter(name.substr(0, name.size() - 10), "packed");  // "/threads:2"
+        // The row's own speedup on as many threads, each repetition's two phases side by side.
+        const double row_speedup = median_of_counter("ADDPS/" + name.substr(form.size()), "speedup");
+        for (const Entry* entry : kept) {
+            ++threaded;
+            const double packed = entry->number.at("packed");
+            // Its manual time is the wide phase and the 128-bit phase beside it.
+            const double wide_ms = 2e8 / packed * 1e3;
+            EXPECT_NEAR(entry->number.at("real_time"), wide_ms * (1.0 + entry->number.at("over_128")), 1e-6 * wide_ms);
+            // The threads' span holds their clocks' chains, and so does the one
+            // thread's phase it is over (some 1% of a phase), which its rate leaves out.
+            EXPECT_NEAR(entry->number.at("packed_scaling") * form_alone, packed, 0.02 * packed);
+            EXPECT_NEAR(entry->number.at("speedup"), entry->number.at("over_128") * row_speedup, 1e-9 * row_speedup);
+            EXPECT_NEAR(entry->number.at("packed_bytes_per_second") / packed, 12.0, 1e-9);
+            EXPECT_EQ(entry->number.at("cores"), 2.0);
+        }
+    }
+    EXPECT_EQ(threaded, 3);
 }
 
 // The JSON file lists the splits beside the benchmarks, and stays valid JSON.

@@ -77,13 +77,34 @@ TEST(ThreadCounts, TThreadsRunOnTheFirstTAllowedCores) {
     EXPECT_EQ(cores_for(6, allowed), allowed) << "no more cores than are allowed";
 }
 
+// A thread's phase ends after its passes' seconds and, where its clock was
+// measured, its chains' seconds, which ran between its stretches of passes.
+PhaseDurations with_chains(double packed, double packed_chains, double scalar, double scalar_chains) {
+    PhaseDurations phases{packed, scalar};
+    phases.simd_clock = {packed * 3e9, packed_chains, 10};
+    phases.scalar_clock = {scalar * 3e9, scalar_chains, 10};
+    return phases;
+}
+
 TEST(OverlappingPhases, RunFromTheEarliestStartToTheLatestEnd) {
-    std::vector<ThreadPhases> threads(2);
-    threads[0] = {1.0, 3.0, {0.5, 1.0}};
-    threads[1] = {1.1, 3.2, {0.3, 1.0}};
-    const PhaseDurations aggregate = overlapping_phases(threads);
-    EXPECT_DOUBLE_EQ(aggregate.simd_seconds, 0.5);  // 1.0 to 1.5
-    EXPECT_DOUBLE_EQ(aggregate.scalar_seconds, 1.2);  // 3.0 to 4.2
+    const struct {
+        const char* name;
+        std::vector<ThreadPhases> threads;
+        double packed;
+        double scalar;
+    } cases[] = {
+        {"no clocks", {{1.0, 3.0, {0.5, 1.0}}, {1.1, 3.2, {0.3, 1.0}}}, 0.5, 1.2},  // 1.0 to 1.5, 3.0 to 4.2
+        // The first thread's packed phase ends at 1.55 with its chains, the
+        // second's scalar phase at 4.3.
+        {"chains", {{1.0, 3.0, with_chains(0.5, 0.05, 1.0, 0.05)}, {1.1, 3.2, with_chains(0.3, 0.1, 1.0, 0.1)}},
+         0.55, 1.3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PhaseDurations aggregate = overlapping_phases(c.threads);
+        EXPECT_DOUBLE_EQ(aggregate.simd_seconds, c.packed);
+        EXPECT_DOUBLE_EQ(aggregate.scalar_seconds, c.scalar);
+    }
 }
 
 // The cores of the test: up to four, where the process may use them.

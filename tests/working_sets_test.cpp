@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "driver/report_sequence.h"
@@ -27,7 +29,12 @@ TEST_P(WorkingSets, FitEachLevelOrExceedTheLastAndDoTheReportsWorkPerPhase) {
             const std::vector<WorkingSet> sets = working_sets(row, GetParam().reported);
             std::uint64_t previous = 0;
             bool report = false;
+            std::map<std::string, int> sizes_of_level;  // every level has one size, named by every set it is
             for (const WorkingSet& set : sets) {
+                EXPECT_NE(std::find(set.levels.begin(), set.levels.end(), set.level), set.levels.end());
+                for (const std::string& level : set.levels) {
+                    ++sizes_of_level[level];
+                }
                 EXPECT_GT(set.element_count, previous) << "ascending, one measurement per size";
                 previous = set.element_count;
                 EXPECT_EQ(set.element_count % 16, 0u) << "whole blocks and scalar steps";
@@ -57,6 +64,8 @@ TEST_P(WorkingSets, FitEachLevelOrExceedTheLastAndDoTheReportsWorkPerPhase) {
                 }
             }
             EXPECT_TRUE(report) << "the report's size is always measured";
+            EXPECT_EQ(sizes_of_level, (std::map<std::string, int>{{"L1d", 1}, {"L2", 1}, {"L3", 1}, {"memory", 1},
+                                                                   {"report", 1}}));
             EXPECT_EQ(sets.back().level, "memory");
         }
     }

@@ -26,6 +26,10 @@ object ("simdspeed": its "absent" forms and its "forms"' notes); the footer says
 which widths the machine offers ("widths") and the missing forms and notes of the
 rows and widths drawn.
 
+Points whose repetitions ran in two modes are ringed in every chart and listed under
+every table; a partial file (an interrupted run's) is named as such in the footer,
+under the table and on standard error.
+
 Where a file holds rows on several threads at once (simdspeed-stats
 --simdspeed_threads=1,2,4: ROW/elements:N/threads:T), --metric threads draws
 them against the thread count instead: for each row, its aggregate packed and
@@ -41,16 +45,19 @@ error which of the notes only the object holds it lacks (the sizes' levels, the
 widths, the forms' notes, the missing forms) and names none of them.
 
     simdspeed-chart RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles|threads]
-                    [--output chart.png] [--output chart.svg] [--title TEXT]
+                    [--output chart.png] [--output chart.svg] [--title TEXT] [--statistic median|best]
     simdspeed-chart RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles|threads] --table
+                    [--table-format text|csv|json|markdown] [--statistic median|best]
 
   --label TEXT      names a run: one per file, in the files' order (default: the
                     run's processor and compiler, or its number where all runs
                     share them)
   --metric speedup  the packed/scalar speedup (the default), of each width
-  --metric cycles   core cycles per packed block and per scalar step, side by side
-                    (the SSE_cycles_per_block and NON_cycles_per_step counters), and
-                    per block of each wider form (packed_cycles_per_block)
+  --metric cycles   core cycles per element, packed and scalar side by side
+                    (SSE_cycles_per_element, NON_cycles_per_element and a wider form's
+                    packed_cycles_per_element; in a file without them, per block and
+                    per step over their elements, by the rows' shapes), one kind of
+                    value axis for every panel
   --metric threads  each row on 1, 2, 4, ... threads: the aggregate rates (SSE and
                     NON, threads x 10^8 element operations over the phase's time
                     from the threads' common start to the last end) and the speedup
@@ -72,6 +79,13 @@ widths, the forms' notes, the missing forms) and names none of them.
                     median aggregate rates, the speedup, each phase's scaling
                     (SSE_scaling, NON_scaling: its aggregate rate over one
                     thread's) and each phase's aggregate bytes per second
+  --table-format F  the table as text (the default: within 120 columns, in blocks by
+                    run where it is wider), csv (one header), json (an object of the
+                    runs and the rows) or markdown (a pipe table); docs/chart.md
+  --statistic S     what the lines and the table quote of each benchmark's
+                    repetitions: median (the default) or best, the best repetition
+                    with every figure from it (simdspeed-stats' _best aggregate, or
+                    the repetition with the lowest packed cycles per element)
   --version         the project's version, which CMake writes into the chart it
                     builds (the source tree's says it has none)
 

@@ -7,16 +7,32 @@ import os
 from .metrics import is_number
 
 
-def split_lines(runs):
-    """What the runs say ran in two modes, one line each, for the table."""
+def split_name(key):
+    """'ADDPS 2000 elements 128-bit', or 'ADDPS 2000 elements on 4 threads'."""
+    row, bits, elements, threads = key
+    return f"{row} {elements} elements " + (f"on {threads} threads" if threads > 1 else f"{bits}-bit")
+
+
+def split_lines(runs, shown=lambda key: key[3] == 1):
+    """What the runs say ran in two modes, one line each, for the table: of the
+    benchmarks shown(key) accepts (row, bits, elements, threads), by default those
+    of the working-set table, on one thread."""
     lines = []
     for run in runs:
-        for (row, bits, elements), phases in run.splits.items():
+        for key, phases in run.splits.items():
+            if not shown(key):
+                continue
             for phase, low, low_count, high, high_count in phases:
-                lines.append(f"two modes: {row} {elements} elements {bits}-bit{' (' + run.label + ')' if len(runs) > 1 else ''}"
+                lines.append(f"two modes: {split_name(key)}{' (' + run.label + ')' if len(runs) > 1 else ''}"
                              f", {phase} phase: {low:.4g} in {low_count:g} repetitions and {high:.4g} in "
                              f"{high_count:g}: quote both, not the median")
     return lines
+
+
+def partial_lines(runs):
+    """The runs that an interruption cut short, one line each, for the table."""
+    return [f"partial file{' (' + run.label + ')' if len(runs) > 1 else ''}: {run.notes.partial}: only the "
+            f"benchmarks that ran before are shown" for run in runs if run.notes.partial]
 
 
 def processor_name(run, details=False):
@@ -108,7 +124,7 @@ def footer_fields(run):
     if context.get("library_build_type") == "debug":
         parts.append("Google Benchmark built as debug")
     if run.notes.partial:
-        parts.append(f"partial: interrupted by {run.notes.partial}")
+        parts.append(f"partial file: {run.notes.partial}")
     return parts
 
 

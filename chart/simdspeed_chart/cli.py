@@ -5,11 +5,13 @@ import os
 import sys
 
 from .errors import PROGRAM, ChartError
-from .metrics import METRICS, THREADS, THREADS_TITLE
+from .figures import MEDIAN, STATISTICS
+from .metrics import CYCLES_PER_UNIT, METRICS, THREADS, THREADS_TITLE
 from .output import DEFAULT_OUTPUTS, FORMATS, write_charts
 from .panels import draw
-from .runs import read_run, read_runs, read_threaded_run, widen
-from .tables import print_table, table_lines, threads_table_lines
+from .runs import UnknownShapes, read_run, read_runs, read_threaded_run, widen
+from .table_formats import FORMATS as TABLE_FORMATS, TEXT, print_table
+from .tables import table, threads_table
 from .threads import draw_threads
 
 
@@ -44,9 +46,19 @@ def parse_arguments(argv, version):
                              "its median over_128; with --metric threads, each thread count's "
                              "rates, speedup, scaling and bytes per second) as a plain-text table "
                              "instead of drawing")
+    parser.add_argument("--table-format", choices=TABLE_FORMATS, metavar="|".join(TABLE_FORMATS),
+                        help="the table's format (default: text, within 120 columns): csv, one header and a "
+                             "line per row and size; json, an object of the runs and the rows; markdown, a "
+                             "pipe table")
+    parser.add_argument("--statistic", choices=STATISTICS, default=MEDIAN,
+                        help="what the lines and the table quote of each benchmark's repetitions: their "
+                             "median (the default), or the best repetition, every figure from it "
+                             "(simdspeed-stats' _best: the lowest packed cycles per element)")
     parser.add_argument("--version", action="version", version=f"{PROGRAM} {shown_version(version)}")
     arguments = parser.parse_args(argv)
 
+    if arguments.table_format and not arguments.table:
+        parser.error("--table-format is the format of --table: give --table as well")
     if arguments.table and arguments.output:
         parser.error("--table prints the table instead of drawing: it takes no --output")
     for output in arguments.output or []:
@@ -69,21 +81,33 @@ def main(argv=None, version=None):
         # Python has no standard output where the program was started without one.
         if arguments.table and sys.stdout is None:
             raise ChartError("standard output is closed: there is nowhere to print the table")
+        statistic, kind = arguments.statistic, arguments.table_format or TEXT
         if arguments.metric == THREADS:
-            runs, shared = read_runs(arguments.inputs, arguments.label, read_threaded_run)
+            runs, shared = read_runs(arguments.inputs, arguments.label,
+                                     lambda path: read_threaded_run(path, statistic))
             if arguments.table:
-                print_table(threads_table_lines(runs, shared))
+                print_table(threads_table(runs, shared, statistic), kind)
             else:
-                write_charts(draw_threads(runs, arguments.title or THREADS_TITLE, shared),
+                write_charts(draw_threads(runs, arguments.title or THREADS_TITLE, shared, statistic),
                              arguments.output or DEFAULT_OUTPUTS)
             return 0
         metric = METRICS[arguments.metric]
-        runs, shared = read_runs(arguments.inputs, arguments.label, lambda path: read_run(path, metric))
+        try:
+            runs, shared = read_runs(arguments.inputs, arguments.label,
+                                     lambda path: read_run(path, metric, statistic))
+        except UnknownShapes as e:
+            # Cycles per element need each row's shape: without it, the file's own units.
+            print(f"{PROGRAM}: note: {e.path}: the chart does not know the shape of {', '.join(e.rows)}, whose "
+                  f"cycles per element the file does not carry: the cycles are per packed block and per scalar "
+                  f"step, as the file has them", file=sys.stderr)
+            metric = CYCLES_PER_UNIT
+            runs, shared = read_runs(arguments.inputs, arguments.label,
+                                     lambda path: read_run(path, metric, statistic))
         metric = widen(metric, runs)
         if arguments.table:
-            print_table(table_lines(runs, metric, shared))
+            print_table(table(runs, metric, shared, statistic, arguments.metric), kind)
         else:
-            write_charts(draw(runs, metric, arguments.title or metric.title, shared),
+            write_charts(draw(runs, metric, arguments.title or metric.title, shared, statistic),
                          arguments.output or DEFAULT_OUTPUTS)
     except ChartError as e:
         print(f"{PROGRAM}: error: {e}", file=sys.stderr)

@@ -31,6 +31,11 @@ NARROW = 128
 WIDE = (256, 512)
 
 CYCLE_COUNTERS = (COUNTER_PACKED_CYCLES_PER_BLOCK, COUNTER_SCALAR_CYCLES_PER_STEP)
+# Each phase's core cycles per element (a wider form's packed phase's, the last),
+# where simdspeed-stats counts them; else the chart reckons them (figures.py).
+PACKED_CYCLES_PER_ELEMENT = "SSE_cycles_per_element"
+SCALAR_CYCLES_PER_ELEMENT = "NON_cycles_per_element"
+WIDE_PACKED_CYCLES_PER_ELEMENT = "packed_cycles_per_element"
 
 # Each width's look where a file holds wider forms: (line style, marker, colour of
 # its series in a chart of one run). Told apart by line and marker as well as by
@@ -64,6 +69,7 @@ def width_series(counter, bits, name, legend, **style):
 
 SPEEDUP_TABLE_TITLE = "packed/scalar speedup, ×"
 CYCLES_NOTE = "dots: repetitions, filled packed, hollow scalar; lines: medians"
+CYCLES_PER_ELEMENT_AXIS = "core cycles per element"
 
 METRICS = {
     "speedup": Metric(
@@ -90,27 +96,51 @@ METRICS = {
             parity=True,
             absent=None)),
     "cycles": Metric(
-        series=(Series(CYCLE_COUNTERS[0], "packed", "packed, per block", True, "-"),
-                Series(CYCLE_COUNTERS[1], "scalar", "scalar, per step", False, ":")),
-        axis_label="core cycles per block (packed)\n/ per step (scalar)",
-        title="simdspeed: core cycles of packed SSE and scalar code by working set",
-        table_title="core cycles per packed block and per scalar step",
+        series=(Series(PACKED_CYCLES_PER_ELEMENT, "packed", "packed", True, "-"),
+                Series(SCALAR_CYCLES_PER_ELEMENT, "scalar", "scalar", False, ":")),
+        axis_label=CYCLES_PER_ELEMENT_AXIS,
+        title="simdspeed: core cycles per element of packed SSE and scalar code by working set",
+        table_title="core cycles per element, packed and scalar",
         note=CYCLES_NOTE,
         parity=False,
         absent=lambda path, notes: no_cycle_counters(path, notes.core_hz),
         wide=Metric(
-            series=(width_series(CYCLE_COUNTERS[0], NARROW, f"{NARROW}-bit packed", f"{NARROW}-bit, per block"),)
-            + tuple(width_series(COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, bits, f"{bits}-bit packed", f"{bits}-bit, per block")
+            series=(width_series(PACKED_CYCLES_PER_ELEMENT, NARROW, f"{NARROW}-bit packed", f"{NARROW}-bit"),)
+            + tuple(width_series(WIDE_PACKED_CYCLES_PER_ELEMENT, bits, f"{bits}-bit packed", f"{bits}-bit")
                     for bits in WIDE)
-            + (Series(CYCLE_COUNTERS[1], "scalar", "scalar, per step", False, ":", colour=SCALAR_COLOUR),),
-            axis_label="core cycles per block (packed)\n/ per step (scalar)",
-            title="simdspeed: core cycles of packed and scalar code by working set, at each vector width",
-            table_title="core cycles per packed block, a block being one register of the form's width, "
-                        "and per scalar step",
+            + (Series(SCALAR_CYCLES_PER_ELEMENT, "scalar", "scalar", False, ":", colour=SCALAR_COLOUR),),
+            axis_label=CYCLES_PER_ELEMENT_AXIS,
+            title="simdspeed: core cycles per element of packed and scalar code by working set, at each vector width",
+            table_title="core cycles per element of each width's packed code and of the scalar code",
             note=CYCLES_NOTE,
             parity=False,
             absent=None)),
 }
+
+# The cycles chart of a file whose cycles per block or per step cannot be turned
+# into cycles per element (a row whose shape the chart does not know): as the
+# file has them, one packed block of the form's width and one scalar step.
+CYCLES_PER_UNIT = Metric(
+    series=(Series(CYCLE_COUNTERS[0], "packed", "packed, per block", True, "-"),
+            Series(CYCLE_COUNTERS[1], "scalar", "scalar, per step", False, ":")),
+    axis_label="core cycles per block (packed)\n/ per step (scalar)",
+    title="simdspeed: core cycles of packed SSE and scalar code by working set",
+    table_title="core cycles per packed block and per scalar step",
+    note=CYCLES_NOTE,
+    parity=False,
+    absent=lambda path, notes: no_cycle_counters(path, notes.core_hz),
+    wide=Metric(
+        series=(width_series(CYCLE_COUNTERS[0], NARROW, f"{NARROW}-bit packed", f"{NARROW}-bit, per block"),)
+        + tuple(width_series(COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, bits, f"{bits}-bit packed", f"{bits}-bit, per block")
+                for bits in WIDE)
+        + (Series(CYCLE_COUNTERS[1], "scalar", "scalar, per step", False, ":", colour=SCALAR_COLOUR),),
+        axis_label="core cycles per block (packed)\n/ per step (scalar)",
+        title="simdspeed: core cycles of packed and scalar code by working set, at each vector width",
+        table_title="core cycles per packed block, a block being one register of the form's width, "
+                    "and per scalar step",
+        note=CYCLES_NOTE,
+        parity=False,
+        absent=None))
 
 
 def is_number(value):

@@ -1,5 +1,5 @@
 """What simdspeed-stats says of a run beside its benchmarks: the members of its
-structured object, "simdspeed" (schema 2), as data.
+structured object, "simdspeed" (schema 1 or later), as data.
 
 A file without the object (an earlier simdspeed-stats') is still read for its
 benchmarks: its machine and core clock then come from the context's fields of one
@@ -11,7 +11,7 @@ import collections
 from .metrics import is_number
 
 OBJECT = "simdspeed"
-SCHEMA = 2
+SCHEMA = 1
 
 # What a run says, each None where the file does not say it.
 # machine: {"processor", "family", "model", "compiler", "build_type"} -> text ("" where
@@ -19,8 +19,8 @@ SCHEMA = 2
 # not). levels: (row, elements) -> the level the size was chosen for ("L1d", "L2",
 # "L3", "memory", "report"). widths: Width of each width. forms: (row, bits) -> Form.
 # absent: Absent of each form that does not exist, whatever the machine. cores:
-# Cores. splits: the "simdspeed_split" entries. partial: what interrupted the run
-# (None: it ran whole). lacking: the names of the notes above that the file lacks.
+# Cores. splits: the "simdspeed_split" entries. partial: what interrupted the run,
+# in words (None: it ran whole). lacking: the names of the notes above that the file lacks.
 Notes = collections.namedtuple("Notes", "machine core_hz levels widths forms absent cores splits partial lacking")
 Width = collections.namedtuple("Width", "bits offered extensions why")
 Form = collections.namedtuple("Form", "instruction extension offered note")
@@ -113,16 +113,30 @@ def cores_of(told):
     return Cores(*lists)
 
 
+def partial_of(told, context):
+    """What interrupted a partial file's run, as words for people: the context's
+    sentence ("interrupted by SIGINT after 3 of 8 benchmarks"), else the object's
+    signal; None where the run ran whole."""
+    sentence = text_of(context.get("simdspeed_partial"))
+    if sentence:
+        return sentence
+    partial = told.get("partial")
+    if isinstance(partial, dict):
+        return "interrupted by " + (text_of(partial.get("interrupted_by")) or "a signal")
+    return None
+
+
 def notes_of(document):
     """The Notes of a file read as JSON."""
     context = document.get("context") if isinstance(document.get("context"), dict) else {}
     told = document.get(OBJECT)
-    if not isinstance(told, dict) or told.get("schema") != SCHEMA:
+    # A later schema only adds keys: it is read as this one.
+    schema = told.get("schema") if isinstance(told, dict) else None
+    if not isinstance(schema, int) or isinstance(schema, bool) or schema < SCHEMA:
         told = {}
     levels, widths, forms, absent = levels_of(told), widths_of(told), forms_of(told), absent_of(told)
     splits = told.get("splits") if isinstance(told.get("splits"), list) else document.get("simdspeed_split")
-    partial = told.get("partial")
-    partial = text_of(partial.get("interrupted_by")) or "an interruption" if isinstance(partial, dict) else None
+    partial = partial_of(told, context)
     lacking = [name for name, said in zip(LACKABLE, (levels, widths, forms, absent)) if said is None]
     return Notes(machine_of(told, context), core_hz_of(told, context), levels, widths, forms, absent,
                  cores_of(told), splits if isinstance(splits, list) else [], partial, lacking)

@@ -3,12 +3,12 @@ run and width against the working set, and the machines' caches."""
 
 import collections
 import math
-import statistics
 import textwrap
 
 from .captions import data_caches, format_bytes, machine_lines
+from .figures import MEDIAN, line_note, quoted, statistic_line
 from .forms import form_lines, panel_marks
-from .metrics import drawn_series
+from .metrics import COUNTER_SCALAR_CYCLES_PER_STEP, SCALAR_CYCLES_PER_ELEMENT, drawn_series
 from .output import load_matplotlib
 from .runs import form, forms_of, row_order, widths_held
 
@@ -16,8 +16,12 @@ PANEL_COLUMNS = 5
 # The series drawn side by side at one size (runs, packed and scalar) spread over
 # this factor of working set: less than the closest sizes of a row stand apart.
 SIDE_BY_SIDE_SPREAD = 1.3
-# A panel whose values span more than this factor gets a logarithmic y axis.
+# A figure one of whose panels' values span more than this factor gets logarithmic
+# y axes, every panel: one scale kind per figure.
 WIDE_RANGE = 20.0
+# The series of a scalar phase's figures, whose splits are the scalar phase's; the
+# other series' are the packed phase's (the speedup's, either phase's).
+SCALAR_SERIES = (SCALAR_CYCLES_PER_ELEMENT, COUNTER_SCALAR_CYCLES_PER_STEP)
 # One run: orange dots, blue medians. Several: one colour each, dots and medians.
 SINGLE_RUN_COLOURS = ("tab:orange", "tab:blue")
 RUN_COLOURS = ("tab:blue", "tab:orange", "tab:green", "tab:red", "tab:purple",
@@ -25,6 +29,29 @@ RUN_COLOURS = ("tab:blue", "tab:orange", "tab:green", "tab:red", "tab:purple",
 
 # The text that marks a width or size with no form, or a form's note, in its panel.
 MARK_FONT_SIZE = 6.5
+
+
+def value_ticks(low, high):
+    """Ticks of a logarithmic value axis from low to high: at 1, 2 and 5 times the
+    powers of ten, or finer where those give fewer than three, or only the powers
+    of ten where they give more than eight."""
+    def at(multiples):
+        return [multiple * 10.0 ** exponent for exponent in range(math.floor(math.log10(low)) - 1,
+                                                                  math.ceil(math.log10(high)) + 1)
+                for multiple in multiples if low <= multiple * 10.0 ** exponent <= high]
+    ticks = at((1, 2, 5))
+    if len(ticks) > 8:
+        return at((1,))
+    return ticks if len(ticks) >= 3 else at((1, 1.5, 2, 3, 4, 5, 6, 7, 8, 9))
+
+
+def tick_text(value, _=None):
+    return f"{value:g}"
+
+
+def marks_split(metric, series, phase):
+    """Whether a split of that phase marks the series' points."""
+    return metric.parity or (phase == "scalar") == (series.counter in SCALAR_SERIES)
 
 
 def byte_ticks(low, high):
@@ -41,7 +68,8 @@ def byte_ticks(low, high):
 class Look:
     """How each run's series are drawn: colours, offsets, markers, element ids."""
 
-    def __init__(self, runs, metric):
+    def __init__(self, runs, metric, statistic=MEDIAN):
+        self.statistic = statistic
         self.series = drawn_series(metric)
         self.several_runs = len(runs) > 1
         self.several_series = len(self.series) > 1
@@ -95,25 +123,28 @@ def draw_series(axes, row, runs, metric, look):
     drawn = []
     for run_index, run in enumerate(runs):
         for series_index, series in enumerate(look.series):
-            sizes = [size for size in form(run, series.bits).get(row, {}).values() if size.samples[series.counter]]
+            sizes = [(elements, size) for elements, size in form(run, series.bits).get(row, {}).items()
+                     if size.samples[series.counter]]
             if not sizes:
                 continue
             dots, line = look.colours(run_index, series)
             factor = look.offset(run_index * len(look.series) + series_index)
-            points = [(size.working_set * factor, size.samples[series.counter]) for size in sizes]
-            xs = [x for x, _ in points]
-            medians = [statistics.median(values) for _, values in points]
-            dot_x = [x for x, values in points for _ in values]
-            dot_y = [value for _, values in points for value in values]
+            points = [(size.working_set * factor, size.samples[series.counter],
+                       quoted(size.samples[series.counter], size.best.get(series.counter), look.statistic))
+                      for _, size in sizes]
+            lines = [(x, value) for x, _, value in points if value is not None]
+            dot_x = [x for x, values, _ in points for _ in values]
+            dot_y = [value for _, values, _ in points for value in values]
             suffix = look.suffix(run_index, series)
-            axes.plot(xs, medians, color=line, linewidth=1.6, linestyle=series.line_style,
-                      gid=f"median-{row}{suffix}")
+            axes.plot([x for x, _ in lines], [value for _, value in lines], color=line, linewidth=1.6,
+                      linestyle=series.line_style, gid=f"median-{row}{suffix}")
             axes.plot(dot_x, dot_y, linestyle="none", gid=f"row-{row}{suffix}",
                       **look.markers(series, dots))
-            # A median of repetitions in two modes stands for neither: ringed.
-            split = [(size.working_set * factor, statistics.median(size.samples[series.counter]))
-                     for elements, size in form(run, series.bits).get(row, {}).items()
-                     if size.samples[series.counter] and (row, series.bits, elements) in run.splits]
+            # A point of repetitions in two modes stands for neither: ringed.
+            split = [(size.working_set * factor, value)
+                     for (elements, size), (_, _, value) in zip(sizes, points)
+                     if value is not None and any(marks_split(metric, series, phase) for phase, *_ in
+                                                  run.splits.get((row, series.bits, elements, 1), []))]
             if split:
                 axes.plot([x for x, _ in split], [y for _, y in split], linestyle="none", marker="D",
                           markersize=11, markerfacecolor="none", markeredgecolor="black", markeredgewidth=1.2,
@@ -122,11 +153,26 @@ def draw_series(axes, row, runs, metric, look):
     return drawn
 
 
-def set_value_axis(axes, metric, values):
+def logarithmic(metric, panels_values):
+    """Whether the figure's value axes are logarithmic, all of them: where the metric
+    is not a speedup (whose panels stay linear, about the equal-speed line) and one
+    panel's values span more than WIDE_RANGE."""
+    return not metric.parity and any(values and min(values) > 0 and max(values) / min(values) > WIDE_RANGE
+                                     for values in panels_values)
+
+
+def set_value_axis(axes, metric, values, log, ticker):
+    if not values:
+        return
     if metric.parity:
         axes.set_ylim(0, max(values + [1.0]) * 1.15)
-    elif min(values) > 0 and max(values) / min(values) > WIDE_RANGE:
+    elif log:
+        low, high = min(values) / 1.25, max(values) * 1.25
         axes.set_yscale("log")
+        axes.set_ylim(low, high)
+        axes.yaxis.set_major_locator(ticker.FixedLocator(value_ticks(low, high)))
+        axes.yaxis.set_minor_locator(ticker.NullLocator())
+        axes.yaxis.set_major_formatter(ticker.FuncFormatter(tick_text))
     else:
         axes.set_ylim(0, max(values) * 1.15)
 
@@ -147,23 +193,27 @@ def legend_handles(runs, metric, look, Line2D):
     return handles
 
 
-def footer(runs, metric, caches, width, shared=None):
+def footer(runs, metric, caches, width, shared=None, statistic=MEDIAN):
     """Each run's machine, build and run (several of one shared machine: that machine
     once, then each run's file), then what the marks mean: at most width characters a line."""
     lines = machine_lines(runs, width, shared)
-    lines += [part for line in form_lines(runs, row_order(runs), widths_held(runs))
+    lines += [part for line in form_lines(runs, row_order(runs), widths_held(runs)) + statistic_line(statistic)
               for part in textwrap.wrap(line, width, subsequent_indent="  ")]
-    if any(run.splits for run in runs):
-        lines.append("a black diamond: a point whose repetitions ran in two modes (simdspeed_split); "
-                     "quote both modes, not the median")
-    note = metric.note
+    if any(key[3] == 1 for run in runs for key in run.splits):
+        lines.append(SPLIT_NOTE)
+    note = line_note(metric.note, statistic)
     if caches:
         note += "; grey: data caches" if all(colour == "tab:gray" for _, _, colour, _ in caches) \
             else "; vertical lines: data caches, grey where every run has it"
     return "\n".join(lines + [note])
 
 
+SPLIT_NOTE = ("a black diamond: a point whose repetitions ran in two modes (simdspeed_split); "
+              "quote both modes, not the median")
+
+
 def draw_panel(axes, row, runs, metric, look, caches, ticker, ticks):
+    """Draws the row's panel but for its value axis; returns the values drawn."""
     axes.set_xscale("log")
     if metric.parity:
         axes.axhline(1.0, color="0.35", linestyle="--", linewidth=0.9, gid=f"parity-{row}")
@@ -171,7 +221,7 @@ def draw_panel(axes, row, runs, metric, look, caches, ticker, ticks):
         axes.axvline(size, color=colour, alpha=0.35, linewidth=1.0, gid=f"cache-{name}-{row}")
         axes.text(size, 0.98, f" {label}", transform=axes.get_xaxis_transform(),
                   rotation=90, ha="right", va="top", fontsize=6.5, color="0.45")
-    set_value_axis(axes, metric, draw_series(axes, row, runs, metric, look))
+    drawn = draw_series(axes, row, runs, metric, look)
 
     widths = widths_held(runs)
     if widths:
@@ -189,12 +239,13 @@ def draw_panel(axes, row, runs, metric, look, caches, ticker, ticks):
     axes.xaxis.set_major_formatter(ticker.FuncFormatter(lambda value, _: format_bytes(value)))
     axes.tick_params(labelsize=7)
     axes.grid(axis="y", color="0.92", linewidth=0.6)
+    return drawn
 
 
-def draw(runs, metric, title, shared=None):
+def draw(runs, metric, title, shared=None, statistic=MEDIAN):
     ticker, Figure, Line2D = load_matplotlib()
     rows = row_order(runs)
-    look = Look(runs, metric)
+    look = Look(runs, metric, statistic)
     handles = legend_handles(runs, metric, look, Line2D)
 
     columns = min(PANEL_COLUMNS, len(rows))
@@ -208,18 +259,18 @@ def draw(runs, metric, title, shared=None):
     low, high = min(all_sizes) / 1.6, max(all_sizes) * 1.6
     caches = cache_lines(runs, low, high)
     ticks = byte_ticks(low, high)
-    notes = footer(runs, metric, caches, text_width, shared)
+    notes = footer(runs, metric, caches, text_width, shared, statistic)
 
     legend_lines = 1 if handles else 0
     figure = Figure(figsize=(width, 2.5 * lines + 0.72 + 0.14 * notes.count("\n") + 0.4 * legend_lines),
                     dpi=100, layout="constrained")
     figure.suptitle(title, fontsize=13)
     grid = figure.add_gridspec(lines + legend_lines, columns, height_ratios=[0.08] * legend_lines + [1] * lines)
-    first = None
+    first, panels = None, []
     for index, row in enumerate(rows):
         axes = figure.add_subplot(grid[legend_lines + index // columns, index % columns], sharex=first)
         first = first or axes
-        draw_panel(axes, row, runs, metric, look, caches, ticker, ticks)
+        panels.append((axes, draw_panel(axes, row, runs, metric, look, caches, ticker, ticks)))
         # Size labels only on the lowest panel of each column.
         if index + columns < len(rows):
             axes.tick_params(labelbottom=False)
@@ -228,6 +279,9 @@ def draw(runs, metric, title, shared=None):
         if index % columns == 0:
             axes.set_ylabel(metric.axis_label, fontsize=8)
     first.set_xlim(low, high)
+    log = logarithmic(metric, [values for _, values in panels])
+    for axes, values in panels:
+        set_value_axis(axes, metric, values, log, ticker)
 
     if handles:
         holder = figure.add_subplot(grid[0, :])

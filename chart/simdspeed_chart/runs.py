@@ -9,6 +9,7 @@ import sys
 
 from .captions import default_labels, format_bytes, shared_machine
 from .errors import PROGRAM, InputError
+from .figures import BEST, MEDIAN, best_repetition, carries, figure, is_best_aggregate, unconvertible
 from .metrics import (COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE, COUNTER_THREADED_PACKED_SCALING,
                       COUNTER_THREADED_SCALAR_SCALING, COUNTER_WORKING_SET, NARROW, THREADED_DRAWN,
                       THREADED_TABLED, THREADS, WIDE, counter_names, is_number, width_counters)
@@ -29,8 +30,9 @@ THREADED_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/elements:(?P<elements>\d+)
 LEVEL_LEGENDS = {"report": "report's size"}
 
 # One size of one row's form in one run: its working set in bytes and, for each
-# counter the metric reads, the value of every repetition (counter -> list).
-Size = collections.namedtuple("Size", "working_set samples")
+# counter the metric reads, the value of every repetition (counter -> list) and
+# its best repetition's (counter -> value, figures.py).
+Size = collections.namedtuple("Size", "working_set samples best")
 # One input file: rows maps each row, in the file's order, to the sizes of its
 # 128-bit form (elements -> Size) in the order of their working sets; wide maps
 # each wider width the file holds (bits) to the same of its rows' forms.
@@ -63,47 +65,70 @@ def by_working_set(samples):
         for row, sizes in samples.items())
 
 
-def read_run(path, metric):
-    """The Run of one file, with the metric's counters of every usable repetition."""
+class UnknownShapes(Exception):
+    """A file whose cycles per block or per step of these rows cannot be turned
+    into cycles per element: the chart does not know the rows' shapes."""
+
+    def __init__(self, path, rows):
+        super().__init__(f"{path}: {', '.join(rows)}")
+        self.path, self.rows = path, rows
+
+
+def best_of(entries, best_entry, counters, row, bits):
+    """counter -> the best repetition's value: the _best aggregate's where the file
+    has one (best_entry), else the repetition's that figures.best_repetition picks."""
+    chosen = best_entry if best_entry is not None else best_repetition(entries, bits)
+    if chosen is None:
+        return {}
+    return {counter: figure(chosen, counter, row, bits) for counter in counters}
+
+
+def read_run(path, metric, statistic=MEDIAN):
+    """The Run of one file, with the metric's counters of every usable repetition
+    and of its best one."""
     document = load_document(path)
     context, notes = context_of(document), notes_of(document)
 
-    samples = {bits: collections.OrderedDict() for bits in (NARROW,) + WIDE}  # bits -> row -> elements -> Size
-    unusable = {bits: 0 for bits in samples}
+    held = {bits: collections.OrderedDict() for bits in (NARROW,) + WIDE}  # bits -> row -> elements -> entries
+    bests = {}  # (bits, row, elements) -> the benchmark's _best aggregate
+    unusable = {bits: 0 for bits in held}
+    unknown = []  # the rows whose cycles per element the chart cannot reckon
     counted = False  # whether any entry has one of the metric's counters at all
     threaded = False  # whether the file holds rows on several threads, which this chart leaves out
     for entry in document["benchmarks"]:
-        if not isinstance(entry, dict) or entry.get("run_type") != "iteration":
+        if not isinstance(entry, dict):
             continue
-        threaded = threaded or bool(THREADED_NAME.match(str(entry.get("run_name", entry.get("name", "")))))
-        match = RUN_NAME.match(str(entry.get("run_name", entry.get("name", ""))))
+        name = str(entry.get("run_name", entry.get("name", "")))
+        match = RUN_NAME.match(name)
         bits = int(match["bits"] or NARROW) if match else None
-        if bits not in samples:
+        if bits not in held:
+            threaded = threaded or (entry.get("run_type") == "iteration" and bool(THREADED_NAME.match(name)))
             continue
-        counters, optional = width_counters(metric, bits)
-        counted = counted or any(counter in entry for counter in counters)
-        values = [entry.get(counter) for counter in counters]
+        if is_best_aggregate(entry):
+            bests[(bits, match["row"], int(match["elements"]))] = entry
+        if entry.get("run_type") != "iteration":
+            continue
+        row = match["row"]
+        counters, _ = width_counters(metric, bits)
+        counted = counted or any(carries(entry, counter) for counter in counters)
+        if any(unconvertible(entry, counter, row, bits) for counter in counters):
+            if row not in unknown:
+                unknown.append(row)
+            continue
         working_set = entry.get(COUNTER_WORKING_SET)
-        if entry.get("error_occurred") or not all(is_number(value) for value in values) \
+        if entry.get("error_occurred") or any(figure(entry, counter, row, bits) is None for counter in counters) \
                 or not is_number(working_set) or working_set <= 0:
             unusable[bits] += 1
             continue
-        sizes = samples[bits].setdefault(match["row"], collections.OrderedDict())
-        # Every repetition of one size has the same working set.
-        size = sizes.setdefault(int(match["elements"]),
-                                Size(float(working_set), {counter: [] for counter in counters + optional}))
-        for counter, value in zip(counters, values):
-            size.samples[counter].append(float(value))
-        for counter in optional:
-            if is_number(entry.get(counter)):
-                size.samples[counter].append(float(entry[counter]))
+        held[bits].setdefault(row, collections.OrderedDict()).setdefault(int(match["elements"]), []).append(entry)
 
-    held = any(samples.values())
     if not document["benchmarks"]:
         raise InputError(f"{path}: holds no benchmarks")
-    if not held and any(unusable.values()) and not counted and metric.absent:
+    if unknown:
+        raise UnknownShapes(path, unknown)
+    if not any(held.values()) and any(unusable.values()) and not counted and metric.absent:
         raise metric.absent(path, notes)
-    if not held:
+    if not any(held.values()):
         raise InputError(
             f"{path}: no iteration entries named ROW/elements:N with numeric {counter_names(metric)} "
             f"counters; is it the JSON of simdspeed-stats' working-set sweep?")
@@ -120,9 +145,47 @@ def read_run(path, metric):
         print(f"{PROGRAM}: note: {path}: its rows on several threads are drawn and tabled by --metric {THREADS}",
               file=sys.stderr)
     say_lacking(path, notes)
+    say_partial(path, notes)
+
+    samples, reckoned = {}, 0  # bits -> row -> elements -> Size; the sizes without a _best aggregate
+    for bits, rows in held.items():
+        samples[bits] = collections.OrderedDict()
+        for row, sizes in rows.items():
+            counters, optional = width_counters(metric, bits)
+            for elements, entries in sizes.items():
+                best_entry = bests.get((bits, row, elements))
+                reckoned += best_entry is None
+                values = {counter: [figure(entry, counter, row, bits) for entry in entries] for counter in counters}
+                values.update({counter: [value for value in (figure(entry, counter, row, bits) for entry in entries)
+                                         if value is not None] for counter in optional})
+                # Every repetition of one size has the same working set.
+                samples[bits].setdefault(row, collections.OrderedDict())[elements] = Size(
+                    float(entries[0][COUNTER_WORKING_SET]), values,
+                    best_of(entries, best_entry, counters + optional, row, bits))
+    if statistic == BEST:
+        say_reckoned_best(path, reckoned, len(bests))
 
     wide = collections.OrderedDict((bits, by_working_set(samples[bits])) for bits in WIDE if samples[bits])
-    return Run(path, context, notes, by_working_set(samples[NARROW]), label=None, wide=wide, splits=splits_of(notes))
+    return Run(path, context, notes, by_working_set(samples[NARROW]), label=None, wide=wide,
+               splits=splits_of(notes))
+
+
+def say_reckoned_best(path, reckoned, aggregates):
+    """A note on standard error, once per file, that the best of some benchmarks is
+    the chart's choice of a repetition: the file has no _best aggregate of theirs."""
+    if not reckoned:
+        return
+    which = "has no _best aggregates (an earlier simdspeed-stats wrote none; a run of one repetition has no " \
+            "aggregates)" if not aggregates else f"lacks the _best aggregate of {reckoned} benchmarks"
+    print(f"{PROGRAM}: note: {path}: {which}: the best of each is the repetition with the lowest packed cycles "
+          f"per element (the highest packed rate where there are no cycles), every figure from it", file=sys.stderr)
+
+
+def say_partial(path, notes):
+    """A note on standard error that the file is what an interrupted run kept."""
+    if notes.partial:
+        print(f"{PROGRAM}: note: {path}: a partial file, {notes.partial}: only the benchmarks that ran "
+              f"before are shown", file=sys.stderr)
 
 
 def context_of(document):
@@ -143,17 +206,21 @@ def say_lacking(path, notes):
 
 
 def splits_of(notes):
-    """(row, bits, elements) -> the phases that ran in two modes, each with
+    """(row, bits, elements, threads) -> the phases that ran in two modes, each with
     (low rate, its repetitions, high rate, its repetitions), from simdspeed-stats'
-    list of them; nothing where the file has none."""
+    list of them; nothing where the file has none. A row's own benchmark, and its
+    wider forms', are on one thread."""
     splits = {}
     for split in notes.splits:
         if not isinstance(split, dict):
             continue
-        match = RUN_NAME.match(str(split.get("benchmark", "")))
+        name = str(split.get("benchmark", ""))
+        match = RUN_NAME.match(name) or THREADED_NAME.match(name)
         values = [split.get(key) for key in ("low_rate", "low_repetitions", "high_rate", "high_repetitions")]
         if match and all(is_number(value) for value in values):
-            key = (match["row"], int(match["bits"] or NARROW), int(match["elements"]))
+            groups = match.groupdict()
+            key = (match["row"], int(groups.get("bits") or NARROW), int(match["elements"]),
+                   int(groups.get("threads") or 1))
             splits.setdefault(key, []).append((str(split.get("phase", "")), *values))
     return splits
 
@@ -211,18 +278,32 @@ def sizes_of(runs, row):
     return sorted(sizes.items(), key=lambda item: (item[1], item[0]))
 
 # One size of a row: its working set (one thread's buffers) and, for each thread
-# count, counter -> the value of every repetition.
-ThreadedSize = collections.namedtuple("ThreadedSize", "working_set threads")
+# count, counter -> the value of every repetition (threads), and counter -> the
+# value of its best repetition (best).
+ThreadedSize = collections.namedtuple("ThreadedSize", "working_set threads best")
+THREADED_COUNTERS = THREADED_DRAWN + THREADED_TABLED
 
 
-def add_threaded(size, threads, entry):
-    samples = size.threads.setdefault(threads, {counter: [] for counter in THREADED_DRAWN + THREADED_TABLED})
-    for counter in THREADED_DRAWN + THREADED_TABLED:
-        if is_number(entry.get(counter)):
-            samples[counter].append(float(entry[counter]))
+def threaded_samples(entries):
+    return {counter: [float(entry[counter]) for entry in entries if is_number(entry.get(counter))]
+            for counter in THREADED_COUNTERS}
 
 
-def read_threaded_run(path):
+def with_one_thread_scaling(entries, best_entry):
+    """The row's own entries, and its _best aggregate, each with one thread's scaling
+    as simdspeed-stats reckons the others': its rate over the median of the row's
+    own repetitions."""
+    scaled = [dict(entry) for entry in entries] + ([dict(best_entry)] if best_entry is not None else [])
+    for scaling, rate in ((COUNTER_THREADED_PACKED_SCALING, COUNTER_PACKED_RATE),
+                          (COUNTER_THREADED_SCALAR_SCALING, COUNTER_SCALAR_RATE)):
+        median = statistics.median(entry[rate] for entry in entries)
+        for entry in scaled:
+            if median > 0:
+                entry[scaling] = entry[rate] / median
+    return (scaled[:len(entries)], scaled[len(entries)] if best_entry is not None else None)
+
+
+def read_threaded_run(path, statistic=MEDIAN):
     """The Run of one file's rows on several threads: rows maps each row that has
     any, in the file's order, to its sizes (elements -> ThreadedSize) in the order
     of their working sets, each size's thread counts in order; one thread is the
@@ -232,11 +313,12 @@ def read_threaded_run(path):
     if not document["benchmarks"]:
         raise InputError(f"{path}: holds no benchmarks")
 
-    rows = collections.OrderedDict()  # row -> elements -> ThreadedSize
+    held = collections.OrderedDict()  # row -> elements -> threads -> entries
     alone = collections.OrderedDict()  # (row, elements) -> the row's own entries at that size
+    bests = {}  # (row, elements, threads) -> the benchmark's _best aggregate
     skipped, skipped_alone = 0, collections.Counter()
     for entry in document["benchmarks"]:
-        if not isinstance(entry, dict) or entry.get("run_type") != "iteration":
+        if not isinstance(entry, dict):
             continue
         name = str(entry.get("run_name", entry.get("name", "")))
         threaded = THREADED_NAME.match(name)
@@ -244,6 +326,11 @@ def read_threaded_run(path):
         if not match or (not threaded and match["bits"]):
             continue
         key = (match["row"], int(match["elements"]))
+        threads = int(threaded["threads"]) if threaded else 1
+        if is_best_aggregate(entry):
+            bests[key + (threads,)] = entry
+        if entry.get("run_type") != "iteration":
+            continue
         working_set = entry.get(COUNTER_WORKING_SET)
         if entry.get("error_occurred") or not all(is_number(entry.get(counter)) for counter in THREADED_DRAWN) \
                 or not is_number(working_set) or working_set <= 0:
@@ -255,39 +342,37 @@ def read_threaded_run(path):
         if not threaded:
             alone.setdefault(key, []).append(entry)
             continue
-        sizes = rows.setdefault(key[0], collections.OrderedDict())
-        add_threaded(sizes.setdefault(key[1], ThreadedSize(float(working_set), {})), int(threaded["threads"]), entry)
+        held.setdefault(key[0], collections.OrderedDict()).setdefault(key[1], {}).setdefault(threads, []).append(entry)
 
-    if not rows:
+    if not held:
         raise InputError(f"{path}: no benchmarks on several threads (ROW/elements:N/threads:T with numeric "
                          f"{', '.join(THREADED_DRAWN)} and {COUNTER_WORKING_SET} counters); simdspeed-stats "
                          f"--simdspeed_threads=1,2,4 measures them")
-    for (row, elements), entries in alone.items():
-        size = rows.get(row, {}).get(elements)
-        if size is None or 1 in size.threads:
-            continue
-        for entry in entries:
-            add_threaded(size, 1, entry)
-        # One thread's scaling, as simdspeed-stats reckons the others': its rate over
-        # the median of the row's own repetitions.
-        samples = size.threads[1]
-        for scaling, rate in ((COUNTER_THREADED_PACKED_SCALING, COUNTER_PACKED_RATE),
-                              (COUNTER_THREADED_SCALAR_SCALING, COUNTER_SCALAR_RATE)):
-            median = statistics.median(samples[rate])
-            samples[scaling] = [value / median for value in samples[rate]] if median > 0 else []
-    skipped += sum(count for (row, elements), count in skipped_alone.items() if elements in rows.get(row, {}))
+    skipped += sum(count for (row, elements), count in skipped_alone.items() if elements in held.get(row, {}))
     if skipped:
         print(f"{PROGRAM}: warning: {path}: skipped {skipped} of the iteration entries of the rows on threads "
               f"(failed, or without numeric {', '.join(THREADED_DRAWN)} and {COUNTER_WORKING_SET} counters)",
               file=sys.stderr)
     say_lacking(path, notes)
+    say_partial(path, notes)
 
-    ordered = collections.OrderedDict()
-    for row, sizes in by_working_set(rows).items():
-        ordered[row] = collections.OrderedDict(
-            (elements, size._replace(threads=collections.OrderedDict(sorted(size.threads.items()))))
-            for elements, size in sizes.items())
-    return Run(path, context, notes, ordered, label=None, wide=collections.OrderedDict())
+    rows, reckoned = collections.OrderedDict(), 0  # row -> elements -> ThreadedSize
+    for row, sizes in held.items():
+        for elements, counts in sizes.items():
+            chosen = {threads: (entries, bests.get((row, elements, threads))) for threads, entries in counts.items()}
+            if 1 not in chosen and (row, elements) in alone:
+                chosen[1] = with_one_thread_scaling(alone[(row, elements)], bests.get((row, elements, 1)))
+            reckoned += sum(best_entry is None for _, best_entry in chosen.values())
+            ordered = collections.OrderedDict(sorted(chosen.items()))
+            rows.setdefault(row, collections.OrderedDict())[elements] = ThreadedSize(
+                float(next(iter(counts.values()))[0][COUNTER_WORKING_SET]),
+                collections.OrderedDict((threads, threaded_samples(entries)) for threads, (entries, _) in ordered.items()),
+                {threads: best_of(entries, best_entry, list(THREADED_COUNTERS), row, NARROW)
+                 for threads, (entries, best_entry) in ordered.items()})
+    if statistic == BEST:
+        say_reckoned_best(path, reckoned, len(bests))
+    return Run(path, context, notes, by_working_set(rows), label=None, wide=collections.OrderedDict(),
+               splits=splits_of(notes))
 
 
 def working_set_names(runs):

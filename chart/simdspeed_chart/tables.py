@@ -1,25 +1,47 @@
-"""The plain-text tables: each run's medians at every row and size, or at every
-thread count."""
+"""The tables: each run's medians (or best repetitions) at every row and size, or at
+every thread count, as data that table_formats.py prints as text, CSV, JSON or
+Markdown."""
 
-import statistics
-import sys
+import collections
 
-from .captions import cores_lines, format_bytes, shared_machine_lines, split_lines
-from .errors import ChartError
+from .captions import (cores_lines, file_names, partial_lines, shared_machine_lines, split_lines)
+from .figures import MEDIAN, quoted, statistic_line
 from .forms import form_lines, lacks_form
 from .metrics import THREADS_COLUMNS, THREADS_TABLE_TITLE
 from .runs import form, row_order, sizes_of, widths_held, working_set_names
 
 # A table's cell where the run says that the row has no form of that
-# width at that size: "none", where "-" is a size the run does not hold.
+# width at that size: "none", where a missing value (None) is a size the run does not hold.
 NONE = "none"
 
+# A key column: its header in the text and Markdown tables, its name in CSV and
+# JSON, and whether its text is aligned left (else right, as numbers are).
+Key = collections.namedtuple("Key", "header name left")
+ROW_KEY = Key("row", "row", True)
+ELEMENTS_KEY = Key("elements", "elements", False)
+WORKING_SET_KEY = Key("working set", "working_set", False)
+LEVEL_KEY = Key("level", "level", True)
+THREADS_KEY = Key("threads", "threads", False)
+RUN_KEY = Key("run", "run", True)
 
-def median_of(run, row, elements, series):
+# A value column: name, its header (and its key in CSV and JSON); group, the run it
+# is of, or the two runs of a ratio ("run 2 / run 1"), None for the threads table's;
+# short, its name within its group; counter and bits, what it quotes; run, the
+# label of the run; over, the label of the first run where it is a ratio to it.
+Column = collections.namedtuple("Column", "name group short counter bits run over")
+
+# The table: title, the lines above it; keys and columns; lines, each (the keys'
+# values, the columns' values: a number, None where the run has no such size, or
+# NONE); modes, each line's benchmarks that ran in two modes ("run 1 128-bit scalar");
+# notes, the lines below it; and what the JSON says besides.
+Table = collections.namedtuple("Table", "kind metric statistic title keys columns lines modes notes runs")
+
+
+def value_of(run, row, elements, series, statistic):
     size = form(run, series.bits).get(row, {}).get(elements)
     values = size.samples.get(series.counter) if size else None
     if values:
-        return statistics.median(values)
+        return quoted(values, size.best.get(series.counter), statistic)
     return NONE if lacks_form(run, row, series.bits, elements) else None
 
 
@@ -29,15 +51,28 @@ def quotient(value, base):
     return value / base if value is not None and base else None
 
 
-def cell(value):
-    return "-" if value is None else NONE if value == NONE else f"{value:.3f}"
+def runs_of(runs):
+    """What the JSON says of each run: its label, file, machine and whether it is partial."""
+    return [{"label": run.label, "file": name, "machine": dict(run.notes.machine), "partial": run.notes.partial}
+            for run, name in zip(runs, file_names(runs))]
 
 
-def table_lines(runs, metric, shared=None):
-    """The comparison as lines: what its numbers are (and the machine the runs
-    share, where their labels do not name it), then in fixed-width columns a header
-    naming the runs and one line per row and size with each run's medians and each
-    later run's over the first's."""
+def two_modes(runs, shown):
+    """For each key of a line, the phases its runs' benchmarks ran in two modes,
+    as words: 'run 1 128-bit scalar'; shown(run, key) -> the split's words, or None."""
+    found = collections.defaultdict(list)
+    for run in runs:
+        for key, phases in run.splits.items():
+            line = shown(run, key)
+            if line is not None:
+                found[line[0]] += [f"{line[1]} {phase}".strip() for phase, *_ in phases]
+    return found
+
+
+def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
+    """The comparison: what its numbers are (and the machine the runs share, where
+    their labels do not name it), then one line per row and size with each run's
+    medians (or best repetitions) and each later run's over the first's."""
     several_series = len(metric.series) > 1
 
     def heading(name, series):
@@ -45,44 +80,43 @@ def table_lines(runs, metric, shared=None):
 
     first = runs[0].label
     compared = [index for index, series in enumerate(metric.series) if series.compared]
-    header = ["row", "elements", "working set"]
-    header += [heading(run.label, series) for run in runs for series in metric.series]
-    header += [heading(f"{run.label} / {first}", metric.series[index]) for run in runs[1:] for index in compared]
-    lines = [header]
+    columns = [Column(heading(run.label, series), run.label, series.name, series.counter, series.bits, run.label, None)
+               for run in runs for series in metric.series]
+    columns += [Column(heading(f"{run.label} / {first}", metric.series[index]), f"{run.label} / {first}",
+                       metric.series[index].name, metric.series[index].counter, metric.series[index].bits,
+                       run.label, first) for run in runs[1:] for index in compared]
+    lines = []
     for row in row_order(runs):
         for elements, working_set in sizes_of(runs, row):
-            medians = [[median_of(run, row, elements, series) for series in metric.series] for run in runs]
-            ratios = [quotient(later[index], medians[0][index]) for later in medians[1:] for index in compared]
-            values = [value for run_medians in medians for value in run_medians] + ratios
-            lines.append([row, str(elements), format_bytes(working_set)] + [cell(value) for value in values])
+            values = [[value_of(run, row, elements, series, statistic) for series in metric.series] for run in runs]
+            ratios = [quotient(later[index], values[0][index]) for later in values[1:] for index in compared]
+            lines.append(([row, elements, working_set], [value for run_values in values for value in run_values]
+                          + ratios))
 
-    widths = [max(len(line[column]) for line in lines) for column in range(len(header))]
-    title = [metric.table_title] + (shared_machine_lines(runs, shared) if shared else []) + form_lines(runs, row_order(runs), widths_held(runs))
-    return title + ["  ".join(cell.ljust(width) if column == 0 else cell.rjust(width)
-                      for column, (cell, width) in enumerate(zip(line, widths))).rstrip()
-                    for line in lines] + split_lines(runs)
+    def shown(run, key):
+        row, bits, elements, threads = key
+        if threads != 1:
+            return None
+        label = f"{run.label} " if len(runs) > 1 else ""
+        return (row, elements), f"{label}{bits}-bit"
+    modes = two_modes(runs, shown)
+    title = [metric.table_title] + statistic_line(statistic) + (shared_machine_lines(runs, shared) if shared else []) \
+        + form_lines(runs, row_order(runs), widths_held(runs))
+    return Table("working sets", metric_name, statistic, title, [ROW_KEY, ELEMENTS_KEY, WORKING_SET_KEY], columns,
+                 lines, [modes.get((keys[0], keys[1]), []) for keys, _ in lines],
+                 split_lines(runs) + partial_lines(runs), runs_of(runs))
 
 
-def print_table(lines):
-    try:
-        sys.stdout.write("".join(line + "\n" for line in lines))
-        sys.stdout.flush()
-    except OSError as e:
-        raise ChartError(f"standard output: cannot write: {e.strerror or e}")
-
-
-def threads_table_lines(runs, shared=None):
-    """The rows on threads as lines: what the numbers are (and the machine the runs
-    share, the cores they ran on), then in fixed-width columns one line per row,
-    size, thread count and run with its medians."""
+def threads_table(runs, shared=None, statistic=MEDIAN):
+    """The rows on threads: what the numbers are (and the machine the runs share,
+    the cores they ran on), then one line per row, size, thread count and run with
+    its medians (or best repetitions)."""
     names, _, by_level = working_set_names(runs)
     several = len(runs) > 1
-    header = ["row", "elements", "working set"] + (["level"] if by_level else []) + ["threads"] \
-        + (["run"] if several else []) + [heading for heading, _, _ in THREADS_COLUMNS]
-    text_columns = {0, 3} if by_level else {0}
-    if several:
-        text_columns.add(len(header) - len(THREADS_COLUMNS) - 1)
-    lines = [header]
+    keys = [ROW_KEY, ELEMENTS_KEY, WORKING_SET_KEY] + ([LEVEL_KEY] if by_level else []) + [THREADS_KEY] \
+        + ([RUN_KEY] if several else [])
+    columns = [Column(header, None, header, counter, 128, None, None) for header, counter, _ in THREADS_COLUMNS]
+    lines, modes = [], []
     for row in row_order(runs):
         for elements, _ in sizes_of(runs, row):
             held = [run.rows.get(row, {}).get(elements) for run in runs]
@@ -90,15 +124,20 @@ def threads_table_lines(runs, shared=None):
                 for index, (run, size) in enumerate(zip(runs, held)):
                     if not size or threads not in size.threads:
                         continue
-                    samples = size.threads[threads]
-                    values = [statistics.median(samples[counter]) / unit if samples[counter] else None
-                              for _, counter, unit in THREADS_COLUMNS]
-                    lines.append([row, str(elements), format_bytes(size.working_set)]
-                                 + ([names[(index, row, elements)]] if by_level else []) + [str(threads)]
-                                 + ([run.label] if several else []) + [cell(value) for value in values])
+                    samples, best = size.threads[threads], size.best.get(threads, {})
+                    values = [quoted(samples[counter], best.get(counter), statistic) for _, counter, _ in
+                              THREADS_COLUMNS]
+                    values = [value / unit if value is not None else None
+                              for value, (_, _, unit) in zip(values, THREADS_COLUMNS)]
+                    lines.append(([row, elements, size.working_set] + ([names[(index, row, elements)]] if by_level
+                                                                       else []) + [threads]
+                                  + ([run.label] if several else []), values))
+                    modes.append([phase for phase, *_ in run.splits.get((row, 128, elements, threads), [])])
 
-    widths = [max(len(line[column]) for line in lines) for column in range(len(header))]
-    title = [THREADS_TABLE_TITLE] + (shared_machine_lines(runs, shared) if shared else []) + cores_lines(runs)
-    return title + ["  ".join(text.ljust(width) if column in text_columns else text.rjust(width)
-                              for column, (text, width) in enumerate(zip(line, widths))).rstrip()
-                    for line in lines]
+    def shown(key):
+        row, bits, elements, _ = key
+        return bits == 128 and any(elements in run.rows.get(row, {}) for run in runs)
+    title = [THREADS_TABLE_TITLE] + statistic_line(statistic) \
+        + (shared_machine_lines(runs, shared) if shared else []) + cores_lines(runs)
+    return Table("threads", "threads", statistic, title, keys, columns, lines, modes,
+                 split_lines(runs, shown) + partial_lines(runs), runs_of(runs))

@@ -3,13 +3,13 @@ count, one series per working set."""
 
 import math
 import re
-import statistics
 import textwrap
 
 from .captions import cores_lines, machine_lines
+from .figures import MEDIAN, line_note, quoted, statistic_line
 from .metrics import GIGA, RATE_PHASES, SPEEDUP_PHASE
 from .output import load_matplotlib
-from .panels import PANEL_COLUMNS, RUN_COLOURS
+from .panels import PANEL_COLUMNS, RUN_COLOURS, SPLIT_NOTE
 from .runs import row_order, working_set_names
 
 # Each working set's look with one run, in Okabe and Ito's colours and a marker of
@@ -25,7 +25,8 @@ THREADS_SPREAD = 1.15
 class ThreadsLook:
     """How each run's series of each working set are drawn: colour, marker, offset."""
 
-    def __init__(self, runs, legends):
+    def __init__(self, runs, legends, statistic=MEDIAN):
+        self.statistic = statistic
         self.several_runs = len(runs) > 1
         self.names = list(legends)
         self.slots = len(runs) * len(self.names)
@@ -55,25 +56,40 @@ def phase_markers(marker, colour, filled):
     return dict(marker=marker, markersize=3.6, alpha=0.8, color=colour, markerfacecolor="none", markeredgewidth=0.8)
 
 
+def split_phases(run, row, elements, threads):
+    """The phases of the benchmark at that thread count that ran in two modes."""
+    return {phase for phase, *_ in run.splits.get((row, 128, elements, threads), [])}
+
+
 def draw_threaded_series(axes, row, runs, names, look, phases, unit):
-    """Every run's dots and median lines of each working set and phase in one panel;
-    returns the values drawn."""
+    """Every run's dots and median (or best) lines of each working set and phase in
+    one panel, a ring at each point whose repetitions ran in two modes (the rates'
+    of that phase, the speedup's of either); returns the values drawn."""
     drawn = []
     for run_index, run in enumerate(runs):
         for elements, size in run.rows.get(row, {}).items():
             name = names[(run_index, row, elements)]
             colour, factor = look.colour(run_index, name), look.offset(run_index, name)
             for phase, counter, line_style, filled in phases:
-                points = [(threads * factor, [value / unit for value in samples[counter]])
+                points = [(threads, threads * factor, [value / unit for value in samples[counter]],
+                           quoted(samples[counter], size.best.get(threads, {}).get(counter), look.statistic))
                           for threads, samples in size.threads.items() if samples[counter]]
                 if not points:
                     continue
                 suffix = look.suffix(run_index, phase, name)
-                axes.plot([x for x, _ in points], [statistics.median(values) for _, values in points], color=colour,
+                lines = [(x, value / unit) for _, x, _, value in points if value is not None]
+                axes.plot([x for x, _ in lines], [y for _, y in lines], color=colour,
                           linewidth=1.4, linestyle=line_style, gid=f"median-{row}{suffix}")
-                dot_y = [value for _, values in points for value in values]
-                axes.plot([x for x, values in points for _ in values], dot_y, linestyle="none", gid=f"row-{row}{suffix}",
-                          **phase_markers(look.marker(name), colour, filled))
+                dot_y = [value for _, _, values, _ in points for value in values]
+                axes.plot([x for _, x, values, _ in points for _ in values], dot_y, linestyle="none",
+                          gid=f"row-{row}{suffix}", **phase_markers(look.marker(name), colour, filled))
+                split = [(x, value / unit) for threads, x, _, value in points if value is not None
+                         and split_phases(run, row, elements, threads) & ({phase} if phase != "speedup"
+                                                                          else {"packed", "scalar"})]
+                if split:
+                    axes.plot([x for x, _ in split], [y for _, y in split], linestyle="none", marker="D",
+                              markersize=10, markerfacecolor="none", markeredgecolor="black", markeredgewidth=1.2,
+                              gid=f"split-{row}{suffix}")
                 drawn += dot_y
     return drawn
 
@@ -93,23 +109,30 @@ def threads_legend(runs, legends, look, Line2D):
     return handles
 
 
+def splits_drawn(runs):
+    """Whether a point of the chart is ringed: a benchmark at a size that ran on threads."""
+    return any(key[1] == 128 and key[2] in run.rows.get(key[0], {}) for run in runs for key in run.splits)
+
+
 def threads_footer(runs, width, shared, look, by_level):
-    lines = machine_lines(runs, width, shared) + cores_lines(runs)
+    lines = machine_lines(runs, width, shared) + cores_lines(runs) \
+        + [part for line in statistic_line(look.statistic) for part in textwrap.wrap(line, width, subsequent_indent="  ")] \
+        + ([SPLIT_NOTE] if splits_drawn(runs) else [])
     sizes = "one colour per run and one marker per working set" if look.several_runs \
         else "one colour and marker per working set"
     named = ", named by the cache level it was chosen for" if by_level else ""
     note = (f"dots: repetitions; lines: medians, {sizes}{named}; rates: solid, filled packed, "
             f"dotted, hollow scalar; one thread: the row's own benchmark; dashed: equal speed")
-    return "\n".join(lines + textwrap.wrap(note, width, subsequent_indent="  "))
+    return "\n".join(lines + textwrap.wrap(line_note(note, look.statistic), width, subsequent_indent="  "))
 
 
-def draw_threads(runs, title, shared=None):
+def draw_threads(runs, title, shared=None, statistic=MEDIAN):
     """Each row's two panels, its aggregate rates above and its speedup below, against
     the thread count: one line per working set in each, and a legend of them all."""
     ticker, Figure, Line2D = load_matplotlib()
     rows = row_order(runs)
     names, legends, by_level = working_set_names(runs)
-    look = ThreadsLook(runs, legends)
+    look = ThreadsLook(runs, legends, statistic)
     handles = threads_legend(runs, legends, look, Line2D)
     counts = sorted({threads for run in runs for sizes in run.rows.values() for size in sizes.values()
                      for threads in size.threads})

@@ -1,0 +1,113 @@
+"""The figures the chart reads of one entry, cycles per element among them, and the
+statistic it quotes of a benchmark's repetitions: their median, or the best one.
+
+A file carries cycles per element (SSE_cycles_per_element, NON_cycles_per_element,
+a wider form's packed_cycles_per_element) where simdspeed-stats counts them; where
+it does not (an earlier simdspeed-stats'), they are its cycles per block over the
+block's elements and per scalar step over the step's, by the row's shape.
+
+The best of a benchmark is one repetition, every figure from it, so that its ratios
+stay those of one measurement: simdspeed-stats writes it as an aggregate of its own,
+"_best" (run_type "aggregate", aggregate_name "best"); where a file has none, it is
+the repetition with the lowest packed cycles per element (per block where the file
+has no per-element figures: the same repetition), or the highest packed rate where
+the file has no cycles at all."""
+
+import statistics
+
+from .metrics import (COUNTER_PACKED_CYCLES_PER_BLOCK, COUNTER_PACKED_RATE, COUNTER_SCALAR_CYCLES_PER_STEP,
+                      COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, NARROW, PACKED_CYCLES_PER_ELEMENT,
+                      SCALAR_CYCLES_PER_ELEMENT, WIDE_PACKED_CYCLES_PER_ELEMENT, is_number)
+from .shapes import block_elements, step_elements
+
+MEDIAN = "median"
+BEST = "best"
+STATISTICS = (MEDIAN, BEST)
+# The aggregate simdspeed-stats writes of each benchmark's best repetition.
+BEST_AGGREGATE = "best"
+
+# A wider form's packed rate (10^8 element operations over its phase's time).
+WIDE_PACKED_RATE = "packed"
+
+# Each per-element figure: the per-unit counter it comes from where a file lacks it,
+# and the elements of that unit, (row, bits) -> elements (None: not known).
+PER_UNIT = {
+    PACKED_CYCLES_PER_ELEMENT: (COUNTER_PACKED_CYCLES_PER_BLOCK, lambda row, bits: block_elements(row, NARROW)),
+    WIDE_PACKED_CYCLES_PER_ELEMENT: (COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, block_elements),
+    SCALAR_CYCLES_PER_ELEMENT: (COUNTER_SCALAR_CYCLES_PER_STEP, lambda row, bits: step_elements(row)),
+}
+
+# What ranks the repetitions of a form of each width, best first: the first
+# counter that every repetition has, the lowest (cycles) or the highest (a rate).
+RANKING = {
+    NARROW: ((PACKED_CYCLES_PER_ELEMENT, min), (COUNTER_PACKED_CYCLES_PER_BLOCK, min), (COUNTER_PACKED_RATE, max)),
+    "wide": ((WIDE_PACKED_CYCLES_PER_ELEMENT, min), (COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, min),
+             (WIDE_PACKED_RATE, max)),
+}
+
+
+def figure(entry, counter, row, bits=NARROW):
+    """The entry's value of the counter, a number or None; a per-element figure
+    from its per-unit one where the entry lacks it and the row's shape is known."""
+    value = entry.get(counter)
+    if is_number(value):
+        return float(value)
+    if counter in PER_UNIT:
+        unit_counter, elements_of = PER_UNIT[counter]
+        elements = elements_of(row, bits)
+        if is_number(entry.get(unit_counter)) and elements:
+            return float(entry[unit_counter]) / elements
+    return None
+
+
+def carries(entry, counter):
+    """Whether the entry has the counter at all, or the per-unit figure it comes from."""
+    return counter in entry or (counter in PER_UNIT and PER_UNIT[counter][0] in entry)
+
+
+def unconvertible(entry, counter, row, bits=NARROW):
+    """Whether the entry has the per-unit figure of a per-element counter but not
+    the counter, and the row's shape is not known to turn one into the other."""
+    if counter not in PER_UNIT or is_number(entry.get(counter)):
+        return False
+    unit_counter, elements_of = PER_UNIT[counter]
+    return is_number(entry.get(unit_counter)) and not elements_of(row, bits)
+
+
+def best_repetition(entries, bits=NARROW):
+    """The entry of the best repetition among a benchmark's, by RANKING; None where
+    no ranking counter is in all of them."""
+    for counter, choose in RANKING[NARROW if bits == NARROW else "wide"]:
+        if entries and all(is_number(entry.get(counter)) for entry in entries):
+            return choose(entries, key=lambda entry: entry[counter])
+    return None
+
+
+def is_best_aggregate(entry):
+    return entry.get("run_type") == "aggregate" and entry.get("aggregate_name") == BEST_AGGREGATE
+
+
+def quoted(values, best, statistic):
+    """The statistic of one counter: the median of its values, or its best
+    repetition's value (best: None where there is none)."""
+    if statistic == BEST:
+        return best
+    return statistics.median(values) if values else None
+
+
+# What the chart's lines join, by the statistic, in the words of its footers.
+LINE_WORDS = {MEDIAN: ("median", "medians"), BEST: ("best repetition", "best repetitions")}
+
+
+def line_note(note, statistic):
+    """A chart's note of what its lines are, for the statistic quoted."""
+    one, several = LINE_WORDS[statistic]
+    return note.replace("lines: medians", f"lines: {several}").replace("line: median", f"line: {one}")
+
+
+def statistic_line(statistic):
+    """The line that says what the best is, above a table or in a footer; none for the median."""
+    if statistic != BEST:
+        return []
+    return ["best: each benchmark's best repetition, every figure from it (simdspeed-stats' _best aggregate: "
+            "the lowest packed cycles per element), not the median"]
