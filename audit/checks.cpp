@@ -139,19 +139,41 @@ bool is_packed(const Instruction& instruction) {
            (set.kind == InstructionSet::in_table && set.extension == Extension::sse3);
 }
 
-// The extension that code may use beyond the baseline: that of the rows that
-// reach it, where they all need the same one; none otherwise.
-using CodeExtension = std::optional<Extension>;
+// The extensions that code may use beyond the baseline: that of the rows that
+// reach it, where they all need the same one (a compiled form's width needs
+// several, all of which its code may use); none otherwise.
+struct CodeExtension {
+    CodeExtension() = default;
+    CodeExtension(Extension extension) : extensions{extension} {}
+    explicit CodeExtension(std::vector<Extension> all) : extensions(std::move(all)) {}
+    std::vector<Extension> extensions;
+};
 
 bool may_use(const CodeExtension& code, Extension extension) {
-    return info_of(extension).baseline || (code.has_value() && includes(*code, extension));
+    return info_of(extension).baseline ||
+           std::any_of(code.extensions.begin(), code.extensions.end(), [&](Extension e) { return includes(e, extension); });
 }
 
-Encoding encoding_of(const CodeExtension& code) { return code.has_value() ? info_of(*code).encoding : Encoding::legacy; }
+Encoding encoding_of(const CodeExtension& code) {
+    Encoding widest = Encoding::legacy;
+    for (const Extension e : code.extensions) {
+        widest = std::max(widest, info_of(e).encoding);
+    }
+    return widest;
+}
+
+std::string names_of(const CodeExtension& code) {
+    std::string names;
+    for (const Extension e : code.extensions) {
+        names += (names.empty() ? "" : ", ") + std::string(info_of(e).name);
+    }
+    return names;
+}
 
 std::string allowed_text(const CodeExtension& code) {
-    return "the baseline" + (code.has_value() && !info_of(*code).baseline ? std::string(" nor ") + info_of(*code).name
-                                                                         : std::string());
+    const bool beyond = std::any_of(code.extensions.begin(), code.extensions.end(),
+                                    [](Extension e) { return !info_of(e).baseline; });
+    return "the baseline" + (beyond ? " nor " + names_of(code) : std::string());
 }
 
 // The rows' code uses the baseline and the extension its rows need: anything
@@ -167,10 +189,10 @@ void check_rows_instruction_set(const Function& function, const CodeExtension& c
             add(findings, check::rows_instruction_set, "not in " + allowed_text(code) + ": " + at(function, instruction));
         } else if (!vex && in_table && encoding_of(code) != Encoding::legacy) {
             add(findings, check::rows_instruction_set,
-                "a legacy SSE instruction in " + std::string(info_of(*code).name) + " code: " + at(function, instruction));
+                "a legacy SSE instruction in " + names_of(code) + " code: " + at(function, instruction));
         } else if (vex && set.kind == InstructionSet::outside) {
             add(findings, check::rows_instruction_set,
-                "a VEX or EVEX instruction not known as AVX, AVX2 or AVX-512 F, BW or DQ (audit/instruction_sets.h): " +
+                "a VEX or EVEX instruction not known as AVX, AVX2 or AVX-512 F, BW, DQ or VL (audit/instruction_sets.h): " +
                     at(function, instruction));
         }
     }
@@ -783,7 +805,50 @@ std::vector<std::string> minimal_loop(const RowExpectation& row) {
     return {move + " (g1,g2,1),x1", op + " $imm," + result, move + " x1,(g1,g2,1)", step, "jne"};
 }
 
+RowExpectation compiled_expectation(std::string kernel, std::vector<Extension> extensions) {
+    RowExpectation row;
+    row.kernel = std::move(kernel);
+    row.packed_instruction = "";
+    row.extension = extensions.front();
+    row.compiled_extensions = std::move(extensions);
+    row.timed_phases = 1;
+    row.pass_count = PASS_COUNT;
+    return row;
+}
+
+namespace {
+
+// A compiled form's code is the compiler's own loop: its pass has no shape to
+// hold to, but it is timed as every pass is, calls nothing, and uses its
+// width's extensions alone; its clock is the clocked skeleton's; no way out of
+// its code leaves the upper halves dirty.
+Findings audit_compiled_form(const Disassembly& program, const RowExpectation& row) {
+    Findings findings;
+    const RowCode code = find_row_code(program, row.kernel, findings, row.timed_phases);
+    const ClockedCode clocked = find_clocked_code(program, code);
+    for (const auto* functions : {&code.reached, &clocked.reached}) {
+        for (const Function* function : *functions) {
+            check_clean_upper_state(*function, findings);
+        }
+    }
+    const Findings clock = audit_clock(program, row, code, clocked);
+    findings.insert(findings.end(), clock.begin(), clock.end());
+    check_pass_count(code, row, program.windows(), findings);
+    const CodeExtension extensions(row.compiled_extensions);
+    for (const Function* pass : code.packed_passes) {
+        check_no_call(*pass, findings);
+        check_instruction_set(*pass, extensions, findings);
+        check_rows_instruction_set(*pass, extensions, findings);
+    }
+    return findings;
+}
+
+}  // namespace
+
 Findings audit_row(const Disassembly& program, const RowExpectation& row) {
+    if (!row.compiled_extensions.empty()) {
+        return audit_compiled_form(program, row);
+    }
     Findings findings;
     const RowCode code = find_row_code(program, row.kernel, findings, row.timed_phases);
     for (const Function* pass : code.packed_passes) {
@@ -819,14 +884,15 @@ Findings audit_row(const Disassembly& program, const RowExpectation& row) {
 Findings audit_instruction_sets(const Disassembly& program, const std::vector<RowExpectation>& rows) {
     Findings findings;
     // The extensions of the rows that reach each function.
-    std::map<const Function*, std::set<Extension>> reached_by;
+    std::map<const Function*, std::set<std::vector<Extension>>> reached_by;
     for (const RowExpectation& row : rows) {
         Findings ignored;
         const RowCode code = find_row_code(program, row.kernel, ignored, row.timed_phases);
         const ClockedCode clocked = find_clocked_code(program, code);
         for (const auto* functions : {&code.reached, &clocked.reached}) {
             for (const Function* function : *functions) {
-                reached_by[function].insert(row.extension);
+                reached_by[function].insert(row.compiled_extensions.empty() ? std::vector<Extension>{row.extension}
+                                                                            : row.compiled_extensions);
             }
         }
     }
@@ -834,7 +900,7 @@ Findings audit_instruction_sets(const Disassembly& program, const std::vector<Ro
         const auto rows = reached_by.find(&function);
         const CodeExtension code = rows != reached_by.end() && rows->second.size() == 1
                                        ? CodeExtension(*rows->second.begin())
-                                       : std::nullopt;
+                                       : CodeExtension();
         if (is_own_code(function)) {
             check_instruction_set(function, code, findings);
         }

@@ -80,12 +80,19 @@ struct RowExpectation {
     StepWork scalar_step;
     StepWork bounded_scalar_step;
     int pass_count = 0;  // what the kernel must hand its skeleton
+    // A compiled form's (kernels/compiled/): the extensions of its width, all
+    // of which its code may use. Its loop is the compiler's own, the only
+    // timed code whose shape the audit leaves to the compiler. Empty for a row
+    // or a wider form.
+    std::vector<Extension> compiled_extensions;
 };
 
 // The expectation of a row's entry, or of a wider form's: its declaration's
 // code, and the report's PASS_COUNT.
 RowExpectation expectation_of(const RowEntry& entry);
 RowExpectation expectation_of(const FormEntry& entry);
+// A compiled form's, from its kernel's name and its width's extensions.
+RowExpectation compiled_expectation(std::string kernel, std::vector<Extension> extensions);
 
 // The packed loop that every row's pass must be, its registers renamed in order
 // of appearance (general-purpose g1, g2, ..., vector x1, ...; an immediate $imm):
@@ -94,7 +101,9 @@ RowExpectation expectation_of(const FormEntry& entry);
 // index update by the block's bytes and the branch.
 std::vector<std::string> minimal_loop(const RowExpectation& row);
 
-// Every check of one row: its timed phases, its passes and their loops.
+// Every check of one row: its timed phases, its passes and their loops (a
+// compiled form's: its timed phase, its clock, and its pass's calls and
+// instruction sets).
 Findings audit_row(const Disassembly& program, const RowExpectation& row);
 
 // The program's own code in its instruction sets: what only the rows of one

@@ -96,6 +96,19 @@ std::string row_type_of(const std::string& skeleton) {
     return "";
 }
 
+// Whether a function's name holds the row's type as a template argument of
+// its own (`argument`, "<Row,"), not inside a compiled form's shape
+// (CompiledShape<Row, Width>, kernels/compiled/), which is a row of its own.
+bool names_row(const std::string& name, const std::string& argument) {
+    static const std::string wrapper = "CompiledShape";
+    for (std::size_t at = name.find(argument); at != std::string::npos; at = name.find(argument, at + 1)) {
+        if (at < wrapper.size() || name.compare(at - wrapper.size(), wrapper.size(), wrapper) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool contains(const std::vector<const Function*>& functions, const Function* function) {
     return std::find(functions.begin(), functions.end(), function) != functions.end();
 }
@@ -252,7 +265,7 @@ ClockedCode find_clocked_code(const Disassembly& program, const RowCode& code) {
             clocked.phases.push_back(&function);
         }
         if (name.find("clocked") != std::string::npos && name.find("simdspeed::") != std::string::npos &&
-            (name.find("<" + row + ",") != std::string::npos || name.find("<" + row + ">") != std::string::npos)) {
+            (names_row(name, "<" + row + ",") || names_row(name, "<" + row + ">"))) {
             clocked.reached.push_back(&function);
         }
     }

@@ -22,7 +22,8 @@ SIMDSPEED_EXTENSIONS(SIMDSPEED_INSTRUCTION_SET_OF)
 // An instruction without a vector register is general purpose unless the table
 // names it: it names those of the extensions that work on general-purpose or
 // mask registers (BMI1, BMI2, LZCNT, POPCNT, ADX, MOVBE, SSE4.2's CRC32,
-// AVX-512's mask instructions), all outside.
+// AVX-512's mask instructions), all outside but the mask instructions that the
+// compiled forms' AVX-512 code uses.
 //
 // The VEX forms of the SSE instructions are AVX's at 128 and 256 bits, but for
 // the integer ones at 256 bits, which are AVX2's; their EVEX forms at 512 bits
@@ -50,6 +51,9 @@ SIMDSPEED_EXTENSIONS(SIMDSPEED_INSTRUCTION_SET_OF)
     X("adox", no, no, no, no)                                     \
     X("movbe", no, no, no, no)                                    \
     X("crc32*", no, no, no, no)                                   \
+    /* the mask instructions of the compiled forms' AVX-512 code */ \
+    X("kxnorw", avx512f, no, no, no)                              \
+    X("kmovd", avx512bw, no, no, no)                              \
     X("k*", no, no, no, no)                                       \
     /* SSE */                                                     \
     X("addps", no, sse, no, no)                                   \
@@ -217,7 +221,90 @@ SIMDSPEED_EXTENSIONS(SIMDSPEED_INSTRUCTION_SET_OF)
     X("vsubpd", no, avx, avx, avx512f)                            \
     X("vsubps", no, avx, avx, avx512f)                            \
     X("vxorps", no, avx, avx, avx512dq)                           \
-    X("vzeroupper", avx, no, no, no)
+    X("vzeroupper", avx, no, no, no)                              \
+    /* what the compilers make of the compiled forms (kernels/compiled/): */ \
+    /* VEX and EVEX forms of the rows' own work, moves and shuffles; the */ \
+    /* EVEX-only ones below 512 bits are AVX-512VL's */              \
+    X("movshdup", no, sse3, no, no)                               \
+    X("vaddss", no, avx, no, no)                                  \
+    X("vaddsd", no, avx, no, no)                                  \
+    X("vsubss", no, avx, no, no)                                  \
+    X("vsubsd", no, avx, no, no)                                  \
+    X("vmulss", no, avx, no, no)                                  \
+    X("vmulsd", no, avx, no, no)                                  \
+    X("vdivss", no, avx, no, no)                                  \
+    X("vdivsd", no, avx, no, no)                                  \
+    X("vsqrtss", no, avx, no, no)                                 \
+    X("vmovss", no, avx, no, no)                                  \
+    X("vmovd", no, avx, no, no)                                   \
+    X("vmovq", no, avx, no, no)                                   \
+    X("vmovhpd", no, avx, no, no)                                 \
+    X("vmovlpd", no, avx, no, no)                                 \
+    X("vextractps", no, avx, no, no)                              \
+    X("vpextrd", no, avx, no, no)                                 \
+    X("vpinsrd", no, avx, no, no)                                 \
+    X("vmovups", no, avx, avx, avx512f)                           \
+    X("vbroadcastss", no, avx, avx, avx512f)                      \
+    X("vpshufb", no, avx, avx2, avx512bw)                         \
+    X("vmovupd", no, avx, avx, avx512f)                           \
+    X("vmovdqu", no, avx, avx, no)                                \
+    X("vmovdqu32", no, avx512vl, avx512vl, avx512f)               \
+    X("vmovdqu64", no, avx512vl, avx512vl, avx512f)               \
+    X("vmovdqa32", no, avx512vl, avx512vl, avx512f)               \
+    X("vxorpd", no, avx, avx, avx512dq)                           \
+    X("vshufps", no, avx, avx, avx512f)                           \
+    X("vunpckhpd", no, avx, avx, avx512f)                         \
+    X("vunpcklpd", no, avx, avx, avx512f)                         \
+    X("vblendps", no, avx, avx, no)                               \
+    X("vextractf128", no, no, avx, no)                            \
+    X("vpand", no, avx, avx2, no)                                 \
+    X("vpandn", no, avx, avx2, no)                                \
+    X("vpor", no, avx, avx2, no)                                  \
+    X("vpxor", no, avx, avx2, no)                                 \
+    X("vpcmpeqd", no, avx, avx2, no)                              \
+    X("vpblendw", no, avx, avx2, no)                              \
+    X("vpblendd", no, avx2, avx2, no)                             \
+    X("vpbroadcastd", no, avx2, avx2, avx512f)                    \
+    X("vpmulld", no, avx, avx2, avx512f)                          \
+    X("vpslld", no, avx, avx2, avx512f)                           \
+    X("vpsrld", no, avx, avx2, avx512f)                           \
+    X("vpsubd", no, avx, avx2, avx512f)                           \
+    X("vpshufd", no, avx, avx2, avx512f)                          \
+    X("vpunpckhdq", no, avx, avx2, avx512f)                       \
+    X("vpunpckldq", no, avx, avx2, avx512f)                       \
+    X("vpunpcklqdq", no, avx, avx2, avx512f)                      \
+    X("vextracti128", no, no, avx2, no)                           \
+    X("vinserti128", no, no, avx2, no)                            \
+    X("vperm2i128", no, no, avx2, no)                             \
+    X("vpermd", no, no, avx2, avx512f)                            \
+    X("vpermq", no, no, avx2, avx512f)                            \
+    X("vpermpd", no, no, avx2, avx512f)                           \
+    X("vpandq", no, avx512vl, avx512vl, avx512f)                  \
+    X("vpandnq", no, avx512vl, avx512vl, avx512f)                 \
+    X("vpord", no, avx512vl, avx512vl, avx512f)                   \
+    X("vporq", no, avx512vl, avx512vl, avx512f)                   \
+    X("vpxorq", no, avx512vl, avx512vl, avx512f)                  \
+    X("valignd", no, avx512vl, avx512vl, avx512f)                 \
+    X("valignq", no, avx512vl, avx512vl, avx512f)                 \
+    X("vpermi2d", no, avx512vl, avx512vl, avx512f)                \
+    X("vpermi2ps", no, avx512vl, avx512vl, avx512f)               \
+    X("vpermi2pd", no, avx512vl, avx512vl, avx512f)               \
+    X("vpermt2d", no, avx512vl, avx512vl, avx512f)                \
+    X("vpermt2ps", no, avx512vl, avx512vl, avx512f)               \
+    X("vpermt2pd", no, avx512vl, avx512vl, avx512f)               \
+    X("vextractf32x4", no, no, avx512vl, avx512f)                 \
+    X("vextracti32x4", no, no, avx512vl, avx512f)                 \
+    X("vextractf64x2", no, no, avx512vl, avx512dq)                \
+    X("vextractf64x4", no, no, no, avx512f)                       \
+    X("vextractf32x8", no, no, no, avx512dq)                      \
+    X("vextracti32x8", no, no, no, avx512dq)                      \
+    X("vinserti64x4", no, no, no, avx512f)                        \
+    X("vpbroadcastq", no, avx2, avx2, avx512f)                    \
+    X("vpsllq", no, avx, avx2, avx512f)                           \
+    X("vshufi64x2", no, no, avx512vl, avx512f)                    \
+    X("vscatterqps", no, no, no, avx512f)                         \
+    X("vscatterqpd", no, no, no, avx512f)                         \
+    X("vbroadcasti64x4", no, no, no, avx512f)
 
 #define SIMDSPEED_INSTRUCTION_ENTRY(mnemonic, without_vector, xmm, ymm, zmm) \
     {mnemonic, sets::without_vector, sets::xmm, sets::ymm, sets::zmm},
@@ -274,12 +361,25 @@ InstructionSet instruction_set_of(const machine_code::Instruction& instruction) 
     const bool zmm = mentions_register(instruction, "%zmm");
     const bool ymm = mentions_register(instruction, "%ymm");
     const bool xmm = mentions_register(instruction, "%xmm");
-    if (std::regex_search(instruction.operands, mmx) ||
-        ((xmm || ymm) && !zmm && std::regex_search(instruction.operands, evex_only))) {
+    if (std::regex_search(instruction.operands, mmx)) {
         return sets::no;
     }
+    const bool evex_below_512 = (xmm || ymm) && !zmm && std::regex_search(instruction.operands, evex_only);
     for (const InstructionEntry& entry : instruction_table()) {
         if (entry_holds(entry, instruction.mnemonic)) {
+            if (evex_below_512) {
+                // Of an instruction with a 512-bit form, AVX-512VL's; of a
+                // scalar or 128-bit one, AVX-512F's (DQ's for the doubleword
+                // inserts and extracts); of one with VEX forms alone, none.
+                if (entry.zmm.kind == InstructionSet::in_table) {
+                    return sets::avx512vl;
+                }
+                if (entry.xmm.kind != InstructionSet::in_table || entry.ymm.kind == InstructionSet::in_table) {
+                    return sets::no;
+                }
+                const std::string& m = instruction.mnemonic;
+                return m == "vpextrd" || m == "vpinsrd" ? sets::avx512dq : sets::avx512f;
+            }
             return zmm ? entry.zmm : ymm ? entry.ymm : xmm ? entry.xmm : entry.without_vector;
         }
     }

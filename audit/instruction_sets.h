@@ -5,11 +5,12 @@
 // operands: an extension of the extension table (harness/extensions.h), whose
 // names are its columns, or none. An instruction on vector registers that the
 // table does not hold, or holds at no column for its width, is outside the
-// table: of an extension that no row needs (SSSE3, SSE4, FMA, AVX-512VL and the
-// other AVX-512 subsets, ...). One on general-purpose registers alone is of
+// table: of an extension that no row needs (SSSE3, SSE4, FMA, the AVX-512
+// subsets but F, BW, DQ and VL, ...). One on general-purpose registers alone is of
 // every x86-64 processor, general purpose, unless the table names it: it names
 // the instructions of the extensions on those registers (BMI, LZCNT, POPCNT,
-// ADX, MOVBE, CRC32, AVX-512's masks), which are outside.
+// ADX, MOVBE, CRC32, AVX-512's masks), which are outside (but the masks that
+// the compiled forms use, KXNORW and KMOVD).
 //
 // The table holds what the built programs' own code and the audit's fixtures
 // use, and nothing else: the audit's tests check that every entry is used, that
@@ -54,7 +55,9 @@ bool entry_holds(const InstructionEntry& entry, const std::string& mnemonic);
 
 // The set of an instruction: its entry's at the width of its operands. An EVEX
 // form below 512 bits (a register above 15 or a mask beside XMM or YMM
-// registers) needs AVX-512VL, and an MMX register the MMX set: both outside.
+// registers) is AVX-512VL's where its entry has a 512-bit form, AVX-512F's
+// (DQ's for VPEXTRD and VPINSRD) where it has a 128-bit one alone, outside
+// otherwise; an MMX register needs the MMX set, outside.
 InstructionSet instruction_set_of(const machine_code::Instruction& instruction);
 
 }  // namespace simdspeed::audit

@@ -60,6 +60,20 @@ const BenchmarkKind THREADED_FORM_KIND = {
     nullptr,
 };
 
+const BenchmarkKind COMPILED_KIND = {
+    {counter::compiled_rate, nullptr, nullptr, nullptr, counter::compiled_hz, nullptr,
+     counter::compiled_cycles_per_element, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    counter::compiled_speedup,
+    nullptr,
+    SpeedupFrom::row_at_128,
+    nullptr,
+    counter::working_set,
+    nullptr,
+    nullptr,
+    counter::packed_over_compiled,
+};
+
 namespace {
 
 double per_pass(std::uint64_t element_count, std::uint64_t elements_per_unit, int pass_count) {
@@ -249,6 +263,9 @@ Counted count(const BenchmarkKind& kind, const Measurement& measurement) {
     }
     if (kind.speedup_cycles != nullptr && speedups.cycles > 0.0) {
         counters[kind.speedup_cycles] = speedups.cycles;
+    }
+    if (kind.hand_written_over != nullptr && measurement.hand_written_seconds > 0.0) {
+        counters[kind.hand_written_over] = measurement.phases.simd_seconds / measurement.hand_written_seconds;
     }
     if (kind.threads != nullptr) {
         counters[kind.threads] = threads;

@@ -49,6 +49,9 @@ struct Measurement {
     // clock (on threads, its aggregate, as `phases` are).
     Speedups row_speedups;
     PhaseDurations beside = {};
+    // A compiled form's: the hand-written packed phase at its width, timed
+    // beside it (at 128 bits, `beside`'s; 0: none at that width).
+    double hand_written_seconds = 0.0;
 };
 
 // The counters of one phase, by name; nullptr where a kind does not carry one.
@@ -85,6 +88,9 @@ struct BenchmarkKind {
     // in rates and in cycles per element.
     const char* over_beside = nullptr;
     const char* over_beside_cycles = nullptr;
+    // The hand-written packed rate beside it (Measurement::hand_written_seconds)
+    // over the packed phase's, where there was one.
+    const char* hand_written_over = nullptr;
 };
 
 // A row: both phases measured.
@@ -104,6 +110,11 @@ extern const BenchmarkKind THREADED_KIND;
 // phase (the reference's) and with the row's scalar phase on as many threads
 // (the measurement's scalar phase, which it reports no counter of).
 extern const BenchmarkKind THREADED_FORM_KIND;
+// A compiled form: its phase (the packed phase), compared with the row's
+// 128-bit packed phase (Measurement::beside) and the hand-written packed phase
+// at its width, both measured beside it; its speedup is its rate over the
+// 128-bit packed rate times the row's own median speedup.
+extern const BenchmarkKind COMPILED_KIND;
 
 // The rate of a phase a repetition reports, by phase ("packed", "scalar"),
 // and its clock (cycles per second: measured during it, on threads the

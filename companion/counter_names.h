@@ -77,4 +77,20 @@ inline constexpr const char* wide_packed_cycles_per_element = "packed_cycles_per
 // the same repetition: over_128 in cycles.
 inline constexpr const char* wide_over_128_cycles = "over_128_cycles";
 
+// A compiled form's benchmark (ROW/compiled/bits:W/elements:N: the row's
+// scalar loop as the compiler vectorises it at that width) carries
+// working_set and these, none of the above.
+//
+// 10^8 over the compiled phase's seconds.
+inline constexpr const char* compiled_rate = "compiled";
+// What the compiler gives over scalar code: the compiled rate over the 128-bit
+// packed rate measured beside it, times the row's 128-bit speedup at that size.
+inline constexpr const char* compiled_speedup = "compiled_speedup";
+// The hand-written packed rate at that width, measured beside it, over the
+// compiled rate: what writing the loop by hand adds.
+inline constexpr const char* packed_over_compiled = "packed_over_compiled";
+// The core's clock during the compiled phase, and its cycles per element.
+inline constexpr const char* compiled_hz = "compiled_hz";
+inline constexpr const char* compiled_cycles_per_element = "compiled_cycles_per_element";
+
 }  // namespace simdspeed::counter

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "companion/companion_rows.h"
+#include "companion/compiled_rows.h"
 #include "companion/interruption.h"
 #include "companion/json_text.h"
 #include "companion/machine.h"
@@ -230,6 +231,7 @@ std::string output_document(const RunFacts& facts, const std::vector<Split>& spl
         {"chosen", chosen_json(facts.chosen)},
         {"subnormals", json_string(subnormals_name(facts.subnormals))},
         {"splits", split_list_json(splits, indent)},
+        {"compiled", compiled_json(features_of(facts.support), indent)},
     };
     if (interrupted_by != 0) {
         members.push_back({"partial", object({{"interrupted_by", json_string(signal_name(interrupted_by))}})});

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "companion/benchmark_counters.h"
+#include "companion/compiled_rows.h"
 #include "companion/json_text.h"
 #include "companion/median.h"
 #include "companion/thread_benchmarks.h"
@@ -34,6 +36,10 @@ PhaseDurations measure_form_packed(const FormEntry& form, const Workload& worklo
     return form.measure.clocked(workload);
 }
 
+PhaseDurations measure_compiled(const CompiledEntry& form, const Workload& workload) {
+    return form.measure.clocked(workload);
+}
+
 PhaseDurations measure_row_packed(const RowEntry& row, const Workload& workload) {
     return row.measure_packed_clocked(row, workload);
 }
@@ -56,7 +62,9 @@ struct Timed {
     Timed() = default;
     explicit Timed(const PhaseDurations& timed, const PhaseDurations& beside_phases = {})
         : phases(timed), beside(beside_phases) {}
-    double manual_seconds() const { return phases.simd_seconds + phases.scalar_seconds + beside.simd_seconds; }
+    double manual_seconds() const {
+        return phases.simd_seconds + phases.scalar_seconds + beside.simd_seconds + hand_written.simd_seconds;
+    }
 
     // Every clock measured during one of its phases.
     std::vector<double> measured_hz() const {
@@ -67,6 +75,7 @@ struct Timed {
         };
         add(phases);
         add(beside);
+        add(hand_written);
         for (const PhaseDurations& thread : each_thread) {
             add(thread);
         }
@@ -75,6 +84,9 @@ struct Timed {
 
     PhaseDurations phases;
     PhaseDurations beside;  // a wider form's: the row's 128-bit packed phase, timed beside the form's
+    // A compiled form's: the hand-written packed phase at its width above 128
+    // bits, timed beside it (none where there is none at that size).
+    PhaseDurations hand_written;
     std::vector<PhaseDurations> each_thread;  // a row on threads: each thread's phases (phases: the aggregate)
     bool measured = true;
     std::string failure;
@@ -314,6 +326,59 @@ void register_threaded_form(const RowAtSize& at, const FormEntry* form, Registra
     }
 }
 
+// A compiled form at the row's size, timed beside the row's 128-bit packed
+// phase and, at 256 and 512 bits, the hand-written form at its width (`wide`,
+// null where there is none at that size): its speedup over scalar code is its
+// rate over the 128-bit packed rate beside it times the row's 128-bit speedup,
+// so that every quotient it reports is of phases measured side by side.
+void register_compiled(const RowAtSize& at, const CompiledEntry* form, const FormEntry* wide,
+                       Registration& registration) {
+    const RowBenchmarkOptions& options = registration.options;
+    FormPackedMeasure* const form_packed = options.form_packed;
+    RowMeasure* const row_packed = options.row_packed;
+    RowMeasure* const measure = options.measure;
+    CompiledMeasure* const compiled_packed = options.compiled_packed;
+    const double core_hz = options.core_hz;
+    const std::string tail = at.name.substr(at.name.find('/'));
+    register_benchmark(
+        compiled_name(*form) + tail, COMPILED_KIND,
+        [at, wide, form, form_packed, row_packed, compiled_packed] {
+            // Each fills its buffers from the generator's seed: the same data.
+            const PhaseDurations compiled = compiled_packed(*form, workload_of(at));
+            const PhaseDurations narrow = row_packed(*at.row, workload_of(at));
+            Timed repetition({compiled.simd_seconds, 0.0, compiled.simd_clock},
+                             {narrow.simd_seconds, 0.0, narrow.simd_clock});
+            if (wide != nullptr) {
+                const PhaseDurations hand_written = form_packed(*wide, workload_of(at));
+                repetition.hand_written = {hand_written.simd_seconds, 0.0, hand_written.simd_clock};
+            }
+            return repetition;
+        },
+        [at, form, measure, core_hz](const Timed& timed) {
+            Measurement measurement{at.row, nullptr, at.set, 1, timed.phases, {}, core_hz, {},
+                                    row_speedups_of(at, measure, core_hz), timed.beside};
+            measurement.hand_written_seconds =
+                form->bits == 128 ? timed.beside.simd_seconds : timed.hand_written.simd_seconds;
+            return measurement;
+        },
+        registration);
+}
+
+// The hand-written form of the row at a width that fits the size, or null.
+const FormEntry* hand_written_at(unsigned bits, const std::vector<const FormEntry*>& forms, std::uint64_t elements) {
+    for (const FormEntry* form : forms) {
+        if (form->width.bytes * 8 == bits && form_fits(*form, elements)) {
+            return form;
+        }
+    }
+    return nullptr;
+}
+
+// Whether a size is the report's (it may be a level's too).
+bool report_size(const WorkingSet& set) {
+    return std::find(set.levels.begin(), set.levels.end(), "report") != set.levels.end() || set.level == "report";
+}
+
 }  // namespace
 
 std::vector<Split> splits_of(const PhaseSamples& kept) {
@@ -408,6 +473,9 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
     for_each_offered_group(companion_groups(), features, [&](const Group& group) {
         for (const RowEntry& row : group) {
             const std::vector<const FormEntry*> forms = offered_forms_of(row.name, features);
+            const std::vector<const CompiledEntry*> compiled = options.compiled != CompiledSizes::none
+                                                                   ? offered_compiled_forms_of(row.name, features)
+                                                                   : std::vector<const CompiledEntry*>{};
             for (const WorkingSet& set : working_sets(row, caches)) {
                 if (!chosen.chooses(set)) {
                     continue;
@@ -433,6 +501,15 @@ std::vector<std::string> register_row_benchmarks(const CpuFeatures& features, co
                         register_form(at, form, registration);
                     }
                     register_threaded_form(at, form, registration);
+                }
+                // The compiled forms, at one thread, at the chosen widths, at the
+                // report's size among the chosen sizes (or at each of them).
+                const bool compiled_here = one_thread && (options.compiled == CompiledSizes::all || report_size(set));
+                for (const CompiledEntry* form : compiled_here ? compiled : std::vector<const CompiledEntry*>{}) {
+                    if (chosen.chooses_width(form->bits)) {
+                        register_compiled(at, form, hand_written_at(form->bits, forms, set.element_count),
+                                          registration);
+                    }
                 }
             }
         }

@@ -9,6 +9,7 @@
 
 #include "companion/choices.h"
 #include "companion/companion_rows.h"
+#include "companion/compiled_rows.h"
 #include "driver/cpu_features.h"
 #include "driver/report_sequence.h"
 #include "companion/modes.h"
@@ -78,14 +79,26 @@ CacheSizes reported_cache_sizes();
 // where that did not run, one measurement of the row's made for the purpose,
 // for all of them.
 //
-// Each kind of benchmark, a row, a phase alone, a wider form and a row on
-// threads, builds its counters from what it measured in one place
+// Then, unless left out, the row's compiled forms that the features offer,
+// narrowest first, at the chosen widths, one benchmark each at the report's
+// size (or at every size) among the chosen sizes, on one thread,
+// <MNEMONIC>/compiled/bits:<W>/elements:<count>: a repetition times the
+// compiled phase, the row's 128-bit packed phase and, at 256 and 512 bits, the
+// hand-written form at that width where it fits the size, all on the same
+// data, each with its clock; its manual time is all three. Its counters:
+// compiled, compiled_speedup, packed_over_compiled (where a hand-written form
+// was timed beside it), compiled_hz, compiled_cycles_per_element and
+// working_set (companion/counter_names.h).
+//
+// Each kind of benchmark, a row, a phase alone, a wider form, a compiled form
+// and a row on threads, builds its counters from what it measured in one place
 // (companion/benchmark_counters.h).
 //
 // With subnormals flushed, every measurement of every kind runs its timed
 // phases with flush-to-zero and denormals-are-zero set (companion/subnormals.h),
 // on every thread, and every name has "/subnormals:flush" before "/elements:"
 // (ADDPS/subnormals:flush/elements:2000, ADDPS/bits:256/subnormals:flush/elements:2000,
+// ADDPS/compiled/bits:256/subnormals:flush/elements:100000,
 // ADDPS/subnormals:flush/elements:2000/threads:2), so that no file mixes the two
 // unnoticed; kept, the names are as above.
 struct RepetitionHooks {
@@ -98,6 +111,10 @@ struct RepetitionHooks {
 using FormPackedMeasure = PhaseDurations(const FormEntry& form, const Workload& workload);
 PhaseDurations measure_form_packed(const FormEntry& form, const Workload& workload);
 PhaseDurations measure_row_packed(const RowEntry& row, const Workload& workload);
+
+enum class CompiledSizes { none, report, all };
+using CompiledMeasure = PhaseDurations(const CompiledEntry& form, const Workload& workload);
+PhaseDurations measure_compiled(const CompiledEntry& form, const Workload& workload);
 
 struct RowBenchmarkOptions {
     double core_hz = 0.0;
@@ -114,6 +131,11 @@ struct RowBenchmarkOptions {
     // rows' own benchmarks, their phases alone and the rows on threads.
     Choices choices;
     Subnormals subnormals = Subnormals::keep;
+    // The sizes of the compiled forms (companion/compiled_rows.h), after the
+    // wider forms (simdspeed-stats: the report's unless asked otherwise), and
+    // their measurement (the form's clocked skeleton; tests put fakes in its place).
+    CompiledSizes compiled = CompiledSizes::none;
+    CompiledMeasure* compiled_packed = measure_compiled;
 };
 
 // The benchmarks keep what they measure in `record` (companion/run_record.h),

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 
 #include "companion/best_aggregate.h"
 #include "companion/checked_output.h"
+#include "companion/compiled_rows.h"
 #include "companion/companion_rows.h"
 #include "companion/core_clock.h"
 #include "driver/cpu_features.h"
@@ -298,6 +300,9 @@ std::size_t register_benchmarks(Run& run) {
     simdspeed::RowBenchmarkOptions options;
     options.core_hz = run.clock.median;
     options.phases = run.request.phases;
+    options.compiled = run.request.compiled == "all"      ? simdspeed::CompiledSizes::all
+                       : run.request.compiled == "false" ? simdspeed::CompiledSizes::none
+                                                         : simdspeed::CompiledSizes::report;
     options.hooks = {[&run](const std::string& benchmark) { before_repetition(run, benchmark); },
                      [&run] { after_repetition(run); }};
     options.thread_counts = run.thread_counts;
@@ -442,6 +447,19 @@ int finish(Run& run) {
     }
     for (const simdspeed::Split& split : simdspeed::splits_of(run.record.rates())) {
         std::fprintf(stderr, "simdspeed-stats: %s\n", simdspeed::split_line(split).c_str());
+    }
+    if (run.request.compiled != "false") {
+        // The rows whose compiled forms this run measured.
+        std::set<std::string> compiled_rows;
+        for (const auto& measured : run.record.rates()) {
+            if (measured.first.find("/compiled/") != std::string::npos) {
+                compiled_rows.insert(measured.first.substr(0, measured.first.find('/')));
+            }
+        }
+        for (const std::string& line :
+             simdspeed::not_vectorised_lines(simdspeed::features_of(run.support), compiled_rows)) {
+            std::fprintf(stderr, "simdspeed-stats: %s\n", line.c_str());
+        }
     }
     const std::string unjudged = simdspeed::unjudged_line(run.record.rates());
     if (!unjudged.empty()) {

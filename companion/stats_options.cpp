@@ -95,6 +95,11 @@ StatsRequest parse_stats_request(const std::vector<std::string>& arguments) {
             if (value != "false") {
                 request.error = argument + ": --simdspeed_huge_pages is true or false";
             }
+        } else if (flag_value(argument, "--simdspeed_compiled", value)) {
+            request.compiled = value == "true" ? "report" : value;
+            if (value != "true" && value != "false" && value != "report" && value != "all") {
+                request.error = argument + ": --simdspeed_compiled is report (or true), all or false";
+            }
         } else if (flag_value(argument, "--simdspeed_threads", value)) {
             request.threads = value;
         } else if (flag_value(argument, "--simdspeed_sizes", value)) {
@@ -190,6 +195,9 @@ std::string stats_help() {
            "                            default (without 128, a form's speedup is over one measurement of\n"
            "                            its row's scalar phase)\n"
            "  --simdspeed_phases=true   each row's packed and scalar phases also as benchmarks of their own\n"
+           "  --simdspeed_compiled=all  the compiled forms (ROW/compiled/bits:W/elements:N: the row's scalar\n"
+           "                            loop as the compiler vectorises it at each offered width) at every size,\n"
+           "                            not only at the report's (report, the default); false leaves them out\n"
            "  --simdspeed_threads=LIST  each row and wider form also on that many threads at once, each\n"
            "                            pinned to a core of its own (1,2,4,8, all or 1,2,all: all is every\n"
            "                            core it may use;\n"

@@ -17,6 +17,9 @@ struct StatsRequest {
     bool version = false;
     bool phases = false;  // --simdspeed_phases=true
     bool huge_pages = false;  // --simdspeed_huge_pages=true
+    // --simdspeed_compiled: the compiled forms at the report's size ("report",
+    // also "true"), at every size ("all"), or left out ("false").
+    std::string compiled = "report";
     std::string threads = "1";  // --simdspeed_threads=LIST, read against the cores by parse_thread_counts
     // --simdspeed_sizes, --simdspeed_widths, --simdspeed_quick (companion/choices.h);
     // with quick, the quick run's sizes and repetitions where no flag names them.

@@ -35,7 +35,8 @@
     X(avx2, 7, 0, ebx, 5, 0x6, vex, avx, false, "-mavx2 -mno-vzeroupper")                   \
     X(avx512f, 7, 0, ebx, 16, 0xE6, evex, avx2, false, "-mavx512f -mno-vzeroupper")         \
     X(avx512bw, 7, 0, ebx, 30, 0xE6, evex, avx512f, false, "-mavx512bw -mno-vzeroupper")    \
-    X(avx512dq, 7, 0, ebx, 17, 0xE6, evex, avx512f, false, "-mavx512dq -mno-vzeroupper")
+    X(avx512dq, 7, 0, ebx, 17, 0xE6, evex, avx512f, false, "-mavx512dq -mno-vzeroupper")    \
+    X(avx512vl, 7, 0, ebx, 31, 0xE6, evex, avx512f, false, "-mavx512vl -mno-vzeroupper")
 
 namespace simdspeed {
 

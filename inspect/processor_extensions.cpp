@@ -32,7 +32,7 @@ const std::vector<Level>& levels() {
         // Xeon Phi: AVX-512F without the byte, word, doubleword and quadword forms.
         {{Extension::sse3, Extension::avx, Extension::avx2, Extension::avx512f}, {"knl", "knm"}},
         {{Extension::sse3, Extension::avx, Extension::avx2, Extension::avx512f, Extension::avx512bw,
-          Extension::avx512dq},
+          Extension::avx512dq, Extension::avx512vl},
          {"x86-64-v4", "skylake-avx512", "skx", "cascadelake", "cooperlake", "cannonlake", "icelake-client",
           "icelake-server", "tigerlake", "rocketlake", "sapphirerapids", "emeraldrapids", "graniterapids",
           "graniterapids-d", "znver4", "znver5"}},

@@ -1498,9 +1498,11 @@ class CounterNamesTest(unittest.TestCase):
             with self.subTest(counter=name):
                 self.assertEqual(declared.get(name), value)
         # And simdspeed-stats reports every counter the header names: a row's at
-        # one size, and its 256-bit form's where the processor offers AVX.
+        # one size, its 256-bit form's where the processor offers AVX, and its
+        # compiled form's.
         output = in_workspace("counters.json")
-        subprocess.run([STATS, "--benchmark_filter=^ADDPS/(bits:256/)?elements:100000/", "--benchmark_repetitions=1",
+        subprocess.run([STATS, "--benchmark_filter=^ADDPS/(compiled/)?(bits:(128|256)/)?elements:100000/",
+                        "--benchmark_repetitions=1",
                         f"--benchmark_out={output}", "--benchmark_out_format=json"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
         with open(output, encoding="utf-8") as f:

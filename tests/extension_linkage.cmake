@@ -7,11 +7,26 @@
 # for a unit of wider forms, the lines of kernels/form_table.h that name the
 # extension (X(Row, register, extension, instruction, result), whose kernel is
 # bench_<instruction>_<register>).
+# A unit of compiled forms (kernels/compiled/) defines compiled_<unit>_group()
+# and bench_<mnemonic>_compiled_<bits> for the rows of the groups it is given.
 #   cmake -DNM=<nm> -DOBJECTS=<object files> -DEXTENSION=<name> -DKERNELS=<kernels/> -P extension_linkage.cmake
+#   cmake -DNM=<nm> -DOBJECTS=<object files> -DCOMPILED_UNIT=<unit> -DBITS=<bits> -DROW_GROUPS=<sse;sse2>
+#         -DKERNELS=<kernels/> -P extension_linkage.cmake
 cmake_minimum_required(VERSION 3.20)
 set(kernels "")
 set(rows_list "${KERNELS}/${EXTENSION}/${EXTENSION}_rows.h")
-if(EXISTS "${rows_list}")
+if(COMPILED_UNIT)
+  set(group "compiled_${COMPILED_UNIT}_group")
+  foreach(row_group IN LISTS ROW_GROUPS)
+    file(READ "${KERNELS}/${row_group}/${row_group}_rows.h" source)
+    string(REGEX MATCHALL "ROW\\([A-Za-z0-9]+, [a-z0-9_]+\\)" rows "${source}")
+    foreach(row IN LISTS rows)
+      string(REGEX REPLACE "^ROW\\([A-Za-z0-9]+, ([a-z0-9_]+)\\)$" "simdspeed::bench_\\1_compiled_${BITS}" kernel
+             "${row}")
+      list(APPEND kernels "${kernel}")
+    endforeach()
+  endforeach()
+elseif(EXISTS "${rows_list}")
   set(group "${EXTENSION}_group")
   file(READ "${rows_list}" source)
   string(REGEX MATCHALL "ROW\\([A-Za-z0-9]+, [a-z0-9_]+\\)" rows "${source}")
@@ -30,7 +45,9 @@ else()
   endforeach()
 endif()
 list(LENGTH kernels row_count)
-if(row_count EQUAL 0)
+# An extension that no form needs alone (AVX-512VL, which the compiled forms
+# use beside F, BW and DQ) has a unit of wider forms with its group alone.
+if(row_count EQUAL 0 AND (COMPILED_UNIT OR EXISTS "${rows_list}"))
   message(FATAL_ERROR "no rows or forms of ${EXTENSION} declared in ${KERNELS}")
 endif()
 

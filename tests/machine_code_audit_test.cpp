@@ -20,6 +20,7 @@
 #include "driver/report_sequence.h"
 #ifdef SIMDSPEED_STATS_EXECUTABLE
 #include "companion/companion_rows.h"
+#include "kernels/compiled/compiled_forms.h"
 #endif
 #include "instruction_cases.h"
 
@@ -40,14 +41,31 @@ struct Program {
     const char* executable;
     GroupList (*groups)();
     std::vector<const FormGroup*> (*forms)();
+    // Its compiled forms (kernels/compiled/), each audited as the compiler's own loop.
+    std::vector<audit::RowExpectation> (*compiled)();
 };
 
 std::vector<const FormGroup*> no_forms() { return {}; }
+std::vector<audit::RowExpectation> no_compiled_forms() { return {}; }
+
+#ifdef SIMDSPEED_STATS_EXECUTABLE
+std::vector<audit::RowExpectation> compiled_forms() {
+    std::vector<audit::RowExpectation> rows;
+    for (const CompiledGroup* group : compiled_groups()) {
+        for (const CompiledEntry& form : *group) {
+            rows.push_back(
+                audit::compiled_expectation(form.kernel_name, std::vector<Extension>(form.needs.begin(), form.needs.end())));
+        }
+    }
+    return rows;
+}
+#endif
 
 std::vector<Program> programs() {
-    std::vector<Program> list = {{"simdspeed", SIMDSPEED_EXECUTABLE, report_groups, no_forms}};
+    std::vector<Program> list = {{"simdspeed", SIMDSPEED_EXECUTABLE, report_groups, no_forms, no_compiled_forms}};
 #ifdef SIMDSPEED_STATS_EXECUTABLE
-    list.push_back({"simdspeed_stats", SIMDSPEED_STATS_EXECUTABLE, companion_groups, companion_form_groups});
+    list.push_back(
+        {"simdspeed_stats", SIMDSPEED_STATS_EXECUTABLE, companion_groups, companion_form_groups, compiled_forms});
 #endif
     return list;
 }
@@ -63,6 +81,9 @@ std::vector<audit::RowExpectation> expectations(const Program& program) {
         for (const FormEntry& entry : *group) {
             rows.push_back(audit::expectation_of(entry));
         }
+    }
+    for (const audit::RowExpectation& compiled : program.compiled()) {
+        rows.push_back(compiled);
     }
     return rows;
 }
@@ -147,6 +168,18 @@ TEST_P(ProgramMachineCode, OwnCodeUsesTheBaselineAndEachExtensionOnlyInItsRowsIn
     const auto own = std::count_if(code.functions().begin(), code.functions().end(),
                                    [](const audit::Function& f) { return audit::is_own_code(f); });
     EXPECT_GT(own, 10);
+}
+
+// The compiled forms are simdspeed-stats' alone: the report's program holds none
+// of their code.
+TEST(ReportMachineCode, HoldsNoCompiledForm) {
+    skip_unless_optimised();
+    const audit::Disassembly& code = disassembly_of(SIMDSPEED_EXECUTABLE);
+    ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << SIMDSPEED_EXECUTABLE;
+    for (const audit::Function& function : code.functions()) {
+        EXPECT_EQ(function.name.find("CompiledShape"), std::string::npos) << function.name;
+        EXPECT_EQ(function.name.find("_compiled_"), std::string::npos) << function.name;
+    }
 }
 
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }

@@ -731,7 +731,7 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
     const std::vector<Split> splits = {split};
     const std::string document = output_document(facts, splits, {2.8e9, 3.3e9, 40}, {}, SIGTERM);
     const std::string expected[] = {
-        "\"simdspeed\": {\n    \"schema\": 4,\n    \"program\": {\"version\": ",
+        "\"simdspeed\": {\n    \"schema\": 5,\n    \"program\": {\"version\": ",
         R"({"level": "L1d", "bytes": 32768, "reported": true})",
         R"({"level": "L2", "bytes": 262144, "reported": false})",
         R"({"bits": 128, "offered": true, "extensions": ["SSE", "SSE2", "SSE3"], "missing": []})",
@@ -749,6 +749,9 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
         R"("chosen": {"sizes": ["L1d", "report"], "widths": [512], "quick": true})",
         R"("subnormals": "keep")",
         "\"splits\": " + split_list_json(splits, "    "),
+        // Every compiled form, the 128-bit ones offered everywhere, with the build's record.
+        "\"compiled\": [\n      {\"row\": \"ADDPS\", \"bits\": 128, \"offered\": true, \"recorded\": ",
+        R"({"row": "RCPPS", "bits": 128, "offered": true, "recorded": )",
         "\"partial\": {\"interrupted_by\": \"SIGTERM\"}\n  }",
     };
     for (const std::string& part : expected) {
@@ -872,8 +875,13 @@ TEST(Choices, RegisterTheChosenSizesAndWidthsAndASizeOfTwoLevelsByEither) {
          {},
          {"ADDPS/elements:100000", "ADDPS/elements:100000/threads:2", "ADDPS/bits:256/elements:100000",
           "ADDPS/bits:256/elements:100000/threads:2", "ADDPS/bits:512/elements:100000",
-          "ADDPS/bits:512/elements:100000/threads:2"}},
-        {"ReportAt512", {"report"}, {512}, {"ADDPS/bits:512/elements:100000", "ADDPS/bits:512/elements:100000/threads:2"}},
+          "ADDPS/bits:512/elements:100000/threads:2", "ADDPS/compiled/bits:128/elements:100000",
+          "ADDPS/compiled/bits:256/elements:100000", "ADDPS/compiled/bits:512/elements:100000"}},
+        {"ReportAt512",
+         {"report"},
+         {512},
+         {"ADDPS/bits:512/elements:100000", "ADDPS/bits:512/elements:100000/threads:2",
+          "ADDPS/compiled/bits:512/elements:100000"}},
         {"L1dAt128", {"L1d"}, {128}, {"ADDPS/elements:2000", "ADDPS/elements:2000/threads:2"}},
         {"TwoLevelsTwoWidths",
          {"L1d", "memory"},
@@ -891,11 +899,14 @@ TEST(Choices, RegisterTheChosenSizesAndWidthsAndASizeOfTwoLevelsByEither) {
         options.cores = {0, 1};
         options.choices.levels = c.levels;
         options.choices.widths = c.widths;
+        options.compiled = CompiledSizes::report;  // the report's size among the chosen, at the chosen widths
         RunRecord record;
         std::vector<std::string> addps;
-        for (const std::string& name : register_row_benchmarks(
-                 report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512f}), REPORT_IS_L2,
-                 options, record)) {
+        for (const std::string& name :
+             register_row_benchmarks(report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2,
+                                                 &CpuFeatures::has_avx512f, &CpuFeatures::has_avx512bw,
+                                                 &CpuFeatures::has_avx512dq, &CpuFeatures::has_avx512vl}),
+                                     REPORT_IS_L2, options, record)) {
             if (name.rfind("ADDPS/", 0) == 0) {
                 addps.push_back(name.substr(0, name.size() - library_name_of("").size()));
             }
@@ -1282,6 +1293,10 @@ PhaseDurations control_row_packed(const RowEntry&, const Workload& workload) {
     note_control("row beside a form", workload);
     return {0.025, 0.0};
 }
+PhaseDurations control_compiled(const CompiledEntry&, const Workload& workload) {
+    note_control("compiled", workload);
+    return {0.02, 0.0};
+}
 
 // With subnormals flushed, every benchmark of every kind is named as it is with
 // them kept, with /subnormals:flush before /elements:, and every measurement it
@@ -1303,6 +1318,8 @@ TEST(RowBenchmarks, FlushedSubnormalsAreInEveryNameAndInEveryMeasurement) {
         options.thread_counts = cores.size() >= 2 ? std::vector<std::size_t>{1, 2} : std::vector<std::size_t>{1};
         options.cores = cores;
         options.subnormals = subnormals;
+        options.compiled = CompiledSizes::report;
+        options.compiled_packed = control_compiled;
         RunRecord record;
         for (const std::string& name :
              register_row_benchmarks(report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx512f}), THIS_MACHINE,
@@ -1315,13 +1332,14 @@ TEST(RowBenchmarks, FlushedSubnormalsAreInEveryNameAndInEveryMeasurement) {
         const std::map<std::string, std::set<std::string>> every_kind = {
             {"row", {subnormals_name(subnormals)}},
             {"form", {subnormals_name(subnormals)}},
-            {"row beside a form", {subnormals_name(subnormals)}}};
+            {"row beside a form", {subnormals_name(subnormals)}},
+            {"compiled", {subnormals_name(subnormals)}}};
         EXPECT_EQ(controls_seen, every_kind);
     }
     ASSERT_EQ(names[Subnormals::flush].size(), names[Subnormals::keep].size());
     EXPECT_GE(names[Subnormals::keep].size(), 2u * 5 * 5);
     const std::regex flushed_name(
-        R"(^(ADDPS|DIVPD)(/bits:(256|512))?/subnormals:flush/elements:[0-9]+(/phase:(packed|scalar)|/threads:2)?)"
+        R"(^(ADDPS|DIVPD)(/bits:(256|512)|/compiled/bits:(128|256|512))?/subnormals:flush/elements:[0-9]+(/phase:(packed|scalar)|/threads:2)?)"
         R"(/iterations:1/manual_time$)");
     for (std::size_t i = 0; i < names[Subnormals::keep].size(); ++i) {
         std::string kept = names[Subnormals::keep][i];
@@ -1355,7 +1373,9 @@ TEST(SimdspeedStats, AFlushedRunSaysSoInEveryNameInItsObjectAndOnTheConsole) {
                             0),
               0u)
         << console;
-    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
+    // Once, whatever else the console says (such as the rows whose compiled form is not vectorised).
+    EXPECT_EQ(console.find("subnormals flushed", console.find("subnormals flushed") + 1), std::string::npos)
+        << console;
 }
 
 // Each thread's clocks, scripted: the first measurement is the row's own (one
@@ -1470,8 +1490,8 @@ TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeave
         {"AWidthTwice", "--simdspeed_widths=256,256" + out, "--simdspeed_widths=256,256: 256 twice"},
         {"WidthsWithoutAValue", "--simdspeed_widths" + out, "--simdspeed_widths needs a value"},
         {"QuickNeitherTrueNorFalse", "--simdspeed_quick=yes" + out, "--simdspeed_quick is true or false"},
-        {"ChoicesMatchingNothing", "--simdspeed_widths=128 --benchmark_filter=/bits:" + out,
-         "no benchmark matches --benchmark_filter=/bits: among --simdspeed_widths=128"},
+        {"ChoicesMatchingNothing", "--simdspeed_widths=128 --benchmark_filter=/bits:512/" + out,
+         "no benchmark matches --benchmark_filter=/bits:512/ among --simdspeed_widths=128"},
         {"SubnormalsNeitherKeptNorFlushed", "--simdspeed_subnormals=zero" + out,
          "--simdspeed_subnormals=zero: --simdspeed_subnormals is keep or flush"},
         {"SubnormalsWithoutAValue", "--simdspeed_subnormals" + out,
@@ -1981,6 +2001,63 @@ TEST(SimdspeedStats, ResultsWrittenToAFileEndWithSuccess) {
     EXPECT_NE(file.output.find("\"PSADBW/elements:100000/iterations:1/manual_time\""), std::string::npos);
 }
 #endif
+
+// The compiled forms, with fakes of every phase: the row's at 25 ms packed and
+// 100 ms scalar, its hand-written forms at 12.5 ms (256 bits) and 6.25 ms (512),
+// and the compiled phase at 20, 10 and 5 ms. Each is measured at the report's
+// size alone, and its speedup times what writing it by hand adds is the
+// hand-written speedup at its width: 4, 8 and 16.
+PhaseDurations fake_compiled(const CompiledEntry& form, const Workload&) {
+    return {form.bits == 128 ? 0.02 : form.bits == 256 ? 0.01 : 0.005, 0.0};
+}
+
+TEST(CompiledForms, CountTheirSpeedupBesideThe128BitAndTheHandWrittenPackedPhases) {
+    initialize_library("--benchmark_filter=/compiled/");
+    RowBenchmarkOptions options;
+    options.core_hz = FAKE_CORE_HZ;
+    options.measure = fake_measure;
+    options.form_packed = fake_form_packed;
+    options.row_packed = fake_row_packed;
+    options.compiled = CompiledSizes::report;
+    options.compiled_packed = fake_compiled;
+    RunRecord record;
+    register_row_benchmarks(report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512f,
+                                        &CpuFeatures::has_avx512bw, &CpuFeatures::has_avx512dq,
+                                        &CpuFeatures::has_avx512vl}),
+                            THIS_MACHINE, options, record);
+    const auto runs = run_and_clear(true);
+    struct Case {
+        const char* name;
+        double manual_ms, compiled, speedup, packed_over_compiled;
+    };
+    const Case cases[] = {
+        {"ADDPS/compiled/bits:128/elements:100000", 45.0, 5e9, 5.0, 0.8},
+        {"ADDPS/compiled/bits:256/elements:100000", 47.5, 1e10, 10.0, 0.8},
+        {"ADDPS/compiled/bits:512/elements:100000", 36.25, 2e10, 20.0, 0.8},
+        {"HADDPS/compiled/bits:512/elements:100000", 30.0, 2e10, 20.0, 0.0},  // no hand-written 512-bit form
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = std::find_if(runs.begin(), runs.end(), [&](const benchmark::BenchmarkReporter::Run& r) {
+            return r.benchmark_name() == std::string(c.name) + "/iterations:1/manual_time";
+        });
+        ASSERT_NE(run, runs.end());
+        EXPECT_DOUBLE_EQ(run->GetAdjustedRealTime(), c.manual_ms);
+        EXPECT_DOUBLE_EQ(run->counters.at("compiled"), c.compiled);
+        EXPECT_DOUBLE_EQ(run->counters.at("compiled_speedup"), c.speedup);
+        EXPECT_DOUBLE_EQ(run->counters.at("compiled_cycles_per_element"), FAKE_CORE_HZ / c.compiled);
+        if (c.packed_over_compiled > 0.0) {
+            EXPECT_DOUBLE_EQ(run->counters.at("packed_over_compiled"), c.packed_over_compiled);
+        } else {
+            EXPECT_EQ(run->counters.count("packed_over_compiled"), 0u);
+        }
+    }
+    // 25 rows at three widths, at the report's size alone.
+    EXPECT_EQ(runs.size(), 75u);
+    for (const auto& run : runs) {
+        EXPECT_NE(run.benchmark_name().find("/elements:100000/"), std::string::npos) << run.benchmark_name();
+    }
+}
 
 }  // namespace
 }  // namespace simdspeed

@@ -43,6 +43,10 @@ struct Rcpps : RowShape<float, 1, Extension::sse> {
     SIMDSPEED_PACKED_FROM_MEMORY(rcpps, _mm_rcp_ps)
     // A true division, not a reciprocal approximation.
     static void scalar_step(float* a) { *a = 1.0f / *a; }
+    // The compiled form is the scalar step's work, a true division: the
+    // compiler may not turn it into RCPPS's approximation without leave to
+    // lose precision, so it is compared with an instruction of another kind.
+    static constexpr const char* compiled_note = "a true division, as the scalar step: not RCPPS's approximation";
     static constexpr ScalarCode scalar_code =
         ScalarCode{}.shows("^divss ").never_shows("^rcp").work("divss").step(operations(1), reads(1), writes(1));
 };
@@ -50,6 +54,8 @@ struct Rcpps : RowShape<float, 1, Extension::sse> {
 struct Rsqrtps : RowShape<float, 1, Extension::sse> {
     SIMDSPEED_PACKED_FROM_MEMORY(rsqrtps, _mm_rsqrt_ps)
     static void scalar_step(float* a) { *a = fast_reciprocal_sqrt(*a); }
+    static constexpr const char* compiled_note =
+        "the scalar step's integer guess and Newton step, vectorised: not RSQRTPS's approximation";
     // Multiplications and subtractions only, no approximation of the processor's
     // (the guess's integer subtraction and shift, and 3.0 - v as an addition of
     // -v where the compiler prefers it).

@@ -65,6 +65,35 @@ inline void shift_words_right_bytes(std::uint32_t* block, std::int32_t byte_coun
     block[0] = w0 >> right;
 }
 
+// The same shifts by the rows' byte count in plain code, which the compiler
+// may order and vectorise as it likes: the compiled forms' steps
+// (kernels/compiled/). Each word is read before any is stored.
+inline void shift_words_left_bytes_plain(std::uint32_t* block) {
+    constexpr std::uint32_t left = (8u * SHIFT_BYTES) % 32u;
+    constexpr std::uint32_t right = (32u - left) % 32u;
+    const std::uint32_t w0 = block[0];
+    const std::uint32_t w1 = block[1];
+    const std::uint32_t w2 = block[2];
+    const std::uint32_t w3 = block[3];
+    block[0] = (w0 << left) | (w1 >> right);
+    block[1] = (w1 << left) | (w2 >> right);
+    block[2] = (w2 << left) | (w3 >> right);
+    block[3] = w3 << left;
+}
+
+inline void shift_words_right_bytes_plain(std::uint32_t* block) {
+    constexpr std::uint32_t right = (8u * SHIFT_BYTES) % 32u;
+    constexpr std::uint32_t left = (32u - right) % 32u;
+    const std::uint32_t w0 = block[0];
+    const std::uint32_t w1 = block[1];
+    const std::uint32_t w2 = block[2];
+    const std::uint32_t w3 = block[3];
+    block[3] = (w3 >> right) | (w2 << left);
+    block[2] = (w2 >> right) | (w1 << left);
+    block[1] = (w1 >> right) | (w0 << left);
+    block[0] = w0 >> right;
+}
+
 #if defined(__GNUC__)
 
 // The two routines with the rows' byte count, as the scalar steps run them: the
@@ -155,6 +184,9 @@ struct ByteShiftRow : RowShape<std::uint32_t, 1, Extension::sse2> {
 struct Pslldq : ByteShiftRow {
     SIMDSPEED_PACKED_IMMEDIATE(pslldq, _mm_slli_si128, SHIFT_BYTES)
     static void scalar_step(std::uint32_t* a) { shift_block_left(a); }
+    // The compiled form (kernels/compiled/): the same shifts and ORs of the
+    // block's words, in plain code.
+    static void compiled_step(std::uint32_t* a) { shift_words_left_bytes_plain(a); }
     static constexpr ScalarCode scalar_code =
         shifts_words("^shl \\$0x18,{gp32}$", "^shr \\$0x8,{gp32}$", "shl shr or");
 };
@@ -162,6 +194,7 @@ struct Pslldq : ByteShiftRow {
 struct Psrldq : ByteShiftRow {
     SIMDSPEED_PACKED_IMMEDIATE(psrldq, _mm_srli_si128, SHIFT_BYTES)
     static void scalar_step(std::uint32_t* a) { shift_block_right(a); }
+    static void compiled_step(std::uint32_t* a) { shift_words_right_bytes_plain(a); }
     static constexpr ScalarCode scalar_code =
         shifts_words("^shr \\$0x18,{gp32}$", "^shl \\$0x8,{gp32}$", "shr shl or");
 };

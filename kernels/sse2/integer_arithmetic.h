@@ -75,6 +75,20 @@ struct Pmuludq : RowShape<std::uint32_t, 2, Extension::sse2> {
         a[2] = static_cast<std::uint32_t>(second);
     }
     static void bounded_scalar_step(std::uint32_t* a, const std::uint32_t* b) { multiply(a, b); }
+    // The compiled form (kernels/compiled/): the same two products, each the
+    // low 32 bits of the unsigned 64-bit product, without the barriers. Its
+    // steps overlap as the scalar ones do (the step at k+2 multiplies A[k+2]
+    // again), so the loop it makes carries a dependence two elements long; its
+    // results are still the scalar phase's.
+    static void compiled_step(std::uint32_t* a, const std::uint32_t* b) {
+        const std::uint32_t first = static_cast<std::uint32_t>(std::uint64_t{a[0]} * b[0]);
+        const std::uint32_t second = static_cast<std::uint32_t>(std::uint64_t{a[2]} * b[2]);
+        a[0] = first;
+        a[2] = second;
+    }
+    static void compiled_bounded_step(std::uint32_t* a, const std::uint32_t* b) {
+        a[0] = static_cast<std::uint32_t>(std::uint64_t{a[0]} * b[0]);
+    }
     static constexpr ScalarCode scalar_code = ScalarCode{}
                                                   .shows("^imul{work64}")
                                                   .work("imul")

@@ -1,0 +1,61 @@
+// The machine-code reader's record of a compiled loop, on fixtures of objdump's
+// output: the main loop is the one whose work is on the widest vectors, a jump
+// back that joins earlier code is no loop, and the unrolling is the whole
+// vectors stored per iteration.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audit/compiled_loops.h"
+
+namespace simdspeed::machine_code {
+namespace {
+
+CompiledLoop read(const std::string& code) {
+    std::istringstream text("0000000000000000 <pass>:\n" + code);
+    const Disassembly program = Disassembly::parse(text);
+    return read_compiled_loop(program.functions().at(0));
+}
+
+TEST(CompiledLoopRecord, TheWidestLoopWithItsInstructionsAndUnrolling) {
+    const CompiledLoop loop = read(
+        "  40:\tc5 fc 10 04 01       \tvmovups (%rcx,%rax,1),%ymm0\n"
+        "  45:\tc5 fc 58 04 06       \tvaddps (%rsi,%rax,1),%ymm0,%ymm0\n"
+        "  4a:\tc5 fc 11 04 01       \tvmovups %ymm0,(%rcx,%rax,1)\n"
+        "  4f:\tc5 fc 10 4c 01 20    \tvmovups 0x20(%rcx,%rax,1),%ymm1\n"
+        "  55:\tc5 f4 58 4c 06 20    \tvaddps 0x20(%rsi,%rax,1),%ymm1,%ymm1\n"
+        "  5b:\tc5 fc 11 4c 01 20    \tvmovups %ymm1,0x20(%rcx,%rax,1)\n"
+        "  61:\t48 83 c0 40          \tadd    $0x40,%rax\n"
+        "  65:\t48 39 c7             \tcmp    %rax,%rdi\n"
+        "  68:\t75 d6                \tjne    40 <pass+0x40>\n"
+        "  6a:\tc5 fa 10 04 81       \tvmovss (%rcx,%rax,4),%xmm0\n"
+        "  6f:\tc5 fa 58 04 86       \tvaddss (%rsi,%rax,4),%xmm0,%xmm0\n"
+        "  74:\tc5 fa 11 04 81       \tvmovss %xmm0,(%rcx,%rax,4)\n"
+        "  79:\t48 83 c0 01          \tadd    $0x1,%rax\n"
+        "  7d:\t48 39 c2             \tcmp    %rax,%rdx\n"
+        "  80:\t75 e8                \tjne    6a <pass+0x6a>\n");
+    EXPECT_EQ(loop.vector_bits, 256u);
+    EXPECT_EQ(loop.instructions, (std::vector<std::string>{"vmovups", "vaddps"}));
+    EXPECT_EQ(loop.unroll, 2);
+}
+
+TEST(CompiledLoopRecord, ScalarWorkIsNotVectorisedAndAJumpBackIsNoLoop) {
+    const CompiledLoop loop = read(
+        "  10:\tf3 0f 10 04 81       \tmovss  (%rcx,%rax,4),%xmm0\n"
+        "  15:\tf3 0f 58 04 86       \taddss  (%rsi,%rax,4),%xmm0\n"
+        "  1a:\tf3 0f 11 04 81       \tmovss  %xmm0,(%rcx,%rax,4)\n"
+        "  1f:\t48 83 c0 01          \tadd    $0x1,%rax\n"
+        "  23:\t48 39 c2             \tcmp    %rax,%rdx\n"
+        "  26:\t75 e8                \tjne    10 <pass+0x10>\n"
+        "  28:\t0f 58 c1             \taddps  %xmm1,%xmm0\n"
+        "  2b:\tc3                   \tret\n"
+        "  2c:\teb e2                \tjmp    10 <pass+0x10>\n");
+    EXPECT_EQ(loop.vector_bits, 0u);
+    EXPECT_EQ(loop.unroll, 0);
+}
+
+}  // namespace
+}  // namespace simdspeed::machine_code
