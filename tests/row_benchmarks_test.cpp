@@ -1841,7 +1841,9 @@ TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStay
         test::run_command("echo earlier > " + test::shell_quoted(target));
         const test::CommandResult run = test::run_command(
             "{ " +
-            stats_command("--benchmark_filter=^PSADBW/ --benchmark_repetitions=" + std::to_string(c.repetitions) +
+            // The compiled forms at every size keep the run going well past the signal.
+            stats_command("--benchmark_filter=^PSADBW/ --simdspeed_compiled=all --benchmark_repetitions=" +
+                          std::to_string(c.repetitions) +
                           " --benchmark_out_format=" + c.format + " --benchmark_out=" + target) +
             " >/dev/null & pid=$!; sleep " + c.after + "; kill -" + c.signal + " $pid; wait $pid; echo status $?; } 2>&1");
         EXPECT_NE(run.output.find("status " + std::to_string(c.status)), std::string::npos) << run.output;
