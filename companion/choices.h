@@ -29,7 +29,7 @@ struct Choices {
 };
 
 // The quick run: the report's size and L1d's, every width, this many repetitions.
-constexpr int QUICK_REPETITIONS = 3;
+constexpr int QUICK_REPETITIONS = 2;
 std::vector<std::string> quick_levels();
 
 // Reads --simdspeed_sizes' list (level names in any case, or "all") and

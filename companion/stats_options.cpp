@@ -188,7 +188,7 @@ std::string stats_help() {
            "fit each cache level or exceed them, with Google Benchmark's statistics and formats,\n"
            "and their 256- and 512-bit forms where the processor offers them (ROW/bits:256/elements:N;\n"
            "--benchmark_filter=/bits:512/ selects one width, and is refused where it is not offered).\n"
-           "  --simdspeed_quick         the report's size and L1d's, every width, 3 repetitions\n"
+           "  --simdspeed_quick         the report's size and L1d's, every width, 2 repetitions\n"
            "  --simdspeed_sizes=LEVELS  the sizes chosen for these levels alone: L1d, L2, report, L3, memory\n"
            "                            (any case, such as l1d,report), or all, the default\n"
            "  --simdspeed_widths=BITS   these widths alone: 128 (the rows' own), 256, 512, or all, the\n"
