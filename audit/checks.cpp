@@ -818,13 +818,11 @@ RowExpectation compiled_expectation(std::string kernel, std::vector<Extension> e
 
 namespace {
 
-// A compiled form's code is the compiler's own loop: its pass has no shape to
-// hold to, but it is timed as every pass is, calls nothing, and uses its
-// width's extensions alone; its clock is the clocked skeleton's; no way out of
-// its code leaves the upper halves dirty.
-Findings audit_compiled_form(const Disassembly& program, const RowExpectation& row) {
-    Findings findings;
-    const RowCode code = find_row_code(program, row.kernel, findings, row.timed_phases);
+// What every timed row's code is held to, the compiled forms' too: no way out
+// of its code, or of its clocked phases', leaves the upper halves dirty, and
+// its clock is measured as the clocked skeleton measures it.
+void audit_timed_code(const Disassembly& program, const RowExpectation& row, const RowCode& code,
+                      Findings& findings) {
     const ClockedCode clocked = find_clocked_code(program, code);
     for (const auto* functions : {&code.reached, &clocked.reached}) {
         for (const Function* function : *functions) {
@@ -833,6 +831,16 @@ Findings audit_compiled_form(const Disassembly& program, const RowExpectation& r
     }
     const Findings clock = audit_clock(program, row, code, clocked);
     findings.insert(findings.end(), clock.begin(), clock.end());
+}
+
+// A compiled form's code is the compiler's own loop: its pass has no shape to
+// hold to, but it is timed as every pass is, calls nothing, and uses its
+// width's extensions alone; its clock is the clocked skeleton's; no way out of
+// its code leaves the upper halves dirty.
+Findings audit_compiled_form(const Disassembly& program, const RowExpectation& row) {
+    Findings findings;
+    const RowCode code = find_row_code(program, row.kernel, findings, row.timed_phases);
+    audit_timed_code(program, row, code, findings);
     check_pass_count(code, row, program.windows(), findings);
     const CodeExtension extensions(row.compiled_extensions);
     for (const Function* pass : code.packed_passes) {
@@ -854,14 +862,7 @@ Findings audit_row(const Disassembly& program, const RowExpectation& row) {
     for (const Function* pass : code.packed_passes) {
         check_packed_pass(*pass, row, program.windows(), findings);
     }
-    const ClockedCode clocked = find_clocked_code(program, code);
-    for (const auto* functions : {&code.reached, &clocked.reached}) {
-        for (const Function* function : *functions) {
-            check_clean_upper_state(*function, findings);
-        }
-    }
-    const Findings clock = audit_clock(program, row, code, clocked);
-    findings.insert(findings.end(), clock.begin(), clock.end());
+    audit_timed_code(program, row, code, findings);
     for (const Function* pass : code.scalar_passes) {
         check_scalar_pass(*pass, row, findings);
         check_scalar_loops(*pass, row, findings);
