@@ -4,6 +4,7 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -331,7 +332,10 @@ TEST(ClockedPhase, TheReportsKernelCarriesNoClockAndTheCompanionsMeasurementDoes
                                          std::pair{clocked.scalar_seconds, clocked.scalar_clock}}) {
         EXPECT_GT(clock_hz(clock, seconds), 0.5e9);
         EXPECT_LT(clock_hz(clock, seconds), 10e9);
-        EXPECT_GE(clock.stretches, static_cast<int>(seconds / STRETCH_SECONDS / 2)) << "a chain every ~100 us";
+        // A chain every ~100 us, or after every pass where a pass takes longer
+        // (under a sanitizer, say).
+        EXPECT_GE(clock.stretches, std::min(PASS_COUNT, static_cast<int>(seconds / STRETCH_SECONDS / 2)))
+            << "a chain every ~100 us";
         EXPECT_LT(clock.chain_seconds, 0.25 * seconds) << "the chains are short beside the passes";
     }
 }
