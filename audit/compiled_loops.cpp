@@ -69,6 +69,7 @@ CompiledLoop read_compiled_loop(const Function& pass) {
     std::set<std::string> seen;
     std::set<std::string> stored_into;
     int stores = 0;
+    found.code = main_loop;
     for (const Instruction* instruction : main_loop) {
         found.listing.push_back(instruction->text());
         if (register_bits(*instruction) == 0) {

@@ -22,8 +22,10 @@ struct CompiledLoop {
     // into: how many vectors of results one iteration makes; 0 where it stores
     // only parts of vectors (the horizontal rows' pairs).
     int unroll = 0;
-    // The main loop's instructions, as the disassembler writes them.
+    // The main loop's instructions, as the disassembler writes them, and
+    // where they are in the pass (valid while its disassembly is).
     std::vector<std::string> listing;
+    std::vector<const Instruction*> code;
 };
 
 CompiledLoop read_compiled_loop(const Function& pass);

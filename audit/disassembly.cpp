@@ -28,7 +28,13 @@ void parse_text(const std::string& text, Instruction& instruction) {
             break;
         }
     }
-    instruction.operands = text.substr(begin);
+    // Without objdump's comment, the address an operand relative to the
+    // instruction names ("# e7dc0 <symbol>"): its symbol may hold parentheses
+    // that would read as a memory operand.
+    instruction.operands = text.substr(begin, text.find('#', begin) == std::string::npos
+                                                  ? std::string::npos
+                                                  : text.find('#', begin) - begin);
+    instruction.operands.erase(instruction.operands.find_last_not_of(" \t") + 1);
     static const std::regex direct_target(R"(^([0-9a-f]+) <.*>$)");
     std::smatch match;
     if ((is_call(instruction) || is_jump(instruction)) && std::regex_match(instruction.operands, match, direct_target)) {

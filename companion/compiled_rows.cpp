@@ -14,19 +14,11 @@
 namespace simdspeed {
 
 std::vector<const CompiledEntry*> companion_compiled_forms() {
-    std::vector<const CompiledEntry*> forms;
 #ifndef SIMDSPEED_NO_COMPILED
-    for (const CompiledGroup* group : compiled_groups()) {
-        for (const CompiledEntry& form : *group) {
-            forms.push_back(&form);
-        }
-    }
-    // The two 128-bit units in report order, then the wider widths.
-    std::stable_sort(forms.begin(), forms.end(), [](const CompiledEntry* x, const CompiledEntry* y) {
-        return x->bits != y->bits ? x->bits < y->bits : x->row_ref.group < y->row_ref.group;
-    });
+    return compiled_forms();
+#else
+    return {};
 #endif
-    return forms;
 }
 
 std::vector<const CompiledEntry*> offered_compiled_forms_of(const std::string& row, const CpuFeatures& features) {
@@ -38,10 +30,6 @@ std::vector<const CompiledEntry*> offered_compiled_forms_of(const std::string& r
         }
     }
     return offered;
-}
-
-std::string compiled_name(const CompiledEntry& form) {
-    return std::string(form.row) + "/compiled/bits:" + std::to_string(form.bits);
 }
 
 namespace {

@@ -19,9 +19,6 @@ std::vector<const CompiledEntry*> companion_compiled_forms();
 // A row's compiled forms whose extensions the features all offer, narrowest first.
 std::vector<const CompiledEntry*> offered_compiled_forms_of(const std::string& row, const CpuFeatures& features);
 
-// A compiled form's name in simdspeed-stats' benchmarks: "ADDPS/compiled/bits:256".
-std::string compiled_name(const CompiledEntry& form);
-
 // Every compiled form with the build's record of its loop, as the JSON object's
 // "compiled" list (docs/output.md), one entry a line, each indented by
 // `indent` and two blanks, the closing bracket by `indent`.

@@ -1,6 +1,7 @@
 // simdspeed-inspect PROGRAM: every row's timed loops as a simdspeed build holds
-// them, llvm-mca's prediction of their cycles per iteration beside them and,
-// from a simdspeed-stats run, the cycles measured.
+// them, and the compiled forms' loops where it holds those, llvm-mca's
+// prediction of their cycles per iteration beside them and, from a
+// simdspeed-stats run, the cycles measured.
 //
 //   simdspeed-inspect PROGRAM [--mcpu NAME] [--measured FILE] [--json]
 //   simdspeed-inspect --help | --version
@@ -18,11 +19,16 @@
 #include <nlohmann/json.hpp>
 
 #include "companion/companion_rows.h"
+#include "kernels/compiled/compiled_record.h"
 #include "inspect/llvm_mca.h"
 #include "inspect/loops.h"
 #include "inspect/measured.h"
 #include "inspect/model_kin.h"
 #include "inspect/processor_extensions.h"
+
+#ifndef SIMDSPEED_NO_COMPILED
+#include "kernels/compiled/compiled_forms.h"
+#endif
 
 namespace {
 
@@ -31,7 +37,8 @@ using namespace simdspeed::inspect;
 
 constexpr const char* USAGE = "usage: simdspeed-inspect PROGRAM [--mcpu NAME] [--measured FILE] [--json]\n";
 constexpr const char* HELP =
-    "Shows every row's timed loops as the simdspeed build PROGRAM holds them, llvm-mca's\n"
+    "Shows every row's timed loops as the simdspeed build PROGRAM holds them (and, in\n"
+    "simdspeed-stats, each compiled form's loop, as the compiler vectorised it), llvm-mca's\n"
     "prediction of their core cycles per iteration and, from a simdspeed-stats run, the\n"
     "cycles measured at each working set.\n"
     "\n"
@@ -122,6 +129,19 @@ struct RowView {
     Extension extension = Extension::sse;  // the one its packed loop needs
 };
 
+// A compiled form: the loop the compiler made of its row's scalar work at one
+// width, and what the machine-code reader found in it.
+struct CompiledView {
+    std::string name;  // "ADDPS/compiled/bits:256"
+    std::string kernel;
+    LoopView loop;
+    machine_code::CompiledLoop read;
+    std::optional<std::uint64_t> elements_per_iteration;
+    std::vector<Extension> needs;
+    const std::vector<MeasuredCycles>* measured = nullptr;
+    std::string note;
+};
+
 std::string fixed(double value, int digits = 2) {
     char text[32];
     std::snprintf(text, sizeof(text), "%.*f", digits, value);
@@ -133,7 +153,12 @@ std::string fixed(double value, int digits = 2) {
 // taken for one never asked about.
 // Beside each prediction, the processor whose model made it where that is not
 // the one named (model_kin.h).
-nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed, bool measured, const Model& model) {
+// `measured`: the sizes the file holds of it (null: none), `asked`: whether a
+// file was given, `cycles_of`: which of a size's cycles are this loop's, and
+// `predicted_like_measured`: the prediction in the unit they are counted in.
+nlohmann::json loop_json(const LoopView& view, const Model& model, const std::vector<MeasuredCycles>* measured,
+                         bool asked, double (*cycles_of)(const MeasuredCycles&),
+                         std::optional<double> predicted_like_measured) {
     nlohmann::json loop = {{"function", view.loop.function}, {"code", nlohmann::json::array()}};
     for (const machine_code::Instruction* instruction : view.loop.code) {
         loop["code"].push_back(machine_code::is_jump(*instruction) ? instruction->mnemonic : instruction->text());
@@ -142,16 +167,16 @@ nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed, 
     loop["scheduled_as"] =
         view.predicted && !model.scheduled_as.empty() ? nlohmann::json(model.scheduled_as) : nlohmann::json(nullptr);
     loop["processor_lacks"] = view.lacks ? nlohmann::json(info_of(*view.lacks).name) : nlohmann::json(nullptr);
-    if (measured && row.measured == nullptr) {
+    if (asked && measured == nullptr) {
         loop["measured_cycles"] = nullptr;
-    } else if (measured) {
+    } else if (asked) {
         loop["measured_cycles"] = nlohmann::json::array();
-        for (const MeasuredCycles& size : *row.measured) {
-            const double cycles = packed ? size.per_block : size.per_step;
+        for (const MeasuredCycles& size : *measured) {
+            const double cycles = cycles_of(size);
             const nlohmann::json level = size.level.empty() ? nlohmann::json(nullptr) : nlohmann::json(size.level);
             nlohmann::json entry = {{"elements", size.elements}, {"level", level}, {"cycles", cycles}};
-            if (view.predicted && *view.predicted > 0.0) {
-                entry["measured_over_predicted"] = cycles / *view.predicted;
+            if (predicted_like_measured && *predicted_like_measured > 0.0) {
+                entry["measured_over_predicted"] = cycles / *predicted_like_measured;
             }
             loop["measured_cycles"].push_back(entry);
         }
@@ -159,11 +184,40 @@ nlohmann::json loop_json(const LoopView& view, const RowView& row, bool packed, 
     return loop;
 }
 
+double per_block(const MeasuredCycles& size) { return size.per_block; }
+double per_step(const MeasuredCycles& size) { return size.per_step; }
+double per_element(const MeasuredCycles& size) { return size.per_element; }
+
+// A compiled form as both outputs show it: what the reader found in its loop,
+// the loop, and its prediction per element where an iteration's elements are known.
+nlohmann::json compiled_json(const CompiledView& form, bool asked, const Model& model) {
+    std::optional<double> per_element_predicted;
+    if (form.loop.predicted && form.elements_per_iteration) {
+        per_element_predicted = *form.loop.predicted / static_cast<double>(*form.elements_per_iteration);
+    }
+    nlohmann::json shown = {
+        {"form", form.name},
+        {"vector_bits", form.read.vector_bits},
+        {"instructions", form.read.instructions},
+        {"unroll", form.read.unroll},
+        {"elements_per_iteration",
+         form.elements_per_iteration ? nlohmann::json(*form.elements_per_iteration) : nlohmann::json(nullptr)},
+        {"predicted_cycles_per_element",
+         per_element_predicted ? nlohmann::json(*per_element_predicted) : nlohmann::json(nullptr)},
+        {"loop", loop_json(form.loop, model, form.measured, asked, per_element, per_element_predicted)}};
+    if (!form.note.empty()) {
+        shown["note"] = form.note;
+    }
+    return shown;
+}
+
 // Where the processor's extensions are known from: "cpuid" for this machine's,
 // "table" for one named that processor_extensions.h knows, "" for one it does not.
-// Everything shown: the program, the model, the measurement and each row's two loops.
+// Everything shown: the program, the model, the measurement, each row's two
+// loops and each compiled form's loop.
 nlohmann::json inspection(const Options& options, const Model& model, const std::string& extensions_from,
-                          const Measurement& measurement, const std::vector<RowView>& rows) {
+                          const Measurement& measurement, const std::vector<RowView>& rows,
+                          const std::vector<CompiledView>& compiled) {
     nlohmann::json out = {{"program", options.program}};
     out["model"] = model.program.empty() ? nlohmann::json(nullptr)
                                          : nlohmann::json{{"llvm_mca", model.program},
@@ -181,20 +235,25 @@ nlohmann::json inspection(const Options& options, const Model& model, const std:
     out["rows"] = nlohmann::json::array();
     for (const RowView& row : rows) {
         const bool measured = !options.measured.empty();
-        nlohmann::json shown = {{"row", row.mnemonic},
-                                {"packed", loop_json(row.packed, row, true, measured, model)},
-                                {"scalar", row.form ? nlohmann::json(nullptr)
-                                                    : loop_json(row.scalar, row, false, measured, model)}};
+        nlohmann::json shown = {
+            {"row", row.mnemonic},
+            {"packed", loop_json(row.packed, model, row.measured, measured, per_block, row.packed.predicted)},
+            {"scalar", row.form ? nlohmann::json(nullptr)
+                                : loop_json(row.scalar, model, row.measured, measured, per_step, row.scalar.predicted)}};
         if (!row.note.empty()) {
             shown["note"] = row.note;
         }
         out["rows"].push_back(shown);
     }
+    out["compiled"] = nlohmann::json::array();
+    for (const CompiledView& form : compiled) {
+        out["compiled"].push_back(compiled_json(form, !options.measured.empty(), model));
+    }
     return out;
 }
 
 // `processor`: the one whose extensions the loop was checked against, as a person reads it.
-void print_loop(const char* kind, const char* unit, const nlohmann::json& loop, const std::string& processor) {
+void print_loop(const char* kind, const std::string& unit, const nlohmann::json& loop, const std::string& processor) {
     std::cout << "  " << kind << " loop, in " << loop.at("function").get<std::string>() << ":\n";
     for (const nlohmann::json& instruction : loop.at("code")) {
         std::cout << "      " << instruction.get<std::string>() << "\n";
@@ -296,6 +355,32 @@ void print_text(const nlohmann::json& inspected) {
             print_loop("scalar", "step", row.at("scalar"), processor);
         }
     }
+    for (const nlohmann::json& form : inspected.at("compiled")) {
+        std::cout << "\n" << form.at("form").get<std::string>() << "\n";
+        const nlohmann::json& loop = form.at("loop");
+        if (loop.contains("measured_cycles") && loop.at("measured_cycles").is_null()) {
+            std::cout << "  no measurement in " << measured_in << "\n";
+        }
+        std::string instructions;
+        for (const nlohmann::json& instruction : form.at("instructions")) {
+            instructions += (instructions.empty() ? "" : " ") + instruction.get<std::string>();
+        }
+        const CompiledRecord record = {"", form.at("vector_bits").get<unsigned>(), instructions.c_str(),
+                                       form.at("unroll").get<int>()};
+        std::cout << "  " << described(&record) << "\n";
+        if (form.contains("note")) {
+            std::cout << "  " << form.at("note").get<std::string>() << "\n";
+        }
+        // Cycles per iteration, and per element where an iteration's elements are known.
+        std::string unit = "iteration";
+        if (!form.at("elements_per_iteration").is_null()) {
+            unit += " of " + std::to_string(form.at("elements_per_iteration").get<std::uint64_t>()) + " elements";
+            if (!form.at("predicted_cycles_per_element").is_null()) {
+                unit += ", " + fixed(form.at("predicted_cycles_per_element").get<double>(), 3) + " per element";
+            }
+        }
+        print_loop("compiled", unit, loop, processor);
+    }
 }
 
 }  // namespace
@@ -370,6 +455,31 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The compiled forms, where the program holds them (simdspeed-stats does).
+    std::vector<CompiledView> compiled;
+#ifndef SIMDSPEED_NO_COMPILED
+    for (const CompiledEntry* entry : compiled_forms()) {
+        const CompiledFormLoop loop = compiled_loop_of(program, entry->kernel_name);
+        if (!loop.found) {
+            continue;
+        }
+        CompiledView form{compiled_name(*entry),
+                          entry->kernel_name,
+                          {loop.loop, std::nullopt, std::nullopt},
+                          loop.read,
+                          std::nullopt,
+                          std::vector<Extension>(entry->needs.begin(), entry->needs.end()),
+                          nullptr,
+                          entry->note};
+        if (loop.bytes_per_iteration && *loop.bytes_per_iteration % entry->element_bytes == 0) {
+            form.elements_per_iteration = *loop.bytes_per_iteration / entry->element_bytes;
+        }
+        const auto measured = measurement.compiled.find(form.name);
+        form.measured = measured != measurement.compiled.end() ? &measured->second : nullptr;
+        compiled.push_back(form);
+    }
+#endif
+
     // A packed loop needs its row's or form's extension, which the processor may
     // lack: this machine's as CPUID and the system report them, a named one's
     // from the table. A scalar loop needs the baseline alone.
@@ -386,6 +496,16 @@ int main(int argc, char** argv) {
             predicted.push_back(&row.scalar);
         }
     }
+    for (CompiledView& form : compiled) {
+        const auto lacked = std::find_if(form.needs.begin(), form.needs.end(), [&](Extension e) {
+            return extensions && !offers(*extensions, e);
+        });
+        if (lacked != form.needs.end()) {
+            form.loop.lacks = *lacked;
+        } else {
+            predicted.push_back(&form.loop);
+        }
+    }
     std::vector<std::string> loops;
     for (const LoopView* view : predicted) {
         loops.push_back(assembly_of(view->loop));
@@ -396,7 +516,7 @@ int main(int argc, char** argv) {
     }
 
     const std::string extensions_from = !extensions ? "" : options.mcpu.empty() ? "cpuid" : "table";
-    const nlohmann::json inspected = inspection(options, model, extensions_from, measurement, rows);
+    const nlohmann::json inspected = inspection(options, model, extensions_from, measurement, rows, compiled);
     if (options.json) {
         std::cout << inspected.dump(2) << "\n";
     } else {

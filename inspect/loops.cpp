@@ -1,8 +1,43 @@
 #include "inspect/loops.h"
 
+#include <cstdlib>
+#include <map>
+#include <regex>
+
 namespace simdspeed::inspect {
 
 namespace {
+
+// The constant an instruction adds to its register each time it runs: add,
+// sub, inc, dec, and lea of the register itself plus a displacement.
+bool register_step(const machine_code::Instruction& instruction, std::string& reg, std::int64_t& step) {
+    static const std::regex add(R"(^\$(-?0x[0-9a-f]+|-?[0-9]+),(%\w+)$)");
+    static const std::regex lea(R"(^(-?0x[0-9a-f]+)\((%\w+)\),(%\w+)$)");
+    const std::string& mnemonic = instruction.mnemonic;
+    std::smatch match;
+    const auto number = [](const std::string& text) {
+        const bool negative = !text.empty() && text[0] == '-';
+        const std::uint64_t magnitude = std::strtoull(text.c_str() + (negative ? 1 : 0), nullptr, 0);
+        const auto value = static_cast<std::int64_t>(magnitude);
+        return negative ? -value : value;
+    };
+    if ((mnemonic == "add" || mnemonic == "sub") && std::regex_match(instruction.operands, match, add)) {
+        reg = match[2];
+        step = mnemonic == "add" ? number(match[1]) : -number(match[1]);
+        return true;
+    }
+    if (mnemonic == "lea" && std::regex_match(instruction.operands, match, lea) && match[2] == match[3]) {
+        reg = match[2];
+        step = number(match[1]);
+        return true;
+    }
+    if ((mnemonic == "inc" || mnemonic == "dec") && instruction.operands.rfind('%', 0) == 0) {
+        reg = instruction.operands;
+        step = mnemonic == "inc" ? 1 : -1;
+        return true;
+    }
+    return false;
+}
 
 // The pass's longest loop: its only one, or, where its last steps are bounded,
 // the loop of its whole steps.
@@ -37,6 +72,53 @@ RowLoops loops_of(const machine_code::Disassembly& program, const std::string& k
         loops.scalar = main_loop(*code.scalar_passes.front());
     }
     return loops;
+}
+
+std::optional<std::uint64_t> iteration_bytes(const std::vector<const machine_code::Instruction*>& loop) {
+    std::map<std::string, std::int64_t> steps;
+    for (const machine_code::Instruction* instruction : loop) {
+        std::string reg;
+        std::int64_t step = 0;
+        if (register_step(*instruction, reg, step)) {
+            steps[reg] += step;
+        }
+    }
+    // disp(base,index,scale), each part optional but the parentheses.
+    static const std::regex address(R"(\((%\w+)?(?:,(%\w+)(?:,([1248]))?)?\))");
+    for (const machine_code::Instruction* instruction : loop) {
+        for (const std::string& operand : instruction->operand_list()) {
+            std::smatch match;
+            if (!std::regex_search(operand, match, address)) {
+                continue;
+            }
+            const auto index = steps.find(match[2]);
+            const auto base = steps.find(match[1]);
+            std::int64_t bytes = 0;
+            if (match[2].matched && index != steps.end()) {
+                bytes = index->second * (match[3].matched ? std::stoll(match[3]) : 1);
+            } else if (match[1].matched && base != steps.end()) {
+                bytes = base->second;
+            }
+            if (bytes != 0) {
+                return static_cast<std::uint64_t>(bytes < 0 ? -bytes : bytes);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+CompiledFormLoop compiled_loop_of(const machine_code::Disassembly& program, const std::string& kernel) {
+    CompiledFormLoop found;
+    machine_code::Findings findings;
+    const machine_code::RowCode code = machine_code::find_row_code(program, kernel, findings, 1);
+    if (code.kernel == nullptr || code.packed_passes.size() != 1) {
+        return found;
+    }
+    found.found = true;
+    found.read = machine_code::read_compiled_loop(*code.packed_passes.front());
+    found.loop = {code.packed_passes.front()->name, found.read.code};
+    found.bytes_per_iteration = iteration_bytes(found.read.code);
+    return found;
 }
 
 std::string assembly_of(const Loop& loop) {

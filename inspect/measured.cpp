@@ -77,48 +77,64 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
     measurement.core_hz = core_hz_of(document);
     Levels levels;
     measurement.levels_known = levels_of(document, levels);
-    // A row's benchmarks and its wider forms' (ADDPS/bits:512/elements:2000).
-    static const std::regex name(R"(^([A-Z][A-Z0-9]*)(/bits:[0-9]+)?/elements:([0-9]+)(/iterations:|$))");
+    // A row's benchmarks and its wider forms' (ADDPS/bits:512/elements:2000),
+    // and the compiled forms' (ADDPS/compiled/bits:256/elements:2000).
+    static const std::regex name(R"(^([A-Z][A-Z0-9]*)(/compiled)?(/bits:[0-9]+)?/elements:([0-9]+)(/iterations:|$))");
     struct Samples {
         std::vector<double> per_block;
         std::vector<double> per_step;
+        std::vector<double> per_element;
         std::string level;
     };
     std::map<std::string, std::map<std::uint64_t, Samples>> samples;
+    std::map<std::string, std::map<std::uint64_t, Samples>> compiled_samples;
     auto number = [](const nlohmann::json& entry, const char* counter) {
         return entry.contains(counter) && entry[counter].is_number();
     };
     for (const nlohmann::json& entry : *benchmarks) {
-        // A row's packed and scalar cycles, or a wider form's packed cycles alone.
+        // A row's packed and scalar cycles, a wider form's packed cycles alone, a
+        // compiled form's cycles per element.
         const bool row = number(entry, counter::packed_cycles_per_block) && number(entry, counter::scalar_cycles_per_step);
         const bool form = number(entry, counter::wide_packed_cycles_per_block);
-        if (!entry.is_object() || entry.value("run_type", "") != "iteration" || !(row || form)) {
+        const bool compiled = number(entry, counter::compiled_cycles_per_element);
+        if (!entry.is_object() || entry.value("run_type", "") != "iteration" || !(row || form || compiled)) {
             continue;
         }
         std::smatch match;
         const std::string run_name = entry.value("run_name", entry.value("name", ""));
-        if (!std::regex_search(run_name, match, name)) {
+        if (!std::regex_search(run_name, match, name) || match[2].matched != compiled) {
             continue;
         }
-        const std::uint64_t elements = std::stoull(match[3]);
-        Samples& sample = samples[match[1].str() + match[2].str()][elements];
-        sample.per_block.push_back(entry[row ? counter::packed_cycles_per_block : counter::wide_packed_cycles_per_block].get<double>());
-        sample.per_step.push_back(row ? entry[counter::scalar_cycles_per_step].get<double>() : 0.0);
-        // A wider form runs at its row's sizes.
+        const std::uint64_t elements = std::stoull(match[4]);
+        Samples& sample = (compiled ? compiled_samples : samples)[match[1].str() + match[2].str() + match[3].str()][elements];
+        if (compiled) {
+            sample.per_element.push_back(entry[counter::compiled_cycles_per_element].get<double>());
+        } else {
+            sample.per_block.push_back(
+                entry[row ? counter::packed_cycles_per_block : counter::wide_packed_cycles_per_block].get<double>());
+            sample.per_step.push_back(row ? entry[counter::scalar_cycles_per_step].get<double>() : 0.0);
+        }
+        // A wider or compiled form runs at its row's sizes.
         const auto level = levels.find({match[1].str(), elements});
         if (level != levels.end()) {
             sample.level = level->second;
         }
     }
-    if (samples.empty()) {
+    if (samples.empty() && compiled_samples.empty()) {
         error = std::string("holds no repetitions with cycle counters (") + counter::packed_cycles_per_block + ", " +
                 counter::scalar_cycles_per_step + ")";
         return false;
     }
-    for (const auto& [row, sizes] : samples) {
-        for (const auto& [elements, sample] : sizes) {
-            measurement.rows[row].push_back(
-                {elements, sample.level, median_of(sample.per_block), median_of(sample.per_step)});
+    const auto median_or_zero = [](const std::vector<double>& values) {
+        return values.empty() ? 0.0 : median_of(values);
+    };
+    for (const auto* from : {&samples, &compiled_samples}) {
+        auto& into = from == &samples ? measurement.rows : measurement.compiled;
+        for (const auto& [row, sizes] : *from) {
+            for (const auto& [elements, sample] : sizes) {
+                into[row].push_back({elements, sample.level, median_or_zero(sample.per_block),
+                                     median_or_zero(sample.per_step), median_or_zero(sample.per_element)});
+            }
         }
     }
     return true;

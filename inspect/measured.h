@@ -1,9 +1,9 @@
 #pragma once
 
 // The cycles that a simdspeed-stats run measured: per row and size, the median
-// over its repetitions of the core cycles per packed block and per scalar step,
-// and the cache level the size was chosen for, as the run's "simdspeed" object
-// names it ("sizes", docs/output.md).
+// over its repetitions of the core cycles per packed block and per scalar step
+// (per element, for a compiled form), and the cache level the size was chosen
+// for, as the run's "simdspeed" object names it ("sizes", docs/output.md).
 
 #include <cstdint>
 #include <map>
@@ -17,6 +17,7 @@ struct MeasuredCycles {
     std::string level;       // what the size stands for: "L1d", "L2", "L3", "report", "memory"; empty: unknown
     double per_block = 0.0;  // packed
     double per_step = 0.0;   // scalar
+    double per_element = 0.0;  // a compiled form's phase
 };
 
 struct Measurement {
@@ -25,6 +26,8 @@ struct Measurement {
     // earlier simdspeed-stats') holds the benchmarks alone.
     bool levels_known = false;
     std::map<std::string, std::vector<MeasuredCycles>> rows;  // by mnemonic, ascending sizes
+    // By the compiled form's name ("ADDPS/compiled/bits:256"), ascending sizes.
+    std::map<std::string, std::vector<MeasuredCycles>> compiled;
 };
 
 // Reads the JSON file; false, with what is wrong in `error`, when it cannot be

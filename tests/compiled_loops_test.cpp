@@ -1,7 +1,8 @@
 // The machine-code reader's record of a compiled loop, on fixtures of objdump's
 // output: the main loop is the one whose work is on the widest vectors, a jump
 // back that joins earlier code is no loop, and the unrolling is the whole
-// vectors stored per iteration.
+// vectors stored per iteration (a constant loaded by its address in a linked
+// program, which objdump comments with its symbol, stores nothing).
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,19 @@ TEST(CompiledLoopRecord, TheWidestLoopWithItsInstructionsAndUnrolling) {
     EXPECT_EQ(loop.vector_bits, 256u);
     EXPECT_EQ(loop.instructions, (std::vector<std::string>{"vmovups", "vaddps"}));
     EXPECT_EQ(loop.unroll, 2);
+}
+
+TEST(CompiledLoopRecord, AConstantNamedInObjdumpsCommentIsALoadNotAStore) {
+    const CompiledLoop loop = read(
+        "  40:\tc5 fd 6f 3d e6 d6 01 00 \tvmovdqa 0x1d6e6(%rip),%ymm7        # 1d730 <simdspeed::NAMES_OF<simdspeed::(anonymous namespace)::Addps>+0x100>\n"
+        "  48:\tc4 e2 45 36 01       \tvpermd (%rcx),%ymm7,%ymm0\n"
+        "  4d:\tc5 fe 7f 01          \tvmovdqu %ymm0,(%rcx)\n"
+        "  51:\t48 83 c1 20          \tadd    $0x20,%rcx\n"
+        "  55:\t48 39 ca             \tcmp    %rcx,%rdx\n"
+        "  58:\t75 e6                \tjne    40 <pass+0x40>\n");
+    EXPECT_EQ(loop.vector_bits, 256u);
+    EXPECT_EQ(loop.unroll, 1);
+    EXPECT_EQ(loop.listing.front(), "vmovdqa 0x1d6e6(%rip),%ymm7");
 }
 
 TEST(CompiledLoopRecord, ScalarWorkIsNotVectorisedAndAJumpBackIsNoLoop) {

@@ -29,6 +29,8 @@
 #include "companion/working_sets.h"
 #include "driver/cpu_features.h"
 #include "driver/report_sequence.h"
+#include "kernels/compiled/compiled_forms.h"
+#include "kernels/compiled/compiled_record.h"
 #include "run_command.h"
 #include "scratch_directory.h"
 
@@ -427,6 +429,85 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
     }
 }
 
+// simdspeed-stats holds the compiled forms too: each shown with the loop the
+// machine-code reader finds in it, which is what the build recorded, its
+// prediction per iteration and per element, and its measured cycles per element.
+TEST_F(SimdspeedInspect, ShowsEachCompiledFormsLoopAsTheBuildRecordedItBesideItsPredictionAndMeasurement) {
+    const test::ScratchDirectory directory("simdspeed_inspect_compiled");
+    const std::string json = directory.file("compiled.json");
+    ASSERT_EQ(test::run_command(shell_quoted(SIMDSPEED_STATS) +
+                                " --benchmark_filter='^ADDPS/compiled/bits:128/' --benchmark_repetitions=1"
+                                " --benchmark_out=" + shell_quoted(json) + " > /dev/null 2>&1")
+                  .exit_status,
+              0);
+    const std::string arguments = shell_quoted(SIMDSPEED_STATS) + " --measured " + shell_quoted(json);
+    const test::CommandResult run = test::run_command(inspect(arguments + " --json"));
+    ASSERT_EQ(run.exit_status, 0);
+    const nlohmann::json out = nlohmann::json::parse(run.output);
+    const std::vector<const CompiledEntry*> forms = compiled_forms();
+    ASSERT_EQ(out.at("compiled").size(), forms.size());
+    int measured = 0;
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        const CompiledEntry& entry = *forms[i];
+        const nlohmann::json& form = out.at("compiled").at(i);
+        SCOPED_TRACE(compiled_name(entry));
+        ASSERT_EQ(form.at("form"), compiled_name(entry));
+        const nlohmann::json& loop = form.at("loop");
+        EXPECT_FALSE(loop.at("code").empty());
+        if (const CompiledRecord* record = record_of(entry.kernel_name); record != nullptr) {
+            std::string instructions;
+            for (const nlohmann::json& instruction : form.at("instructions")) {
+                instructions += (instructions.empty() ? "" : " ") + instruction.get<std::string>();
+            }
+            EXPECT_EQ(form.at("vector_bits"), record->vector_bits);
+            EXPECT_EQ(instructions, record->instructions);
+            EXPECT_EQ(form.at("unroll"), record->unroll);
+        }
+        // The elements of an iteration, from its addresses' step, are its whole
+        // vectors' where a row's results are whole vectors of its elements.
+        const std::string row = entry.row;
+        const unsigned bits = form.at("vector_bits");
+        const int unroll = form.at("unroll");
+        if ((row == "ADDPS" || row == "DIVPD" || row == "PADDQ" || row == "XORPS") && bits > 0 && unroll > 0) {
+            EXPECT_EQ(form.at("elements_per_iteration"), unroll * bits / (8 * entry.element_bytes));
+        }
+        const nlohmann::json& predicted = loop.at("predicted_cycles");
+        if (!out.at("model").is_null() && loop.at("processor_lacks").is_null()) {
+            EXPECT_GT(predicted.get<double>(), 0.0);
+        }
+        if (!predicted.is_null() && !form.at("elements_per_iteration").is_null()) {
+            EXPECT_DOUBLE_EQ(form.at("predicted_cycles_per_element").get<double>(),
+                             predicted.get<double>() / form.at("elements_per_iteration").get<double>());
+        }
+        if (form.at("form") != "ADDPS/compiled/bits:128") {
+            EXPECT_TRUE(loop.at("measured_cycles").is_null());
+            continue;
+        }
+        ++measured;
+        ASSERT_EQ(loop.at("measured_cycles").size(), 1u);
+        const nlohmann::json& size = loop.at("measured_cycles").at(0);
+        EXPECT_EQ(size.at("level"), "report");
+        EXPECT_GT(size.at("cycles").get<double>(), 0.0);
+        if (!predicted.is_null()) {
+            EXPECT_DOUBLE_EQ(size.at("measured_over_predicted").get<double>(),
+                             size.at("cycles").get<double>() / form.at("predicted_cycles_per_element").get<double>());
+        }
+    }
+    EXPECT_EQ(measured, 1);
+    // The text says what the build recorded, as simdspeed-stats says it.
+    const test::CommandResult text = test::run_command(inspect(arguments));
+    ASSERT_EQ(text.exit_status, 0);
+    EXPECT_NE(text.output.find("\nADDPS/compiled/bits:128\n  " +
+                               described(record_of("bench_addps_compiled_128")) + "\n  compiled loop, in "),
+              std::string::npos)
+        << text.output.substr(text.output.find("ADDPS/compiled/"), 400);
+    EXPECT_NE(text.output.find("\nSUBPS/compiled/bits:128\n  no measurement in " + json + "\n"), std::string::npos);
+    // The report's program holds none.
+    const test::CommandResult report = test::run_command(inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --json"));
+    ASSERT_EQ(report.exit_status, 0);
+    EXPECT_TRUE(nlohmann::json::parse(report.output).at("compiled").empty());
+}
+
 // Each bad request: exit status 2, and one line on the error stream naming what
 // is wrong; where that is the command line, the usage after it.
 TEST_F(SimdspeedInspect, BadRequestsAreRefusedWithOneLineNamingWhatIsWrong) {
@@ -573,12 +654,32 @@ TEST_F(SimdspeedInspect, EachPredictionNamesTheModelItIsMadeWithAndALoopAProcess
             }
         }
         EXPECT_EQ(refused > 0, !c.lacks.empty()) << refused << " refused";
+        // A compiled form is refused for the first extension of its width that the processor lacks.
+        std::map<std::string, const CompiledEntry*> compiled;
+        for (const CompiledEntry* form : compiled_forms()) {
+            compiled[compiled_name(*form)] = form;
+        }
+        for (const nlohmann::json& form : out.at("compiled")) {
+            SCOPED_TRACE(form.at("form").get<std::string>());
+            const CompiledEntry& entry = *compiled.at(form.at("form"));
+            const auto lacked = std::find_if(entry.needs.begin(), entry.needs.end(), [&](Extension e) {
+                return std::find(c.lacks.begin(), c.lacks.end(), e) != c.lacks.end();
+            });
+            const nlohmann::json& loop = form.at("loop");
+            EXPECT_EQ(loop.at("processor_lacks"),
+                      lacked != entry.needs.end() ? nlohmann::json(info_of(*lacked).name) : nlohmann::json(nullptr));
+            EXPECT_EQ(loop.at("predicted_cycles").is_null(), lacked != entry.needs.end());
+            if (lacked == entry.needs.end()) {
+                EXPECT_EQ(loop.at("scheduled_as"), scheduled_as);
+            }
+        }
         if (!c.says.empty()) {
             const test::CommandResult text = test::run_command(inspect(arguments));
             ASSERT_EQ(text.exit_status, 0);
             EXPECT_NE(text.output.find("\n" + c.says + "\n"), std::string::npos) << text.output.substr(0, 600);
             // Beside every prediction, the model that made it, where that is not the processor's.
-            const std::regex unmarked(R"(\n    predicted: [0-9.]+ cycles per (block|step)\n)");
+            const std::regex unmarked(
+                R"(\n    predicted: [0-9.]+ cycles per (block|step|iteration( of [0-9]+ elements, [0-9.]+ per element)?)\n)");
             EXPECT_EQ(std::regex_search(text.output, unmarked), c.scheduled_as.empty());
         }
     }

@@ -22,4 +22,8 @@ SIMDSPEED_COMPILED_UNITS(SIMDSPEED_DECLARE_COMPILED_GROUP)
 // Every group of compiled forms, narrowest first.
 std::vector<const CompiledGroup*> compiled_groups();
 
+// Every compiled form, narrowest width first, in report order at each (the
+// two 128-bit units' forms merged).
+std::vector<const CompiledEntry*> compiled_forms();
+
 }  // namespace simdspeed

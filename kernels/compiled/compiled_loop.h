@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "harness/clocked_skeleton.h"
@@ -178,6 +179,12 @@ struct CompiledEntry {
     const char* note;     // what it computes, where a reader might expect otherwise; or ""
     const char* differs;  // why its results are not the scalar phase's; "" where they are
 };
+
+// A compiled form's name in simdspeed-stats' benchmarks and in
+// simdspeed-inspect: "ADDPS/compiled/bits:256".
+inline std::string compiled_name(const CompiledEntry& form) {
+    return std::string(form.row) + "/compiled/bits:" + std::to_string(form.bits);
+}
 
 template <class Row, class Width>
 constexpr CompiledEntry compiled_entry(RowRef row_ref, unsigned bits, CompiledNeeds needs, FormKernel* kernel,
