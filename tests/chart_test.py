@@ -45,6 +45,9 @@ REPETITIONS = 2
 NARROW_FILTER = "^(ADDPS|PSLLDQ)/elements:"
 WIDE_FILTER = "^(ADDPS|HADDPS|RCPPS|RSQRTPS|PSADBW)/(bits:(256|512)/)?elements:(2000|4000|8000|100000)/"
 THREADS_FILTER = "^(ADDPS|PSADBW)/elements:(2000|8000|100000|2000000)/"
+# A row the compiler vectorises (ADDPS) and one it does not (PSADBW), with their
+# hand-written and compiled forms at two sizes each.
+COMPILED_FILTER = "^(ADDPS|PSADBW)/(compiled/)?(bits:(256|512)/)?elements:(2000|8000|100000)/"
 SVG = "{http://www.w3.org/2000/svg}"
 OBJECT = "simdspeed"
 
@@ -52,7 +55,7 @@ OBJECT = "simdspeed"
 ROWS_FILTER = "^[A-Z][A-Z0-9]*/elements:100000/"
 
 workspace = None
-run_a = run_b = run_wide = run_threads = run_rows = None
+run_a = run_b = run_wide = run_threads = run_rows = run_compiled = None
 THREAD_COUNTS = []  # the thread counts of the threaded run, none where one core is allowed
 
 
@@ -62,13 +65,14 @@ def stats_command(name, pattern, *options):
 
 
 def setUpModule():
-    global workspace, run_a, run_b, run_wide, run_threads, run_rows
+    global workspace, run_a, run_b, run_wide, run_threads, run_rows, run_compiled
     workspace = tempfile.mkdtemp(prefix="simdspeed-chart-test-")
     cores = len(os.sched_getaffinity(0))
     THREAD_COUNTS.extend([1, 2, 4] if cores >= 4 else [1, 2] if cores >= 2 else [])
     runs = {"a.json": stats_command("a.json", NARROW_FILTER), "b.json": stats_command("b.json", NARROW_FILTER),
             "wide.json": stats_command("wide.json", WIDE_FILTER),
-            "rows.json": stats_command("rows.json", ROWS_FILTER) + ["--benchmark_repetitions=1"]}
+            "rows.json": stats_command("rows.json", ROWS_FILTER) + ["--benchmark_repetitions=1"],
+            "compiled.json": stats_command("compiled.json", COMPILED_FILTER, "--simdspeed_compiled=all")}
     if THREAD_COUNTS:
         runs["threads.json"] = stats_command("threads.json", THREADS_FILTER,
                                              f"--simdspeed_threads={','.join(map(str, THREAD_COUNTS))}")
@@ -83,6 +87,7 @@ def setUpModule():
     run_a, run_b, run_wide = documents["a.json"], documents["b.json"], documents["wide.json"]
     run_threads = documents.get("threads.json")
     run_rows = documents["rows.json"]
+    run_compiled = documents["compiled.json"]
 
 
 def tearDownModule():
@@ -835,6 +840,92 @@ class WideFormsTest(unittest.TestCase):
                     drawn.append(f.read())
         self.assertEqual(shown[0].stdout, shown[1].stdout)
         self.assertEqual(drawn[0], drawn[1], "the same chart whatever the file tells of the widths")
+
+
+COMPILED_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/compiled/bits:(?P<bits>\d+)/elements:(?P<elements>\d+)/")
+
+
+def compiled_entries(document, run_type="iteration"):
+    """(row, bits, elements) -> the entries of that compiled form of that run type, in the file's order."""
+    found = collections.OrderedDict()
+    for entry in document["benchmarks"]:
+        match = COMPILED_NAME.match(entry["run_name"] + "/")
+        if entry["run_type"] == run_type and match:
+            found.setdefault((match["row"], int(match["bits"]), int(match["elements"])), []).append(entry)
+    return found
+
+
+class CompiledFormsTest(unittest.TestCase):
+    """The compiled forms of a real run (ROW/compiled/bits:W/...), beside the
+    hand-written ones: a series of their own at each width, in the chart and the
+    table, apart from the hand-written forms'."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.entries = compiled_entries(run_compiled)
+        if not cls.entries:
+            raise unittest.SkipTest("this build has no compiled forms")
+        cls.widths = sorted({bits for _, bits, _ in cls.entries})
+
+    def table(self, *arguments):
+        shown = chart(in_workspace("compiled.json"), "--table", "--table-format", "json", *arguments)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        return json.loads(shown.stdout)
+
+    def assert_compiled_columns(self, table, counters, quoted):
+        """Each compiled form's column of each counter holds quoted(its entries, counter)."""
+        compiled = [column for column in table["columns"] if column["compiled"]]
+        self.assertEqual([(column["counter"], column["bits"]) for column in compiled],
+                         [(counter, bits) for counter in counters for bits in self.widths])
+        for line in table["rows"]:
+            for column in compiled:
+                key = (line["row"], column["bits"], line["elements"])
+                with self.subTest(key=key, counter=column["counter"]):
+                    if key not in self.entries:
+                        self.assertIsNone(line[column["name"]])
+                    elif line[column["name"]] is not None:
+                        self.assertAlmostEqual(line[column["name"]], quoted(key, column["counter"]), delta=1e-9)
+                    else:  # no hand-written form at that width and size to set beside it
+                        self.assertEqual(column["counter"], "packed_over_compiled")
+
+    def median(self, key, counter):
+        return statistics.median(entry[counter] for entry in self.entries[key] if counter in entry)
+
+    def test_table_has_each_compiled_forms_speedup_and_what_the_hand_written_loop_adds(self):
+        table = self.table()
+        self.assertIn("compiled_speedup", table["title"][0])
+        self.assertEqual([column["name"] for column in table["columns"] if column["compiled"]],
+                         [f"run 1 {bits}-bit compiled" for bits in self.widths]
+                         + [f"run 1 {bits}-bit/compiled" for bits in self.widths])
+        self.assert_compiled_columns(table, ["compiled_speedup", "packed_over_compiled"], self.median)
+        # The hand-written columns are those of the file without its compiled forms.
+        without = write_json("compiled-none.json", keeping(run_compiled, lambda name: "/compiled/" not in name))
+        alone = json.loads(chart(without, "--table", "--table-format", "json").stdout)
+        for line, other in zip(table["rows"], alone["rows"]):
+            self.assertEqual({name: value for name, value in line.items() if "compiled" not in name}, other)
+
+    def test_cycles_and_the_best_repetition_are_the_compiled_phases_own(self):
+        self.assert_compiled_columns(self.table("--metric", "cycles"), ["compiled_cycles_per_element"], self.median)
+        bests = {key: entry for key, entries in compiled_entries(run_compiled, "aggregate").items()
+                 for entry in entries if entry["aggregate_name"] == "best"}
+        self.assertEqual(set(bests), set(self.entries), "simdspeed-stats writes the _best of each")
+        self.assert_compiled_columns(self.table("--metric", "cycles", "--statistic", "best"),
+                                     ["compiled_cycles_per_element"], lambda key, counter: bests[key][counter])
+
+    def test_chart_draws_each_compiled_form_apart_from_the_hand_written_ones(self):
+        for metric in ("speedup", "cycles"):
+            with self.subTest(metric):
+                root = draw_svg(f"compiled-{metric}", in_workspace("compiled.json"), "--metric", metric)
+                legend = texts(element(root, "legend"))
+                self.assertEqual([text for text in legend if "compiled" in text],
+                                 [f"{bits}-bit compiled" for bits in self.widths])
+                groups = dot_groups(root)
+                for (row, bits, _), entries in self.entries.items():
+                    self.assertEqual(groups[f"row-{row}-{bits}-bit-compiled"],
+                                     sum(len(found) for (named, width, _), found in self.entries.items()
+                                         if (named, width) == (row, bits)))
+                self.assertIn("hollow diamonds on dotted lines: the compiler's own loop",
+                              " ".join(texts(element(root, "footer"))))
 
 
 class EarlierFileTest(unittest.TestCase):

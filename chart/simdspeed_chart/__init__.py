@@ -26,6 +26,11 @@ object ("simdspeed": its "absent" forms and its "forms"' notes); the footer says
 which widths the machine offers ("widths") and the missing forms and notes of the
 rows and widths drawn.
 
+Where a file holds compiled forms (ROW/compiled/bits:W/...: a row's scalar loop
+as the compiler vectorised it at that width), each panel draws them as series of
+their own, "128-bit compiled" and so on, apart from the hand-written forms: hollow
+diamonds on a fine dotted line, in the width's colour.
+
 Points whose repetitions ran in two modes are ringed in every chart and listed under
 every table; a partial file (an interrupted run's) is named as such in the footer,
 under the table and on standard error.

@@ -15,7 +15,8 @@ the file has no cycles at all."""
 
 import statistics
 
-from .metrics import (COUNTER_PACKED_CYCLES_PER_BLOCK, COUNTER_PACKED_RATE, COUNTER_SCALAR_CYCLES_PER_STEP,
+from .metrics import (COMPILED_CYCLES_PER_ELEMENT, COUNTER_COMPILED_RATE, COUNTER_PACKED_CYCLES_PER_BLOCK,
+                      COUNTER_PACKED_RATE, COUNTER_SCALAR_CYCLES_PER_STEP,
                       COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, NARROW, PACKED_CYCLES_PER_ELEMENT,
                       SCALAR_CYCLES_PER_ELEMENT, WIDE_PACKED_CYCLES_PER_ELEMENT, is_number)
 from .shapes import block_elements, step_elements
@@ -38,8 +39,11 @@ PER_UNIT = {
 }
 
 # What ranks the repetitions of a form of each width, best first: the first
-# counter that every repetition has, the lowest (cycles) or the highest (a rate).
+# counter that every repetition has, the lowest (cycles) or the highest (a rate);
+# a compiled form's by its own phase.
+COMPILED = "compiled"
 RANKING = {
+    COMPILED: ((COMPILED_CYCLES_PER_ELEMENT, min), (COUNTER_COMPILED_RATE, max)),
     NARROW: ((PACKED_CYCLES_PER_ELEMENT, min), (COUNTER_PACKED_CYCLES_PER_BLOCK, min), (COUNTER_PACKED_RATE, max)),
     "wide": ((WIDE_PACKED_CYCLES_PER_ELEMENT, min), (COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, min),
              (WIDE_PACKED_RATE, max)),
@@ -74,10 +78,10 @@ def unconvertible(entry, counter, row, bits=NARROW):
     return is_number(entry.get(unit_counter)) and not elements_of(row, bits)
 
 
-def best_repetition(entries, bits=NARROW):
+def best_repetition(entries, bits=NARROW, compiled=False):
     """The entry of the best repetition among a benchmark's, by RANKING; None where
     no ranking counter is in all of them."""
-    for counter, choose in RANKING[NARROW if bits == NARROW else "wide"]:
+    for counter, choose in RANKING[COMPILED if compiled else NARROW if bits == NARROW else "wide"]:
         if entries and all(is_number(entry.get(counter)) for entry in entries):
             return choose(entries, key=lambda entry: entry[counter])
     return None

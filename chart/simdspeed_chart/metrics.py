@@ -26,6 +26,14 @@ COUNTER_PACKED_BYTES_PER_SECOND = "SSE_bytes_per_second"
 COUNTER_SCALAR_BYTES_PER_SECOND = "NON_bytes_per_second"
 COUNTER_THREADED_PACKED_SCALING = "SSE_scaling"
 COUNTER_THREADED_SCALAR_SCALING = "NON_scaling"
+# A compiled form's (ROW/compiled/bits:W/...: the row's scalar loop as the compiler
+# vectorised it at that width): its rate; its speedup over scalar code, by the
+# 128-bit packed phase timed beside it; the hand-written packed phase at its width
+# over it; and its core cycles per element.
+COUNTER_COMPILED_RATE = "compiled"
+COUNTER_COMPILED_SPEEDUP = "compiled_speedup"
+COUNTER_PACKED_OVER_COMPILED = "packed_over_compiled"
+COMPILED_CYCLES_PER_ELEMENT = "compiled_cycles_per_element"
 
 NARROW = 128
 WIDE = (256, 512)
@@ -45,13 +53,18 @@ WIDE_PACKED_CYCLES_PER_ELEMENT = "packed_cycles_per_element"
 LONG_DASHES = (0, (5, 2))
 WIDTH_LOOKS = {NARROW: ("-", "o", "#0072B2"), 256: (LONG_DASHES, "s", "#D55E00"), 512: ("-.", "^", "#009E73")}
 SCALAR_COLOUR = "0.25"
+# A compiled form's look, apart from every hand-written one: hollow diamonds on a
+# fine dotted line, in its width's colour.
+COMPILED_LOOK = ((0, (1, 1.5)), "D")
 
 # One counter of each repetition, drawn as its own dots and median line.
 # bits: the width of the form whose entries carry it. drawn: a series of the chart
 # (else of the table only). compared: given a ratio to the first run's in the table.
 # colour: its colour in a chart of one run (None: SINGLE_RUN_COLOURS).
-Series = collections.namedtuple("Series", "counter name legend filled line_style bits marker drawn compared colour",
-                                defaults=(NARROW, "o", True, True, None))
+# compiled: of the compiled forms at that width, not the hand-written ones.
+Series = collections.namedtuple("Series",
+                                "counter name legend filled line_style bits marker drawn compared colour compiled",
+                                defaults=(NARROW, "o", True, True, None, False))
 # absent: the error for a file none of whose entries has the metric's counters
 # (None: the general one).
 # table_title: what the table's numbers are, and in what unit.
@@ -65,6 +78,17 @@ def width_series(counter, bits, name, legend, **style):
     """A width's series, in the width's look."""
     line_style, marker, colour = WIDTH_LOOKS[bits]
     return Series(counter, name, legend, True, line_style, bits, marker, colour=colour, **style)
+
+
+def compiled_series(counter, bits, name, legend, **style):
+    """A width's compiled form's series, in the compiled look and the width's colour."""
+    line_style, marker = COMPILED_LOOK
+    return Series(counter, name, legend, False, line_style, bits, marker, colour=WIDTH_LOOKS[bits][2], compiled=True,
+                  **style)
+
+
+ALL_WIDTHS = (NARROW,) + WIDE
+COMPILED_NOTE = "hollow diamonds on dotted lines: the compiler's own loop"
 
 
 SPEEDUP_TABLE_TITLE = "packed/scalar speedup, ×"
@@ -85,14 +109,20 @@ METRICS = {
             # rates of one repetition, measured back to back, so that a repetition the
             # machine slowed as a whole counts once and not in one width only.
             series=tuple(width_series(COUNTER_SPEEDUP, bits, f"{bits}-bit", f"{bits}-bit")
-                         for bits in (NARROW,) + WIDE)
+                         for bits in ALL_WIDTHS)
+            + tuple(compiled_series(COUNTER_COMPILED_SPEEDUP, bits, f"{bits}-bit compiled", f"{bits}-bit compiled")
+                    for bits in ALL_WIDTHS)
             + tuple(width_series(COUNTER_OVER_128, bits, f"{bits}/{NARROW}", None, drawn=False, compared=False)
-                    for bits in WIDE),
+                    for bits in WIDE)
+            + tuple(compiled_series(COUNTER_PACKED_OVER_COMPILED, bits, f"{bits}-bit/compiled", None, drawn=False,
+                                    compared=False) for bits in ALL_WIDTHS),
             axis_label="speedup (packed / scalar)",
             title="simdspeed: packed speedup over scalar code by working set, at each vector width",
             table_title=f"{SPEEDUP_TABLE_TITLE}, at each width; N/{NARROW}: the median of {COUNTER_OVER_128}, "
-                        f"the N-bit packed rate over the {NARROW}-bit one of the same repetition",
-            note="dots: repetitions; lines: medians, one style per width; grey dashes: equal speed",
+                        f"the N-bit packed rate over the {NARROW}-bit one of the same repetition; N-bit compiled: "
+                        f"the compiler's own loop at N bits over scalar code ({COUNTER_COMPILED_SPEEDUP}); "
+                        f"N-bit/compiled: the hand-written N-bit packed rate over it ({COUNTER_PACKED_OVER_COMPILED})",
+            note=f"dots: repetitions; lines: medians, one style per width; {COMPILED_NOTE}; grey dashes: equal speed",
             parity=True,
             absent=None)),
     "cycles": Metric(
@@ -108,11 +138,14 @@ METRICS = {
             series=(width_series(PACKED_CYCLES_PER_ELEMENT, NARROW, f"{NARROW}-bit packed", f"{NARROW}-bit"),)
             + tuple(width_series(WIDE_PACKED_CYCLES_PER_ELEMENT, bits, f"{bits}-bit packed", f"{bits}-bit")
                     for bits in WIDE)
+            + tuple(compiled_series(COMPILED_CYCLES_PER_ELEMENT, bits, f"{bits}-bit compiled", f"{bits}-bit compiled")
+                    for bits in ALL_WIDTHS)
             + (Series(SCALAR_CYCLES_PER_ELEMENT, "scalar", "scalar", False, ":", colour=SCALAR_COLOUR),),
             axis_label=CYCLES_PER_ELEMENT_AXIS,
             title="simdspeed: core cycles per element of packed and scalar code by working set, at each vector width",
-            table_title="core cycles per element of each width's packed code and of the scalar code",
-            note=CYCLES_NOTE,
+            table_title="core cycles per element of each width's packed code, of the compiler's own loop at each "
+                        "width and of the scalar code",
+            note=f"{CYCLES_NOTE}; {COMPILED_NOTE}",
             parity=False,
             absent=None)),
 }
@@ -162,12 +195,13 @@ def no_cycle_counters(path, core_hz):
     return InputError(f"{path}: has no cycle counters ({', '.join(CYCLE_COUNTERS)}): {why}")
 
 
-def width_counters(metric, bits):
+def width_counters(metric, bits, compiled=False):
     """The counters an entry of that width must have (those of the metric's series
-    at that width, drawn), and those the table shows where an entry has them."""
-    if bits == NARROW:
+    at that width, drawn), and those the table shows where an entry has them: of
+    its hand-written form, or of its compiled form."""
+    if bits == NARROW and not compiled:
         return [series.counter for series in metric.series], []
-    series = [series for series in metric.wide.series if series.bits == bits]
+    series = [series for series in metric.wide.series if series.bits == bits and series.compiled == compiled]
     return ([one.counter for one in series if one.drawn], [one.counter for one in series if not one.drawn])
 
 

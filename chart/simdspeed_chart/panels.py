@@ -123,7 +123,7 @@ def draw_series(axes, row, runs, metric, look):
     drawn = []
     for run_index, run in enumerate(runs):
         for series_index, series in enumerate(look.series):
-            sizes = [(elements, size) for elements, size in form(run, series.bits).get(row, {}).items()
+            sizes = [(elements, size) for elements, size in form(run, series.bits, series.compiled).get(row, {}).items()
                      if size.samples[series.counter]]
             if not sizes:
                 continue
@@ -140,11 +140,13 @@ def draw_series(axes, row, runs, metric, look):
                       linestyle=series.line_style, gid=f"median-{row}{suffix}")
             axes.plot(dot_x, dot_y, linestyle="none", gid=f"row-{row}{suffix}",
                       **look.markers(series, dots))
-            # A point of repetitions in two modes stands for neither: ringed.
+            # A point of repetitions in two modes stands for neither: ringed. The
+            # splits are the hand-written forms'.
             split = [(size.working_set * factor, value)
                      for (elements, size), (_, _, value) in zip(sizes, points)
-                     if value is not None and any(marks_split(metric, series, phase) for phase, *_ in
-                                                  run.splits.get((row, series.bits, elements, 1), []))]
+                     if value is not None and not series.compiled and any(
+                         marks_split(metric, series, phase) for phase, *_ in
+                         run.splits.get((row, series.bits, elements, 1), []))]
             if split:
                 axes.plot([x for x, _ in split], [y for _, y in split], linestyle="none", marker="D",
                           markersize=11, markerfacecolor="none", markeredgecolor="black", markeredgewidth=1.2,

@@ -10,7 +10,7 @@ import sys
 from .captions import default_labels, format_bytes, shared_machine
 from .errors import PROGRAM, InputError
 from .figures import BEST, MEDIAN, best_repetition, carries, figure, is_best_aggregate, unconvertible
-from .metrics import (COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE, COUNTER_THREADED_PACKED_SCALING,
+from .metrics import (ALL_WIDTHS, COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE, COUNTER_THREADED_PACKED_SCALING,
                       COUNTER_THREADED_SCALAR_SCALING, COUNTER_WORKING_SET, NARROW, THREADED_DRAWN,
                       THREADED_TABLED, THREADS, WIDE, counter_names, is_number, width_counters)
 from .notes import OBJECT, notes_of
@@ -21,6 +21,11 @@ from .notes import OBJECT, notes_of
 # ".../phase:packed/...", carries no counters and is not drawn.
 RUN_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/(?:bits:(?P<bits>\d+)/)?elements:(?P<elements>\d+)"
                       r"(?!/phase:|/threads:)(?:/|$)")
+
+# "ADDPS/compiled/bits:256/elements:100000/...": the row's compiled form at that
+# width and size, the row's scalar loop as the compiler vectorised it.
+COMPILED_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/compiled/bits:(?P<bits>\d+)/elements:(?P<elements>\d+)"
+                           r"(?!/phase:|/threads:)(?:/|$)")
 
 # "ADDPS/elements:2000/threads:4/iterations:1/manual_time": the row at that size on
 # four threads at once; its one thread is the row's own benchmark, without /threads:.
@@ -39,8 +44,9 @@ Size = collections.namedtuple("Size", "working_set samples best")
 # splits: the (row, bits, elements) whose repetitions simdspeed-stats found in
 # two modes (its "simdspeed_split" list), each with its phases' modes.
 # context: the library's context (the host, its CPUs and caches, the date); notes:
-# what simdspeed-stats says of the run (notes.Notes).
-Run = collections.namedtuple("Run", "path context notes rows label wide splits", defaults=({},))
+# what simdspeed-stats says of the run (notes.Notes). compiled maps each width of
+# the compiled forms the file holds (bits) to the same of its rows' compiled forms.
+Run = collections.namedtuple("Run", "path context notes rows label wide splits compiled", defaults=({}, {}))
 
 
 def load_document(path):
@@ -74,13 +80,29 @@ class UnknownShapes(Exception):
         self.path, self.rows = path, rows
 
 
-def best_of(entries, best_entry, counters, row, bits):
+def best_of(entries, best_entry, counters, row, bits, compiled=False):
     """counter -> the best repetition's value: the _best aggregate's where the file
     has one (best_entry), else the repetition's that figures.best_repetition picks."""
-    chosen = best_entry if best_entry is not None else best_repetition(entries, bits)
+    chosen = best_entry if best_entry is not None else best_repetition(entries, bits, compiled)
     if chosen is None:
         return {}
     return {counter: figure(chosen, counter, row, bits) for counter in counters}
+
+
+# The forms a file may hold, each (bits, compiled): the hand-written ones at each
+# width, 128 bits first, then the compiled ones.
+FORM_KINDS = tuple((bits, False) for bits in ALL_WIDTHS) + tuple((bits, True) for bits in ALL_WIDTHS)
+
+
+def form_kind(name):
+    """(the name's match, (bits, compiled)) of a benchmark of a form on one thread; (None, None) else."""
+    match = RUN_NAME.match(name)
+    if match:
+        return match, (int(match["bits"] or NARROW), False)
+    match = COMPILED_NAME.match(name)
+    if match:
+        return match, (int(match["bits"]), True)
+    return None, None
 
 
 def read_run(path, metric, statistic=MEDIAN):
@@ -89,9 +111,9 @@ def read_run(path, metric, statistic=MEDIAN):
     document = load_document(path)
     context, notes = context_of(document), notes_of(document)
 
-    held = {bits: collections.OrderedDict() for bits in (NARROW,) + WIDE}  # bits -> row -> elements -> entries
-    bests = {}  # (bits, row, elements) -> the benchmark's _best aggregate
-    unusable = {bits: 0 for bits in held}
+    held = {kind: collections.OrderedDict() for kind in FORM_KINDS}  # kind -> row -> elements -> entries
+    bests = {}  # (kind, row, elements) -> the benchmark's _best aggregate
+    unusable = {kind: 0 for kind in held}
     unknown = []  # the rows whose cycles per element the chart cannot reckon
     counted = False  # whether any entry has one of the metric's counters at all
     threaded = False  # whether the file holds rows on several threads, which this chart leaves out
@@ -99,17 +121,19 @@ def read_run(path, metric, statistic=MEDIAN):
         if not isinstance(entry, dict):
             continue
         name = str(entry.get("run_name", entry.get("name", "")))
-        match = RUN_NAME.match(name)
-        bits = int(match["bits"] or NARROW) if match else None
-        if bits not in held:
+        match, kind = form_kind(name)
+        if kind not in held:
             threaded = threaded or (entry.get("run_type") == "iteration" and bool(THREADED_NAME.match(name)))
             continue
+        bits, compiled = kind
         if is_best_aggregate(entry):
-            bests[(bits, match["row"], int(match["elements"]))] = entry
+            bests[(kind, match["row"], int(match["elements"]))] = entry
         if entry.get("run_type") != "iteration":
             continue
         row = match["row"]
-        counters, _ = width_counters(metric, bits)
+        counters, _ = width_counters(metric, bits, compiled)
+        if not counters:
+            continue  # a compiled form, of which the metric draws nothing
         counted = counted or any(carries(entry, counter) for counter in counters)
         if any(unconvertible(entry, counter, row, bits) for counter in counters):
             if row not in unknown:
@@ -118,56 +142,63 @@ def read_run(path, metric, statistic=MEDIAN):
         working_set = entry.get(COUNTER_WORKING_SET)
         if entry.get("error_occurred") or any(figure(entry, counter, row, bits) is None for counter in counters) \
                 or not is_number(working_set) or working_set <= 0:
-            unusable[bits] += 1
+            unusable[kind] += 1
             continue
-        held[bits].setdefault(row, collections.OrderedDict()).setdefault(int(match["elements"]), []).append(entry)
+        held[kind].setdefault(row, collections.OrderedDict()).setdefault(int(match["elements"]), []).append(entry)
 
     if not document["benchmarks"]:
         raise InputError(f"{path}: holds no benchmarks")
     if unknown:
         raise UnknownShapes(path, unknown)
-    if not any(held.values()) and any(unusable.values()) and not counted and metric.absent:
+    hand_written = [held[(bits, False)] for bits in ALL_WIDTHS]
+    if not any(hand_written) and any(unusable.values()) and not counted and metric.absent:
         raise metric.absent(path, notes)
-    if not any(held.values()):
+    if not any(hand_written):
         raise InputError(
             f"{path}: no iteration entries named ROW/elements:N with numeric {counter_names(metric)} "
             f"counters; is it the JSON of simdspeed-stats' working-set sweep?")
-    if unusable[NARROW]:
-        print(f"{PROGRAM}: warning: {path}: skipped {unusable[NARROW]} of the iteration entries "
+    if unusable[(NARROW, False)]:
+        print(f"{PROGRAM}: warning: {path}: skipped {unusable[(NARROW, False)]} of the iteration entries "
               f"(failed, or without numeric {counter_names(metric)} counters)", file=sys.stderr)
-    skipped_wide = sum(unusable[bits] for bits in WIDE)
-    if skipped_wide:
-        counters = sorted({counter for bits in WIDE for counter in width_counters(metric, bits)[0]})
-        print(f"{PROGRAM}: warning: {path}: skipped {skipped_wide} of the wider forms' iteration entries "
-              f"(failed, or without numeric {', '.join(counters)} and {COUNTER_WORKING_SET} counters)",
-              file=sys.stderr)
+    for compiled, forms in ((False, "wider forms'"), (True, "compiled forms'")):
+        kinds = [(bits, compiled) for bits in (ALL_WIDTHS if compiled else WIDE)]
+        skipped = sum(unusable[kind] for kind in kinds)
+        if skipped:
+            counters = sorted({counter for bits, _ in kinds for counter in width_counters(metric, bits, compiled)[0]})
+            print(f"{PROGRAM}: warning: {path}: skipped {skipped} of the {forms} iteration entries "
+                  f"(failed, or without numeric {', '.join(counters)} and {COUNTER_WORKING_SET} counters)",
+                  file=sys.stderr)
     if threaded:
         print(f"{PROGRAM}: note: {path}: its rows on several threads are drawn and tabled by --metric {THREADS}",
               file=sys.stderr)
     say_lacking(path, notes)
     say_partial(path, notes)
 
-    samples, reckoned = {}, 0  # bits -> row -> elements -> Size; the sizes without a _best aggregate
-    for bits, rows in held.items():
-        samples[bits] = collections.OrderedDict()
+    samples, reckoned = {}, 0  # kind -> row -> elements -> Size; the sizes without a _best aggregate
+    for kind, rows in held.items():
+        bits, compiled = kind
+        samples[kind] = collections.OrderedDict()
         for row, sizes in rows.items():
-            counters, optional = width_counters(metric, bits)
+            counters, optional = width_counters(metric, bits, compiled)
             for elements, entries in sizes.items():
-                best_entry = bests.get((bits, row, elements))
+                best_entry = bests.get((kind, row, elements))
                 reckoned += best_entry is None
                 values = {counter: [figure(entry, counter, row, bits) for entry in entries] for counter in counters}
                 values.update({counter: [value for value in (figure(entry, counter, row, bits) for entry in entries)
                                          if value is not None] for counter in optional})
                 # Every repetition of one size has the same working set.
-                samples[bits].setdefault(row, collections.OrderedDict())[elements] = Size(
+                samples[kind].setdefault(row, collections.OrderedDict())[elements] = Size(
                     float(entries[0][COUNTER_WORKING_SET]), values,
-                    best_of(entries, best_entry, counters + optional, row, bits))
+                    best_of(entries, best_entry, counters + optional, row, bits, compiled))
     if statistic == BEST:
         say_reckoned_best(path, reckoned, len(bests))
 
-    wide = collections.OrderedDict((bits, by_working_set(samples[bits])) for bits in WIDE if samples[bits])
-    return Run(path, context, notes, by_working_set(samples[NARROW]), label=None, wide=wide,
-               splits=splits_of(notes))
+    wide = collections.OrderedDict((bits, by_working_set(samples[(bits, False)]))
+                                   for bits in WIDE if samples[(bits, False)])
+    compiled = collections.OrderedDict((bits, by_working_set(samples[(bits, True)]))
+                                       for bits in ALL_WIDTHS if samples[(bits, True)])
+    return Run(path, context, notes, by_working_set(samples[(NARROW, False)]), label=None, wide=wide,
+               splits=splits_of(notes), compiled=compiled)
 
 
 def say_reckoned_best(path, reckoned, aggregates):
@@ -225,8 +256,10 @@ def splits_of(notes):
     return splits
 
 
-def form(run, bits):
-    """row -> elements -> Size of the run's forms of that width."""
+def form(run, bits, compiled=False):
+    """row -> elements -> Size of the run's forms of that width, hand-written or compiled."""
+    if compiled:
+        return run.compiled.get(bits, {})
     return run.rows if bits == NARROW else run.wide.get(bits, {})
 
 
@@ -248,19 +281,27 @@ def read_runs(paths, labels, read):
     return [run._replace(label=label) for run, label in zip(runs, labels)], shared
 
 
+def compiled_widths_held(runs):
+    """The widths of the compiled forms that some run holds, narrowest first."""
+    return [bits for bits in ALL_WIDTHS if any(bits in run.compiled for run in runs)]
+
+
 def forms_of(run):
-    """The run's forms, row -> elements -> Size, of each width it holds, 128 bits first."""
-    return [run.rows] + list(run.wide.values())
+    """The run's forms, row -> elements -> Size, of each width it holds, 128 bits
+    first, then its compiled forms."""
+    return [run.rows] + list(run.wide.values()) + list(run.compiled.values())
 
 
 def widen(metric, runs):
-    """The metric for these runs: itself where none holds a wider form, else its
-    wide Metric with the series of the widths that some run holds."""
-    widths = widths_held(runs)
-    if not widths:
+    """The metric for these runs: itself where none holds a wider or a compiled
+    form, else its wide Metric with the series of the widths and compiled forms
+    that some run holds."""
+    widths, compiled = widths_held(runs), compiled_widths_held(runs)
+    if not widths and not compiled:
         return metric
-    return metric.wide._replace(series=tuple(series for series in metric.wide.series
-                                             if series.bits == NARROW or series.bits in widths))
+    return metric.wide._replace(series=tuple(
+        series for series in metric.wide.series
+        if (series.bits in compiled if series.compiled else series.bits == NARROW or series.bits in widths)))
 
 
 def row_order(runs):

@@ -141,7 +141,8 @@ def json_lines(table):
         "runs": table.runs,
         "keys": [key.name for key in table.keys],
         "columns": [{"name": column.name, "run": column.run, "over": column.over, "series": column.short,
-                     "counter": column.counter, "bits": column.bits} for column in table.columns],
+                     "counter": column.counter, "bits": column.bits, "compiled": column.compiled}
+                    for column in table.columns],
         "rows": records(table),
         "notes": table.notes,
     }

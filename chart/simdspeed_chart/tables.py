@@ -27,8 +27,9 @@ RUN_KEY = Key("run", "run", True)
 # A value column: name, its header (and its key in CSV and JSON); group, the run it
 # is of, or the two runs of a ratio ("run 2 / run 1"), None for the threads table's;
 # short, its name within its group; counter and bits, what it quotes; run, the
-# label of the run; over, the label of the first run where it is a ratio to it.
-Column = collections.namedtuple("Column", "name group short counter bits run over")
+# label of the run; over, the label of the first run where it is a ratio to it;
+# compiled, whether it quotes the compiled form at that width.
+Column = collections.namedtuple("Column", "name group short counter bits run over compiled", defaults=(False,))
 
 # The table: title, the lines above it; keys and columns; lines, each (the keys'
 # values, the columns' values: a number, None where the run has no such size, or
@@ -38,11 +39,11 @@ Table = collections.namedtuple("Table", "kind metric statistic title keys column
 
 
 def value_of(run, row, elements, series, statistic):
-    size = form(run, series.bits).get(row, {}).get(elements)
+    size = form(run, series.bits, series.compiled).get(row, {}).get(elements)
     values = size.samples.get(series.counter) if size else None
     if values:
         return quoted(values, size.best.get(series.counter), statistic)
-    return NONE if lacks_form(run, row, series.bits, elements) else None
+    return NONE if not series.compiled and lacks_form(run, row, series.bits, elements) else None
 
 
 def quotient(value, base):
@@ -80,11 +81,12 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
 
     first = runs[0].label
     compared = [index for index, series in enumerate(metric.series) if series.compared]
-    columns = [Column(heading(run.label, series), run.label, series.name, series.counter, series.bits, run.label, None)
+    columns = [Column(heading(run.label, series), run.label, series.name, series.counter, series.bits, run.label, None,
+                      series.compiled)
                for run in runs for series in metric.series]
     columns += [Column(heading(f"{run.label} / {first}", metric.series[index]), f"{run.label} / {first}",
                        metric.series[index].name, metric.series[index].counter, metric.series[index].bits,
-                       run.label, first) for run in runs[1:] for index in compared]
+                       run.label, first, metric.series[index].compiled) for run in runs[1:] for index in compared]
     lines = []
     for row in row_order(runs):
         for elements, working_set in sizes_of(runs, row):
