@@ -1,6 +1,7 @@
 #include "audit/compiled_loops.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 namespace simdspeed::machine_code {
@@ -47,6 +48,23 @@ unsigned work_bits(const std::vector<const Instruction*>& loop) {
     return bits;
 }
 
+// Whether the code from a backward branch's target to the branch runs round to
+// it: a return in it, or a jump out of it, is a path that leaves, and a
+// conditional branch back over such code joins code before it (as a vector
+// loop's remainder may be reached) rather than closing a loop.
+bool runs_round(const std::vector<const Instruction*>& code) {
+    if (code.empty()) {
+        return false;
+    }
+    const std::uint64_t first = code.front()->address;
+    const std::uint64_t last = code.back()->address;
+    return std::none_of(code.begin(), code.end() - 1, [&](const Instruction* instruction) {
+        return instruction->mnemonic == "ret" ||
+               (instruction->mnemonic == "jmp" &&
+                (!instruction->has_target || instruction->target < first || instruction->target > last));
+    });
+}
+
 }  // namespace
 
 CompiledLoop read_compiled_loop(const Function& pass) {
@@ -59,6 +77,9 @@ CompiledLoop read_compiled_loop(const Function& pass) {
             continue;
         }
         const std::vector<const Instruction*> loop = loop_closed_by(pass, instruction);
+        if (!runs_round(loop)) {
+            continue;
+        }
         const unsigned bits = work_bits(loop);
         if (main_loop.empty() || bits > found.vector_bits ||
             (bits == found.vector_bits && loop.size() > main_loop.size())) {

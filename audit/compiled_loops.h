@@ -2,7 +2,10 @@
 
 // What the compiler made of a compiled form's loop (kernels/compiled/): read
 // from the pass's machine code, its main loop (the loop whose work is on the
-// widest vectors, the longest of those) and what it holds.
+// widest vectors, the longest of those) and what it holds. A loop closes with
+// a conditional branch back over code that runs round to it: a branch back over
+// a return or a jump out of the code joins code before it, as a vector loop's
+// remainder may be reached, and closes no loop.
 
 #include <string>
 #include <vector>

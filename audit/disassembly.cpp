@@ -29,12 +29,11 @@ void parse_text(const std::string& text, Instruction& instruction) {
         }
     }
     // Without objdump's comment, the address an operand relative to the
-    // instruction names ("# e7dc0 <symbol>"): its symbol may hold parentheses
-    // that would read as a memory operand.
-    instruction.operands = text.substr(begin, text.find('#', begin) == std::string::npos
-                                                  ? std::string::npos
-                                                  : text.find('#', begin) - begin);
-    instruction.operands.erase(instruction.operands.find_last_not_of(" \t") + 1);
+    // instruction names ("   # e7dc0 <symbol>"): its symbol may hold parentheses
+    // that would read as a memory operand. The comment follows blanks; a '#'
+    // within a symbol ("{lambda()#1}") or an operand does not.
+    static const std::regex comment(R"([ \t]+#.*$)");
+    instruction.operands = std::regex_replace(text.substr(begin), comment, "");
     static const std::regex direct_target(R"(^([0-9a-f]+) <.*>$)");
     std::smatch match;
     if ((is_call(instruction) || is_jump(instruction)) && std::regex_match(instruction.operands, match, direct_target)) {

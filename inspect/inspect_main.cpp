@@ -19,7 +19,6 @@
 #include <nlohmann/json.hpp>
 
 #include "companion/companion_rows.h"
-#include "kernels/compiled/compiled_record.h"
 #include "inspect/llvm_mca.h"
 #include "inspect/loops.h"
 #include "inspect/measured.h"
@@ -28,6 +27,7 @@
 
 #ifndef SIMDSPEED_NO_COMPILED
 #include "kernels/compiled/compiled_forms.h"
+#include "kernels/compiled/compiled_record.h"
 #endif
 
 namespace {
@@ -355,6 +355,7 @@ void print_text(const nlohmann::json& inspected) {
             print_loop("scalar", "step", row.at("scalar"), processor);
         }
     }
+#ifndef SIMDSPEED_NO_COMPILED
     for (const nlohmann::json& form : inspected.at("compiled")) {
         std::cout << "\n" << form.at("form").get<std::string>() << "\n";
         const nlohmann::json& loop = form.at("loop");
@@ -381,6 +382,7 @@ void print_text(const nlohmann::json& inspected) {
         }
         print_loop("compiled", unit, loop, processor);
     }
+#endif
 }
 
 }  // namespace

@@ -8,31 +8,52 @@ namespace simdspeed::inspect {
 
 namespace {
 
+// A general register by its 64-bit name, and whether it was named by its
+// 32-bit one ("%ecx": "%rcx", "%r9d": "%r9"), whose additions an address
+// indexed by it takes as the 64-bit register's.
+std::string full_register(const std::string& name, bool& narrow) {
+    static const std::regex legacy(R"(^%e(ax|bx|cx|dx|si|di|bp|sp)$)");
+    static const std::regex numbered(R"(^%(r[0-9]+)d$)");
+    std::smatch match;
+    narrow = true;
+    if (std::regex_match(name, match, legacy)) {
+        return "%r" + match[1].str();
+    }
+    if (std::regex_match(name, match, numbered)) {
+        return "%" + match[1].str();
+    }
+    narrow = false;
+    return name;
+}
+
 // The constant an instruction adds to its register each time it runs: add,
-// sub, inc, dec, and lea of the register itself plus a displacement.
+// sub, inc, dec, and lea of the register itself plus a displacement; an
+// immediate of a 32-bit register's addition is a 32-bit number.
 bool register_step(const machine_code::Instruction& instruction, std::string& reg, std::int64_t& step) {
     static const std::regex add(R"(^\$(-?0x[0-9a-f]+|-?[0-9]+),(%\w+)$)");
     static const std::regex lea(R"(^(-?0x[0-9a-f]+)\((%\w+)\),(%\w+)$)");
     const std::string& mnemonic = instruction.mnemonic;
     std::smatch match;
-    const auto number = [](const std::string& text) {
+    bool narrow = false;
+    const auto number = [&](const std::string& text) {
         const bool negative = !text.empty() && text[0] == '-';
         const std::uint64_t magnitude = std::strtoull(text.c_str() + (negative ? 1 : 0), nullptr, 0);
-        const auto value = static_cast<std::int64_t>(magnitude);
+        const std::int64_t value = narrow ? static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude))
+                                          : static_cast<std::int64_t>(magnitude);
         return negative ? -value : value;
     };
     if ((mnemonic == "add" || mnemonic == "sub") && std::regex_match(instruction.operands, match, add)) {
-        reg = match[2];
+        reg = full_register(match[2], narrow);
         step = mnemonic == "add" ? number(match[1]) : -number(match[1]);
         return true;
     }
     if (mnemonic == "lea" && std::regex_match(instruction.operands, match, lea) && match[2] == match[3]) {
-        reg = match[2];
+        reg = full_register(match[2], narrow);
         step = number(match[1]);
         return true;
     }
     if ((mnemonic == "inc" || mnemonic == "dec") && instruction.operands.rfind('%', 0) == 0) {
-        reg = instruction.operands;
+        reg = full_register(instruction.operands, narrow);
         step = mnemonic == "inc" ? 1 : -1;
         return true;
     }

@@ -909,8 +909,32 @@ class CompiledFormsTest(unittest.TestCase):
         bests = {key: entry for key, entries in compiled_entries(run_compiled, "aggregate").items()
                  for entry in entries if entry["aggregate_name"] == "best"}
         self.assertEqual(set(bests), set(self.entries), "simdspeed-stats writes the _best of each")
+        for key, best in bests.items():
+            self.assertEqual(best["compiled_cycles_per_element"],
+                             min(entry["compiled_cycles_per_element"] for entry in self.entries[key]),
+                             f"{key}: the best is its own phase's, not the hand-written phases' beside it")
         self.assert_compiled_columns(self.table("--metric", "cycles", "--statistic", "best"),
                                      ["compiled_cycles_per_element"], lambda key, counter: bests[key][counter])
+
+    def test_compiled_forms_alone_or_beside_the_128_bit_rows_alone(self):
+        compiled_alone = keeping(run_compiled, lambda name: "/compiled/" in name)
+        narrow = keeping(run_compiled, lambda name: "/bits:" not in name or "/compiled/" in name)
+        without = keeping(narrow, lambda name: "/compiled/" not in name)
+        paths = {name: write_json(f"compiled-{name}.json", document) for name, document in
+                 (("alone", compiled_alone), ("narrow", narrow), ("narrow-without", without))}
+        tables = {name: json.loads(chart(path, "--table", "--table-format", "json").stdout)
+                  for name, path in paths.items()}
+        # A file of compiled forms alone is charted, their columns its own medians.
+        self.assert_compiled_columns(tables["alone"], ["compiled_speedup", "packed_over_compiled"], self.median)
+        # Beside the 128-bit rows alone, the rows' columns and elements keep their names.
+        self.assertEqual([column["name"] for column in tables["narrow"]["columns"] if not column["compiled"]],
+                         [column["name"] for column in tables["narrow-without"]["columns"]])
+        self.assertEqual([column["name"] for column in tables["narrow-without"]["columns"]], ["run 1"])
+        for line, other in zip(tables["narrow"]["rows"], tables["narrow-without"]["rows"]):
+            self.assertEqual({name: value for name, value in line.items() if "compiled" not in name}, other)
+        rows = {row for row, _, _ in self.entries}
+        self.assertEqual({group for group in dot_groups(draw_svg("compiled-narrow", paths["narrow"]))
+                          if "compiled" not in group}, {f"row-{row}" for row in rows})
 
     def test_chart_draws_each_compiled_form_apart_from_the_hand_written_ones(self):
         for metric in ("speedup", "cycles"):

@@ -29,8 +29,10 @@
 #include "companion/working_sets.h"
 #include "driver/cpu_features.h"
 #include "driver/report_sequence.h"
+#ifndef SIMDSPEED_NO_COMPILED
 #include "kernels/compiled/compiled_forms.h"
 #include "kernels/compiled/compiled_record.h"
+#endif
 #include "run_command.h"
 #include "scratch_directory.h"
 
@@ -432,6 +434,7 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
 // simdspeed-stats holds the compiled forms too: each shown with the loop the
 // machine-code reader finds in it, which is what the build recorded, its
 // prediction per iteration and per element, and its measured cycles per element.
+#ifndef SIMDSPEED_NO_COMPILED
 TEST_F(SimdspeedInspect, ShowsEachCompiledFormsLoopAsTheBuildRecordedItBesideItsPredictionAndMeasurement) {
     const test::ScratchDirectory directory("simdspeed_inspect_compiled");
     const std::string json = directory.file("compiled.json");
@@ -507,6 +510,7 @@ TEST_F(SimdspeedInspect, ShowsEachCompiledFormsLoopAsTheBuildRecordedItBesideIts
     ASSERT_EQ(report.exit_status, 0);
     EXPECT_TRUE(nlohmann::json::parse(report.output).at("compiled").empty());
 }
+#endif
 
 // Each bad request: exit status 2, and one line on the error stream naming what
 // is wrong; where that is the command line, the usage after it.
@@ -654,6 +658,7 @@ TEST_F(SimdspeedInspect, EachPredictionNamesTheModelItIsMadeWithAndALoopAProcess
             }
         }
         EXPECT_EQ(refused > 0, !c.lacks.empty()) << refused << " refused";
+#ifndef SIMDSPEED_NO_COMPILED
         // A compiled form is refused for the first extension of its width that the processor lacks.
         std::map<std::string, const CompiledEntry*> compiled;
         for (const CompiledEntry* form : compiled_forms()) {
@@ -673,6 +678,7 @@ TEST_F(SimdspeedInspect, EachPredictionNamesTheModelItIsMadeWithAndALoopAProcess
                 EXPECT_EQ(loop.at("scheduled_as"), scheduled_as);
             }
         }
+#endif
         if (!c.says.empty()) {
             const test::CommandResult text = test::run_command(inspect(arguments));
             ASSERT_EQ(text.exit_status, 0);

@@ -9,7 +9,8 @@ block's elements and per scalar step over the step's, by the row's shape.
 The best of a benchmark is one repetition, every figure from it, so that its ratios
 stay those of one measurement: simdspeed-stats writes it as an aggregate of its own,
 "_best" (run_type "aggregate", aggregate_name "best"); where a file has none, it is
-the repetition with the lowest packed cycles per element (per block where the file
+the repetition with the lowest packed cycles per element (a compiled form's: its
+own phase's; per block where the file
 has no per-element figures: the same repetition), or the highest packed rate where
 the file has no cycles at all."""
 
@@ -114,4 +115,4 @@ def statistic_line(statistic):
     if statistic != BEST:
         return []
     return ["best: each benchmark's best repetition, every figure from it (simdspeed-stats' _best aggregate: "
-            "the lowest packed cycles per element), not the median"]
+            "the lowest packed cycles per element, a compiled form's own), not the median"]

@@ -69,9 +69,11 @@ Series = collections.namedtuple("Series",
 # (None: the general one).
 # table_title: what the table's numbers are, and in what unit.
 # wide: the Metric drawn and tabled instead where some file holds wider forms, with
-# series for every width; widen() keeps those of the widths the files hold.
-Metric = collections.namedtuple("Metric", "series axis_label title table_title note parity absent wide",
-                                defaults=(None,))
+# series for every width and every compiled form; widen() keeps those of the
+# widths and compiled forms the files hold. compiled_title: what the table says of
+# the compiled forms' columns, where there are some.
+Metric = collections.namedtuple("Metric", "series axis_label title table_title note parity absent wide compiled_title",
+                                defaults=(None, ""))
 
 
 def width_series(counter, bits, name, legend, **style):
@@ -88,6 +90,7 @@ def compiled_series(counter, bits, name, legend, **style):
 
 
 ALL_WIDTHS = (NARROW,) + WIDE
+# What a chart's footer adds where it draws compiled forms.
 COMPILED_NOTE = "hollow diamonds on dotted lines: the compiler's own loop"
 
 
@@ -119,12 +122,13 @@ METRICS = {
             axis_label="speedup (packed / scalar)",
             title="simdspeed: packed speedup over scalar code by working set, at each vector width",
             table_title=f"{SPEEDUP_TABLE_TITLE}, at each width; N/{NARROW}: the median of {COUNTER_OVER_128}, "
-                        f"the N-bit packed rate over the {NARROW}-bit one of the same repetition; N-bit compiled: "
-                        f"the compiler's own loop at N bits over scalar code ({COUNTER_COMPILED_SPEEDUP}); "
-                        f"N-bit/compiled: the hand-written N-bit packed rate over it ({COUNTER_PACKED_OVER_COMPILED})",
-            note=f"dots: repetitions; lines: medians, one style per width; {COMPILED_NOTE}; grey dashes: equal speed",
+                        f"the N-bit packed rate over the {NARROW}-bit one of the same repetition",
+            note="dots: repetitions; lines: medians, one style per width; grey dashes: equal speed",
             parity=True,
-            absent=None)),
+            absent=None),
+        compiled_title=f"N-bit compiled: the compiler's own loop at N bits over scalar code "
+                       f"({COUNTER_COMPILED_SPEEDUP}); N-bit/compiled: the hand-written N-bit packed rate over it, "
+                       f"the median of {COUNTER_PACKED_OVER_COMPILED}"),
     "cycles": Metric(
         series=(Series(PACKED_CYCLES_PER_ELEMENT, "packed", "packed", True, "-"),
                 Series(SCALAR_CYCLES_PER_ELEMENT, "scalar", "scalar", False, ":")),
@@ -143,11 +147,11 @@ METRICS = {
             + (Series(SCALAR_CYCLES_PER_ELEMENT, "scalar", "scalar", False, ":", colour=SCALAR_COLOUR),),
             axis_label=CYCLES_PER_ELEMENT_AXIS,
             title="simdspeed: core cycles per element of packed and scalar code by working set, at each vector width",
-            table_title="core cycles per element of each width's packed code, of the compiler's own loop at each "
-                        "width and of the scalar code",
-            note=f"{CYCLES_NOTE}; {COMPILED_NOTE}",
+            table_title="core cycles per element of each width's packed code and of the scalar code",
+            note=CYCLES_NOTE,
             parity=False,
-            absent=None)),
+            absent=None),
+        compiled_title="N-bit compiled: the compiler's own loop at N bits"),
 }
 
 # The cycles chart of a file whose cycles per block or per step cannot be turned

@@ -73,6 +73,10 @@ class Look:
         self.series = drawn_series(metric)
         self.several_runs = len(runs) > 1
         self.several_series = len(self.series) > 1
+        # The hand-written series are named in the elements' ids only where there
+        # are several, so that they keep their ids whether or not compiled forms
+        # are drawn beside them.
+        self.several_hand_written = len([series for series in self.series if not series.compiled]) > 1
         self.slots = len(runs) * len(self.series)
 
     def colours(self, run_index, series=None):
@@ -90,7 +94,7 @@ class Look:
 
     def suffix(self, run_index, series):
         names = ([str(run_index + 1)] if self.several_runs else []) \
-            + ([series.name.replace(" ", "-")] if self.several_series else [])
+            + ([series.name.replace(" ", "-")] if self.several_hand_written or series.compiled else [])
         return "".join("-" + name for name in names)
 
     @staticmethod

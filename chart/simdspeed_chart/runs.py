@@ -10,7 +10,7 @@ import sys
 from .captions import default_labels, format_bytes, shared_machine
 from .errors import PROGRAM, InputError
 from .figures import BEST, MEDIAN, best_repetition, carries, figure, is_best_aggregate, unconvertible
-from .metrics import (ALL_WIDTHS, COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE, COUNTER_THREADED_PACKED_SCALING,
+from .metrics import (ALL_WIDTHS, COMPILED_NOTE, COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE, COUNTER_THREADED_PACKED_SCALING,
                       COUNTER_THREADED_SCALAR_SCALING, COUNTER_WORKING_SET, NARROW, THREADED_DRAWN,
                       THREADED_TABLED, THREADS, WIDE, counter_names, is_number, width_counters)
 from .notes import OBJECT, notes_of
@@ -150,13 +150,12 @@ def read_run(path, metric, statistic=MEDIAN):
         raise InputError(f"{path}: holds no benchmarks")
     if unknown:
         raise UnknownShapes(path, unknown)
-    hand_written = [held[(bits, False)] for bits in ALL_WIDTHS]
-    if not any(hand_written) and any(unusable.values()) and not counted and metric.absent:
+    if not any(held.values()) and any(unusable.values()) and not counted and metric.absent:
         raise metric.absent(path, notes)
-    if not any(hand_written):
+    if not any(held.values()):
         raise InputError(
-            f"{path}: no iteration entries named ROW/elements:N with numeric {counter_names(metric)} "
-            f"counters; is it the JSON of simdspeed-stats' working-set sweep?")
+            f"{path}: no iteration entries named ROW/elements:N (or ROW/compiled/bits:W/elements:N) with numeric "
+            f"{counter_names(metric)} counters; is it the JSON of simdspeed-stats' working-set sweep?")
     if unusable[(NARROW, False)]:
         print(f"{PROGRAM}: warning: {path}: skipped {unusable[(NARROW, False)]} of the iteration entries "
               f"(failed, or without numeric {counter_names(metric)} counters)", file=sys.stderr)
@@ -209,7 +208,8 @@ def say_reckoned_best(path, reckoned, aggregates):
     which = "has no _best aggregates (an earlier simdspeed-stats wrote none; a run of one repetition has no " \
             "aggregates)" if not aggregates else f"lacks the _best aggregate of {reckoned} benchmarks"
     print(f"{PROGRAM}: note: {path}: {which}: the best of each is the repetition with the lowest packed cycles "
-          f"per element (the highest packed rate where there are no cycles), every figure from it", file=sys.stderr)
+          f"per element (a compiled form's own; the highest rate where there are no cycles), every figure from it",
+          file=sys.stderr)
 
 
 def say_partial(path, notes):
@@ -293,15 +293,18 @@ def forms_of(run):
 
 
 def widen(metric, runs):
-    """The metric for these runs: itself where none holds a wider or a compiled
-    form, else its wide Metric with the series of the widths and compiled forms
-    that some run holds."""
+    """The metric for these runs: itself where none holds a wider form, else its
+    wide Metric with the series of the widths that some run holds; and either
+    with the series of the compiled forms that some run holds, after its own."""
     widths, compiled = widths_held(runs), compiled_widths_held(runs)
-    if not widths and not compiled:
-        return metric
-    return metric.wide._replace(series=tuple(
-        series for series in metric.wide.series
-        if (series.bits in compiled if series.compiled else series.bits == NARROW or series.bits in widths)))
+    chosen = metric.wide if widths else metric
+    hand_written = tuple(series for series in chosen.series
+                         if not series.compiled and (series.bits == NARROW or series.bits in widths))
+    compiled_series = tuple(series for series in metric.wide.series if series.compiled and series.bits in compiled)
+    if not compiled_series:
+        return chosen._replace(series=hand_written)
+    return chosen._replace(series=hand_written + compiled_series, note=f"{chosen.note}; {COMPILED_NOTE}",
+                           table_title=f"{chosen.table_title}; {metric.compiled_title}")
 
 
 def row_order(runs):

@@ -74,10 +74,13 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
     """The comparison: what its numbers are (and the machine the runs share, where
     their labels do not name it), then one line per row and size with each run's
     medians (or best repetitions) and each later run's over the first's."""
-    several_series = len(metric.series) > 1
+    # A compiled form's column is always named by its series; the hand-written
+    # ones only where there are several, so that they keep their names whether
+    # or not a file holds compiled forms.
+    several_series = len([series for series in metric.series if not series.compiled]) > 1
 
     def heading(name, series):
-        return f"{name} {series.name}" if several_series else name
+        return f"{name} {series.name}" if several_series or series.compiled else name
 
     first = runs[0].label
     compared = [index for index, series in enumerate(metric.series) if series.compared]
