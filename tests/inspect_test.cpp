@@ -73,6 +73,18 @@ const RowEntry& report_row(const std::string& mnemonic) {
     throw std::runtime_error("no row " + mnemonic);
 }
 
+// A simdspeed-stats file of one repetition of the benchmarks the filter names,
+// in the directory; empty where the run failed.
+std::string one_repetition(const test::ScratchDirectory& directory, const std::string& name,
+                           const std::string& filter) {
+    const std::string json = directory.file(name);
+    const int status = test::run_command(shell_quoted(SIMDSPEED_STATS) + " --benchmark_filter='" + filter +
+                                         "' --benchmark_repetitions=1 --benchmark_out=" + shell_quoted(json) +
+                                         " > /dev/null 2>&1")
+                           .exit_status;
+    return status == 0 ? json : "";
+}
+
 // Like the machine-code audit, it reads an optimised program: elsewhere the timed
 // phases call the skeleton's helpers out of line.
 class SimdspeedInspect : public ::testing::Test {
@@ -164,12 +176,8 @@ TEST_F(SimdspeedInspect, WithoutLlvmMcaSaysSoOnceAndShowsTheLoopsWellUnderASecon
 
 TEST_F(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
     const test::ScratchDirectory directory("simdspeed_inspect_measured");
-    const std::string json = directory.file("rows.json");
-    ASSERT_EQ(test::run_command(shell_quoted(SIMDSPEED_STATS) +
-                                " --benchmark_filter='^PSADBW/elements:100000/' --benchmark_repetitions=1"
-                                " --benchmark_out=" + shell_quoted(json) + " > /dev/null 2>&1")
-                  .exit_status,
-              0);
+    const std::string json = one_repetition(directory, "rows.json", "^PSADBW/elements:100000/");
+    ASSERT_FALSE(json.empty());
     const test::CommandResult run =
         test::run_command(inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --json --measured " + shell_quoted(json)));
     ASSERT_EQ(run.exit_status, 0);
@@ -437,12 +445,8 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
 #ifndef SIMDSPEED_NO_COMPILED
 TEST_F(SimdspeedInspect, ShowsEachCompiledFormsLoopAsTheBuildRecordedItBesideItsPredictionAndMeasurement) {
     const test::ScratchDirectory directory("simdspeed_inspect_compiled");
-    const std::string json = directory.file("compiled.json");
-    ASSERT_EQ(test::run_command(shell_quoted(SIMDSPEED_STATS) +
-                                " --benchmark_filter='^ADDPS/compiled/bits:128/' --benchmark_repetitions=1"
-                                " --benchmark_out=" + shell_quoted(json) + " > /dev/null 2>&1")
-                  .exit_status,
-              0);
+    const std::string json = one_repetition(directory, "compiled.json", "^ADDPS/compiled/bits:128/");
+    ASSERT_FALSE(json.empty());
     const std::string arguments = shell_quoted(SIMDSPEED_STATS) + " --measured " + shell_quoted(json);
     const test::CommandResult run = test::run_command(inspect(arguments + " --json"));
     ASSERT_EQ(run.exit_status, 0);
