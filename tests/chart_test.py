@@ -936,6 +936,44 @@ class CompiledFormsTest(unittest.TestCase):
         self.assertEqual({group for group in dot_groups(draw_svg("compiled-narrow", paths["narrow"]))
                           if "compiled" not in group}, {f"row-{row}" for row in rows})
 
+    def test_what_the_build_recorded_of_a_loop_not_vectorised_at_its_width_is_told(self):
+        def recorded(document):
+            for form in document[OBJECT]["compiled"]:
+                if (form["row"], form["bits"]) == ("ADDPS", 256):
+                    form["vector_bits"] = 128
+                if (form["row"], form["bits"]) == ("ADDPS", 512):
+                    form.update(recorded=False)
+                    for key in ("vectorised", "vector_bits", "instructions", "unroll"):
+                        form.pop(key)
+        cases = [("as recorded", run_compiled), ("changed", changed(run_compiled, recorded))]
+        for what, document in cases:
+            with self.subTest(what):
+                told = collections.defaultdict(list)  # row -> (words, bits)
+                for form in document[OBJECT]["compiled"]:
+                    if (form["row"], form["bits"], 2000 if form["row"] == "ADDPS" else 8000) not in self.entries:
+                        continue
+                    words = ("not recorded" if not form["recorded"] else "not vectorised" if not form["vectorised"]
+                             else f"vectorised at {form['vector_bits']} bits" if form["vector_bits"] < form["bits"]
+                             else None)
+                    if words:
+                        told[form["row"]].append((words, form["bits"]))
+                self.assertIn("PSADBW", told, "neither compiler vectorises PSADBW")
+                path = write_json(f"compiled-recorded-{len(told['ADDPS'])}.json", document)
+                root = draw_svg(f"compiled-recorded-{len(told['ADDPS'])}", path)
+                for row in ("ADDPS", "PSADBW"):
+                    expected = [f"compiled {bits}: {words}" for words, bits in told[row]]
+                    if row == "PSADBW":
+                        expected = [f"compiled {', '.join(str(bits) for _, bits in told[row][:-1])} and "
+                                    f"{told[row][-1][1]}: not vectorised"] if len(told[row]) > 1 else expected
+                    self.assertEqual([mark for mark in marks(root).get(row, []) if mark.startswith("compiled")],
+                                     expected, row)
+                title = " ".join(self.table()["title"] if what == "as recorded" else
+                                 json.loads(chart(path, "--table", "--table-format", "json").stdout)["title"])
+                for row, said in told.items():
+                    for words, bits in said:
+                        self.assertRegex(title, rf"compiled forms: .*{row} at [0-9, and]*\b{bits}\b[0-9, and]* bits: "
+                                                rf"{words}")
+
     def test_chart_draws_each_compiled_form_apart_from_the_hand_written_ones(self):
         for metric in ("speedup", "cycles"):
             with self.subTest(metric):

@@ -1,7 +1,9 @@
 """What the runs say of their wider forms: the widths offered, the forms missing
 and the forms' notes, for the panels' marks, the tables' cells and the footers.
 Each comes from a run's notes (its structured object) and is told only by the runs
-that hold wider forms, of the rows and widths drawn."""
+that hold wider forms, of the rows and widths drawn; and, told by the runs that
+hold compiled forms, what the build recorded of the compiled loops drawn where
+they are not vectorised at their width."""
 
 import collections
 import textwrap
@@ -26,27 +28,69 @@ def note_mark(bits, form):
                      + textwrap.wrap(form.note, MARK_WIDTH))
 
 
-def tellers(runs):
-    """The indices of the runs that hold wider forms, which tell of them."""
-    return [index for index, run in enumerate(runs) if run.wide]
+def tellers(runs, compiled=False):
+    """The indices of the runs that hold wider forms (or compiled ones), which tell of them."""
+    return [index for index, run in enumerate(runs) if (run.compiled if compiled else run.wide)]
 
 
-def panel_marks(runs, row, widths):
+def compiled_words(record, bits):
+    """What the build recorded of a compiled form's loop where it is not vectorised
+    at its width: "not vectorised", "vectorised at 128 bits", "not recorded"; ""
+    where it is, or where the file does not say."""
+    if record is None:
+        return ""
+    if not record.recorded:
+        return "not recorded"
+    if not record.vectorised:
+        return "not vectorised"
+    return f"vectorised at {record.vector_bits} bits" if record.vector_bits < bits else ""
+
+
+def compiled_told(notes, row, compiled_widths):
+    """words -> the widths drawn of the row's compiled forms that the build recorded so."""
+    told = collections.OrderedDict()
+    for bits in compiled_widths:
+        words = compiled_words((notes.compiled or {}).get((row, bits)), bits)
+        if words:
+            told.setdefault(words, []).append(bits)
+    return told
+
+
+def bits_text(widths):
+    """'128', '128 and 256', '128, 256 and 512'."""
+    named = [str(bits) for bits in widths]
+    return named[0] if len(named) == 1 else ", ".join(named[:-1]) + " and " + named[-1]
+
+
+def panel_marks(runs, row, widths, compiled_widths=()):
     """The marks of the row's panel: each width drawn at which it has no form, or no
     form at some sizes, and each of its forms' notes, as the runs holding wider forms
-    tell them; one that only some of those runs tell names them."""
-    telling = tellers(runs)
-    told = collections.OrderedDict()  # mark -> the runs that tell it
-    for index in telling:
-        notes = runs[index].notes
-        missing, forms = missing_forms(notes), notes.forms or {}
-        for bits in widths:
-            if (row, bits) in missing:
-                told.setdefault(missing_mark(bits, missing[(row, bits)]), []).append(index)
-            if (row, bits) in forms and forms[(row, bits)].note:
-                told.setdefault(note_mark(bits, forms[(row, bits)]), []).append(index)
-    return [mark if len(indices) == len(telling) else f"{mark} ({', '.join(runs[index].label for index in indices)})"
-            for mark, indices in told.items()]
+    tell them; each compiled form drawn that is not vectorised at its width, as the
+    runs holding compiled forms tell it; one that only some of those runs tell names them."""
+    marks = []
+    for telling, tell in ((tellers(runs), lambda notes: form_marks(notes, row, widths)),
+                          (tellers(runs, compiled=True), lambda notes: [
+                              f"compiled {bits_text(drawn)}: {words}"
+                              for words, drawn in compiled_told(notes, row, compiled_widths).items()])):
+        told = collections.OrderedDict()  # mark -> the runs that tell it
+        for index in telling:
+            for mark in tell(runs[index].notes):
+                told.setdefault(mark, []).append(index)
+        marks += [mark if len(indices) == len(telling) else
+                  f"{mark} ({', '.join(runs[index].label for index in indices)})" for mark, indices in told.items()]
+    return marks
+
+
+def form_marks(notes, row, widths):
+    """The row's marks of its forms of the widths drawn, as one run tells them."""
+    missing, forms = missing_forms(notes), notes.forms or {}
+    marks = []
+    for bits in widths:
+        if (row, bits) in missing:
+            marks.append(missing_mark(bits, missing[(row, bits)]))
+        if (row, bits) in forms and forms[(row, bits)].note:
+            marks.append(note_mark(bits, forms[(row, bits)]))
+    return marks
 
 
 def lacks_form(run, row, bits, elements):
@@ -97,14 +141,27 @@ def notes_text(notes, rows, widths):
     return "; ".join(f"{', '.join(named)} at {bits} bits: {note}" for (bits, note), named in noted.items())
 
 
-def form_lines(runs, rows, widths):
+def compiled_text(notes, rows, compiled_widths):
+    """'compiled forms: PSADBW at 128, 256 and 512 bits: not vectorised; HADDPS at 256
+    bits: vectorised at 128 bits', of the rows and compiled widths drawn, where some
+    is not vectorised at its width."""
+    told = [f"{row} at {bits_text(drawn)} bits: {words}" for row in rows
+            for words, drawn in compiled_told(notes, row, compiled_widths).items()]
+    return "compiled forms: " + "; ".join(told) if told else ""
+
+
+def form_lines(runs, rows, widths, compiled_widths=()):
     """What the runs holding wider forms say of them (the widths offered, the forms
-    of the rows and widths drawn that are not there, and their notes): once where
-    every run holds wider forms and says the same, else each run's after its label."""
-    telling = [runs[index] for index in tellers(runs)]
+    of the rows and widths drawn that are not there, and their notes), and what the
+    runs holding compiled forms say of those drawn that are not vectorised at their
+    width: once where every run holds such forms and says the same, else each run's
+    after its label."""
     lines = []
-    for text in (widths_text, lambda notes: missing_text(notes, rows, widths),
-                 lambda notes: notes_text(notes, rows, widths)):
+    wide = [runs[index] for index in tellers(runs)]
+    compiled = [runs[index] for index in tellers(runs, compiled=True)]
+    for telling, text in ((wide, widths_text), (wide, lambda notes: missing_text(notes, rows, widths)),
+                          (wide, lambda notes: notes_text(notes, rows, widths)),
+                          (compiled, lambda notes: compiled_text(notes, rows, compiled_widths))):
         told = [(run.label, text(run.notes)) for run in telling]
         if len(telling) == len(runs) and len({said for _, said in told}) == 1:
             lines += [told[0][1]] if told[0][1] else []

@@ -21,12 +21,16 @@ SCHEMA = 1
 # absent: Absent of each form that does not exist, whatever the machine. cores:
 # Cores. splits: the "simdspeed_split" entries. partial: what interrupted the run,
 # in words (None: it ran whole). lacking: the names of the notes above that the file lacks.
-Notes = collections.namedtuple("Notes", "machine core_hz levels widths forms absent cores splits partial lacking")
+# compiled: (row, bits) -> Compiled, what the build recorded of each compiled form's loop.
+Notes = collections.namedtuple("Notes", "machine core_hz levels widths forms absent cores splits partial lacking "
+                                        "compiled", defaults=(None,))
 Width = collections.namedtuple("Width", "bits offered extensions why")
 Form = collections.namedtuple("Form", "instruction extension offered note")
 # elements: None where the row has no form of that width at all.
 Absent = collections.namedtuple("Absent", "row bits elements why")
 Cores = collections.namedtuple("Cores", "allowed used threads")
+# recorded: whether the build read the loop; vectorised and vector_bits, what it found.
+Compiled = collections.namedtuple("Compiled", "recorded vectorised vector_bits")
 
 # The notes that only the object holds, by the name the chart gives them, in the
 # order it names them where a file lacks them.
@@ -103,6 +107,15 @@ def absent_of(told):
                    text_of(entry.get("why"))) for entry in absent]
 
 
+def compiled_of(told):
+    forms = entries(told.get("compiled"), ("row", is_text), ("bits", is_count))
+    if forms is None:
+        return None
+    return {(form["row"], form["bits"]): Compiled(form.get("recorded") is True, form.get("vectorised") is True,
+                                                  form["vector_bits"] if is_count(form.get("vector_bits")) else 0)
+            for form in forms}
+
+
 def cores_of(told):
     cores = told.get("cores")
     if not isinstance(cores, dict):
@@ -139,7 +152,7 @@ def notes_of(document):
     partial = partial_of(told, context)
     lacking = [name for name, said in zip(LACKABLE, (levels, widths, forms, absent)) if said is None]
     return Notes(machine_of(told, context), core_hz_of(told, context), levels, widths, forms, absent,
-                 cores_of(told), splits if isinstance(splits, list) else [], partial, lacking)
+                 cores_of(told), splits if isinstance(splits, list) else [], partial, lacking, compiled_of(told))
 
 
 def missing_forms(notes):

@@ -10,7 +10,7 @@ from .figures import MEDIAN, line_note, quoted, statistic_line
 from .forms import form_lines, panel_marks
 from .metrics import COUNTER_SCALAR_CYCLES_PER_STEP, SCALAR_CYCLES_PER_ELEMENT, drawn_series
 from .output import load_matplotlib
-from .runs import form, forms_of, row_order, widths_held
+from .runs import compiled_widths_held, form, forms_of, row_order, widths_held
 
 PANEL_COLUMNS = 5
 # The series drawn side by side at one size (runs, packed and scalar) spread over
@@ -203,7 +203,8 @@ def footer(runs, metric, caches, width, shared=None, statistic=MEDIAN):
     """Each run's machine, build and run (several of one shared machine: that machine
     once, then each run's file), then what the marks mean: at most width characters a line."""
     lines = machine_lines(runs, width, shared)
-    lines += [part for line in form_lines(runs, row_order(runs), widths_held(runs)) + statistic_line(statistic)
+    lines += [part for line in form_lines(runs, row_order(runs), widths_held(runs), compiled_widths_held(runs))
+              + statistic_line(statistic)
               for part in textwrap.wrap(line, width, subsequent_indent="  ")]
     if any(key[3] == 1 for run in runs for key in run.splits):
         lines.append(SPLIT_NOTE)
@@ -229,12 +230,12 @@ def draw_panel(axes, row, runs, metric, look, caches, ticker, ticks):
                   rotation=90, ha="right", va="top", fontsize=6.5, color="0.45")
     drawn = draw_series(axes, row, runs, metric, look)
 
-    widths = widths_held(runs)
-    if widths:
+    widths, compiled_widths = widths_held(runs), compiled_widths_held(runs)
+    if widths or compiled_widths:
         # The row's name to the left, the marks of its forms to the right, so that
         # neither covers the other nor the data.
         axes.set_title(row, fontsize=10, fontweight="bold", pad=3, loc="left")
-        marks = panel_marks(runs, row, widths)
+        marks = panel_marks(runs, row, widths, compiled_widths)
         if marks:
             axes.set_title("\n".join(marks), fontsize=MARK_FONT_SIZE, color="0.3", pad=3, loc="right",
                            linespacing=1.1).set_gid(f"forms-{row}")

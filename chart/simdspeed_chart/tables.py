@@ -8,7 +8,7 @@ from .captions import (cores_lines, file_names, partial_lines, shared_machine_li
 from .figures import MEDIAN, quoted, statistic_line
 from .forms import form_lines, lacks_form
 from .metrics import THREADS_COLUMNS, THREADS_TABLE_TITLE
-from .runs import form, row_order, sizes_of, widths_held, working_set_names
+from .runs import compiled_widths_held, form, row_order, sizes_of, widths_held, working_set_names
 
 # A table's cell where the run says that the row has no form of that
 # width at that size: "none", where a missing value (None) is a size the run does not hold.
@@ -106,7 +106,7 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
         return (row, elements), f"{label}{bits}-bit"
     modes = two_modes(runs, shown)
     title = [metric.table_title] + statistic_line(statistic) + (shared_machine_lines(runs, shared) if shared else []) \
-        + form_lines(runs, row_order(runs), widths_held(runs))
+        + form_lines(runs, row_order(runs), widths_held(runs), compiled_widths_held(runs))
     return Table("working sets", metric_name, statistic, title, [ROW_KEY, ELEMENTS_KEY, WORKING_SET_KEY], columns,
                  lines, [modes.get((keys[0], keys[1]), []) for keys, _ in lines],
                  split_lines(runs) + partial_lines(runs), runs_of(runs))
