@@ -29,7 +29,9 @@ rows and widths drawn.
 Where a file holds compiled forms (ROW/compiled/bits:W/...: a row's scalar loop
 as the compiler vectorised it at that width), each panel draws them as series of
 their own, "128-bit compiled" and so on, apart from the hand-written forms: hollow
-diamonds on a fine dotted line, in the width's colour.
+diamonds on a fine dotted line, in the width's colour; a compiled loop that the
+build recorded as not vectorised at its width (the object's "compiled") is marked
+in its panel and named in the footer.
 
 Points whose repetitions ran in two modes are ringed in every chart and listed under
 every table; a partial file (an interrupted run's) is named as such in the footer,
