@@ -133,7 +133,6 @@ struct RowView {
 // width, and what the machine-code reader found in it.
 struct CompiledView {
     std::string name;  // "ADDPS/compiled/bits:256"
-    std::string kernel;
     LoopView loop;
     machine_code::CompiledLoop read;
     std::optional<std::uint64_t> elements_per_iteration;
@@ -239,7 +238,8 @@ nlohmann::json inspection(const Options& options, const Model& model, const std:
             {"row", row.mnemonic},
             {"packed", loop_json(row.packed, model, row.measured, measured, per_block, row.packed.predicted)},
             {"scalar", row.form ? nlohmann::json(nullptr)
-                                : loop_json(row.scalar, model, row.measured, measured, per_step, row.scalar.predicted)}};
+                                : loop_json(row.scalar, model, row.measured, measured, per_step,
+                                            row.scalar.predicted)}};
         if (!row.note.empty()) {
             shown["note"] = row.note;
         }
@@ -466,7 +466,6 @@ int main(int argc, char** argv) {
             continue;
         }
         CompiledView form{compiled_name(*entry),
-                          entry->kernel_name,
                           {loop.loop, std::nullopt, std::nullopt},
                           loop.read,
                           std::nullopt,

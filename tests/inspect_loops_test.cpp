@@ -37,7 +37,8 @@ struct StepCase {
 const StepCase CASES[] = {
     {"AnIndexInBytes", {"movups (%rdi,%rax,1),%xmm0", "addps (%rsi,%rax,1),%xmm0", "add    $0x10,%rax"}, 16},
     {"AnIndexInElementsScaledByTheAddress",
-     {"vmovups (%rsi,%rcx,4),%ymm0", "vmovups 0x20(%rsi,%rcx,4),%ymm1", "add    $0x10,%rcx", "add    $0xfffffffffffffffe,%r9"},
+     {"vmovups (%rsi,%rcx,4),%ymm0", "vmovups 0x20(%rsi,%rcx,4),%ymm1", "add    $0x10,%rcx",
+      "add    $0xfffffffffffffffe,%r9"},
      64},
     {"APointerSteppedBySubtractingANegativeNumber", {"vmovupd (%rax),%zmm0", "sub    $0xffffffffffffff80,%rax"}, 128},
     {"APointerSteppedByLea", {"movsd  (%rcx),%xmm0", "lea    0x10(%rcx),%rcx"}, 16},

@@ -10,9 +10,9 @@ import sys
 from .captions import default_labels, format_bytes, shared_machine
 from .errors import PROGRAM, InputError
 from .figures import BEST, MEDIAN, best_repetition, carries, figure, is_best_aggregate, unconvertible
-from .metrics import (ALL_WIDTHS, COMPILED_NOTE, COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE, COUNTER_THREADED_PACKED_SCALING,
-                      COUNTER_THREADED_SCALAR_SCALING, COUNTER_WORKING_SET, NARROW, THREADED_DRAWN,
-                      THREADED_TABLED, THREADS, WIDE, counter_names, is_number, width_counters)
+from .metrics import (ALL_WIDTHS, COMPILED_NOTE, COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE,
+                      COUNTER_THREADED_PACKED_SCALING, COUNTER_THREADED_SCALAR_SCALING, COUNTER_WORKING_SET, NARROW,
+                      THREADED_DRAWN, THREADED_TABLED, THREADS, WIDE, counter_names, is_number, width_counters)
 from .notes import OBJECT, notes_of
 
 # "ADDPS/elements:100000/iterations:1/manual_time": the row, then the elements per buffer;
