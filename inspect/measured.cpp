@@ -106,8 +106,8 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
             continue;
         }
         const std::uint64_t elements = std::stoull(match[4]);
-        const std::string form = match[1].str() + match[2].str() + match[3].str();
-        Samples& sample = (compiled ? compiled_samples : samples)[form][elements];
+        const std::string named = match[1].str() + match[2].str() + match[3].str();
+        Samples& sample = (compiled ? compiled_samples : samples)[named][elements];
         if (compiled) {
             sample.per_element.push_back(entry[counter::compiled_cycles_per_element].get<double>());
         } else {
