@@ -961,10 +961,12 @@ class CompiledFormsTest(unittest.TestCase):
                 path = write_json(f"compiled-recorded-{len(told['ADDPS'])}.json", document)
                 root = draw_svg(f"compiled-recorded-{len(told['ADDPS'])}", path)
                 for row in ("ADDPS", "PSADBW"):
-                    expected = [f"compiled {bits}: {words}" for words, bits in told[row]]
-                    if row == "PSADBW":
-                        expected = [f"compiled {', '.join(str(bits) for _, bits in told[row][:-1])} and "
-                                    f"{told[row][-1][1]}: not vectorised"] if len(told[row]) > 1 else expected
+                    # A panel names the widths of one record together: "compiled 256 and 512: not vectorised".
+                    grouped = collections.OrderedDict()
+                    for words, bits in told[row]:
+                        grouped.setdefault(words, []).append(str(bits))
+                    expected = [f"compiled {' and '.join(filter(None, [', '.join(widths[:-1]), widths[-1]]))}: {words}"
+                                for words, widths in grouped.items()]
                     self.assertEqual([mark for mark in marks(root).get(row, []) if mark.startswith("compiled")],
                                      expected, row)
                 title = " ".join(self.table()["title"] if what == "as recorded" else
