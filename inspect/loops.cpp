@@ -79,14 +79,30 @@ Loop main_loop(const machine_code::Function& pass) {
 
 }  // namespace
 
-RowLoops loops_of(const machine_code::Disassembly& program, const std::string& kernel, int timed_phases) {
-    RowLoops loops;
+namespace {
+
+// The kernel's code, found the way the audit finds it, where it times one
+// packed pass and, with two timed phases, one scalar pass; none else.
+std::optional<machine_code::RowCode> timed_code_of(const machine_code::Disassembly& program,
+                                                   const std::string& kernel, int timed_phases) {
     machine_code::Findings findings;
-    const machine_code::RowCode code = machine_code::find_row_code(program, kernel, findings, timed_phases);
+    machine_code::RowCode code = machine_code::find_row_code(program, kernel, findings, timed_phases);
     if (code.kernel == nullptr || code.packed_passes.size() != 1 ||
         code.scalar_passes.size() != static_cast<std::size_t>(timed_phases - 1)) {
+        return std::nullopt;
+    }
+    return code;
+}
+
+}  // namespace
+
+RowLoops loops_of(const machine_code::Disassembly& program, const std::string& kernel, int timed_phases) {
+    RowLoops loops;
+    const std::optional<machine_code::RowCode> found = timed_code_of(program, kernel, timed_phases);
+    if (!found) {
         return loops;
     }
+    const machine_code::RowCode& code = *found;
     loops.found = true;
     loops.packed = main_loop(*code.packed_passes.front());
     if (timed_phases == 2) {
@@ -130,14 +146,14 @@ std::optional<std::uint64_t> iteration_bytes(const std::vector<const machine_cod
 
 CompiledFormLoop compiled_loop_of(const machine_code::Disassembly& program, const std::string& kernel) {
     CompiledFormLoop found;
-    machine_code::Findings findings;
-    const machine_code::RowCode code = machine_code::find_row_code(program, kernel, findings, 1);
-    if (code.kernel == nullptr || code.packed_passes.size() != 1) {
+    const std::optional<machine_code::RowCode> code = timed_code_of(program, kernel, 1);
+    if (!code) {
         return found;
     }
+    const machine_code::Function& pass = *code->packed_passes.front();
     found.found = true;
-    found.read = machine_code::read_compiled_loop(*code.packed_passes.front());
-    found.loop = {code.packed_passes.front()->name, found.read.code};
+    found.read = machine_code::read_compiled_loop(pass);
+    found.loop = {pass.name, found.read.code};
     found.bytes_per_iteration = iteration_bytes(found.read.code);
     return found;
 }
