@@ -12,7 +12,7 @@
 #include "harness/extensions.h"
 #include "harness/kernel_skeleton.h"
 #include "harness/row_table.h"
-#include "audit/discovery.h"
+#include "machine_code/discovery.h"
 
 namespace simdspeed::audit {
 
@@ -20,7 +20,7 @@ namespace simdspeed::audit {
 using namespace simdspeed::machine_code;
 
 // The checks of a row's passes and of the program's instruction sets (those of
-// finding a row's code are in audit/discovery.h).
+// finding a row's code are in machine_code/discovery.h).
 #define SIMDSPEED_AUDIT_CHECKS(X)                                                                             \
     X(pass_count, "the pass count", "the kernel hands its skeleton the report's pass count")                  \
     X(row_instruction, "row instruction", "the packed pass holds the row's instruction")                      \

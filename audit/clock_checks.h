@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "audit/checks.h"
-#include "audit/discovery.h"
+#include "machine_code/discovery.h"
 
 namespace simdspeed::audit {
 

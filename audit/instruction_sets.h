@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "audit/disassembly.h"
+#include "machine_code/disassembly.h"
 #include "harness/extensions.h"
 
 namespace simdspeed::audit {

@@ -1,24 +1,8 @@
 #include "driver/report_sequence.h"
 
-#include <iterator>
-
 #include "driver/report.h"
-#include "kernels/groups.h"
 
 namespace simdspeed {
-
-GroupList report_groups() {
-    static const Group* const groups[] = {&sse_group(), &sse2_group(), &sse3_group()};
-    return {groups, std::size(groups)};
-}
-
-CpuFeatures detect_report_features() {
-    std::vector<Extension> needed;
-    for (const Group* group : report_groups()) {
-        needed.push_back(group->extension);
-    }
-    return detect_cpu_features(needed);
-}
 
 PhaseDurations measure_row(const RowEntry& row, const Workload& workload) {
     if (!is_report_workload(workload)) {

@@ -1,37 +1,10 @@
 #pragma once
 
-#include <cstddef>
 #include <ostream>
 
-#include "driver/cpu_features.h"
-#include "harness/row_table.h"
+#include "catalogue/groups.h"
 
 namespace simdspeed {
-
-// A list of groups, in the order they run.
-struct GroupList {
-    const Group* const* groups;
-    std::size_t count;
-
-    const Group* const* begin() const { return groups; }
-    const Group* const* end() const { return groups + count; }
-};
-
-// The report's groups: its 25 rows and nothing else.
-GroupList report_groups();
-
-// What the report asks of the processor: the extensions of its groups alone.
-CpuFeatures detect_report_features();
-
-// The groups of a list that run on a processor with these features, in order.
-template <class Visit>
-void for_each_offered_group(const GroupList& groups, const CpuFeatures& features, Visit visit) {
-    for (const Group* group : groups) {
-        if (offers(features, group->extension)) {
-            visit(*group);
-        }
-    }
-}
 
 // The report's measurement of a row: its kernel, called with ELEMENT_COUNT,
 // exactly as the report calls it, where the workload is the report's; the

@@ -11,7 +11,7 @@
 
 #include <stdlib.h>
 
-#include "audit/disassembly.h"
+#include "machine_code/disassembly.h"
 
 namespace simdspeed::inspect {
 

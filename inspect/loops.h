@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "audit/compiled_loops.h"
-#include "audit/discovery.h"
+#include "machine_code/compiled_loops.h"
+#include "machine_code/discovery.h"
 
 namespace simdspeed::inspect {
 
@@ -30,7 +30,7 @@ struct RowLoops {
 RowLoops loops_of(const machine_code::Disassembly& program, const std::string& kernel, int timed_phases = 2);
 
 // A compiled form's loop (kernels/compiled/): the main loop of its pass as the
-// machine-code reader finds it (audit/compiled_loops.h), what the reader found
+// machine-code reader finds it (machine_code/compiled_loops.h), what the reader found
 // there, and the bytes of a buffer that one iteration goes through, where the
 // loop says (iteration_bytes).
 struct CompiledFormLoop {

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "companion/counter_names.h"
-#include "companion/median.h"
+#include "catalogue/counter_names.h"
+#include "statistics/median.h"
 
 namespace simdspeed::inspect {
 

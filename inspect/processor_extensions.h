@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/cpu_features.h"
+#include "catalogue/cpu_features.h"
 
 namespace simdspeed::inspect {
 

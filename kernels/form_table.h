@@ -11,7 +11,7 @@
 // (kernels/form_unit.cpp, built once per extension of the VEX and EVEX
 // encodings with that extension's flags), its declaration, its kernel
 // bench_<instruction>_<register> and its entry in the extension's group of
-// forms; and the tests' table of the forms (tests/form_cases_unit.cpp). The
+// forms; and the tests' table of the forms (tests/kernels/form_cases_unit.cpp). The
 // companions' lists of forms, widths and benchmark names, and the machine-code
 // audit's expectations of each form's code, are read from those groups.
 //

@@ -5,7 +5,7 @@
 // kernels/form_table.h that name it, in its own translation unit built with its
 // flags alone (kernels/form_unit.cpp). Only those are ever called: the others,
 // declared here with them, are named in a discarded branch at most
-// (companion/companion_rows.cpp).
+// (catalogue/rows.cpp).
 
 #include "harness/extensions.h"
 #include "harness/row_table.h"

@@ -2,7 +2,7 @@
 
 // The declarations of the wider forms of one translation unit's extension (see
 // kernels/form_table.h): in its unit of kernels (kernels/form_unit.cpp) and in
-// the tests' table of its forms (tests/form_cases_unit.cpp), both built with
+// the tests' table of its forms (tests/kernels/form_cases_unit.cpp), both built with
 // its flags alone. Each is named after its kernel, vaddps_ymm, and lives in an
 // unnamed namespace, as the rows do.
 

@@ -7,7 +7,7 @@ import math
 from .errors import InputError
 
 # The counters of simdspeed-stats read here, each a COUNTER_ constant named as
-# companion/counter_names.h names it (tests/chart_test.py checks that they agree).
+# catalogue/counter_names.h names it (tests/chart/chart_test.py checks that they agree).
 COUNTER_SPEEDUP = "speedup"
 COUNTER_WORKING_SET = "working_set"
 COUNTER_PACKED_CYCLES_PER_BLOCK = "SSE_cycles_per_block"

@@ -5,7 +5,7 @@ where a file carries only those (simdspeed-stats' per-element counters came late
 A block of W bits holds W / 8 / (element bytes) elements: the rows' own 16-byte
 block, and each wider form's, which works on the row's elements. The table is the
 chart's own copy of what the row table holds (harness/row_table.h: element_bytes,
-scalar_stride); tests/chart_test.py checks it against the figures of a real run."""
+scalar_stride); tests/chart/chart_test.py checks it against the figures of a real run."""
 
 from .metrics import NARROW
 

@@ -2,7 +2,7 @@
 
 // What the compiler made of each compiled form's loop, read from the build's
 // own objects by the machine-code reader before simdspeed-stats is linked
-// (audit/compiled_record_main.cpp writes the source of compiled_records()), or
+// (compiled_record/main.cpp writes the source of compiled_records()), or
 // "not recorded" where the build had no disassembler for them (a cross build).
 
 #include <cstddef>

@@ -1,0 +1,23 @@
+#include "catalogue/groups.h"
+
+#include <iterator>
+#include <vector>
+
+#include "kernels/groups.h"
+
+namespace simdspeed {
+
+GroupList report_groups() {
+    static const Group* const groups[] = {&sse_group(), &sse2_group(), &sse3_group()};
+    return {groups, std::size(groups)};
+}
+
+CpuFeatures detect_report_features() {
+    std::vector<Extension> needed;
+    for (const Group* group : report_groups()) {
+        needed.push_back(group->extension);
+    }
+    return detect_cpu_features(needed);
+}
+
+}  // namespace simdspeed

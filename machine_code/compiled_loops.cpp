@@ -1,0 +1,136 @@
+#include "machine_code/compiled_loops.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+
+namespace simdspeed::machine_code {
+
+namespace {
+
+// The width of the widest vector register an instruction names, in bits.
+unsigned register_bits(const Instruction& instruction) {
+    if (instruction.operands.find("%zmm") != std::string::npos) {
+        return 512;
+    }
+    if (instruction.operands.find("%ymm") != std::string::npos) {
+        return 256;
+    }
+    if (instruction.operands.find("%xmm") != std::string::npos) {
+        return 128;
+    }
+    return 0;
+}
+
+// A scalar operation in a vector register: addss, vmulsd, movss, vmovd.
+bool is_scalar_in_vector(const std::string& mnemonic) {
+    const auto ends = [&](const char* suffix) {
+        const std::string s = suffix;
+        return mnemonic.size() > s.size() && mnemonic.compare(mnemonic.size() - s.size(), s.size(), s) == 0;
+    };
+    return ends("ss") || ends("sd") || mnemonic == "movd" || mnemonic == "vmovd" || mnemonic == "movq" ||
+           mnemonic == "vmovq";
+}
+
+bool is_vector_move(const std::string& mnemonic) {
+    return mnemonic.find("mov") != std::string::npos && mnemonic.find("movmsk") == std::string::npos;
+}
+
+// The bits of the widest vector the loop's work uses: a packed instruction
+// that is not a move.
+unsigned work_bits(const std::vector<const Instruction*>& loop) {
+    unsigned bits = 0;
+    for (const Instruction* instruction : loop) {
+        if (!is_scalar_in_vector(instruction->mnemonic) && !is_vector_move(instruction->mnemonic)) {
+            bits = std::max(bits, register_bits(*instruction));
+        }
+    }
+    return bits;
+}
+
+// Whether the code from a backward branch's target to the branch runs round to
+// it: a return in it, or a jump out of it, is a path that leaves, and a
+// conditional branch back over such code joins code before it (as a vector
+// loop's remainder may be reached) rather than closing a loop.
+bool runs_round(const std::vector<const Instruction*>& code) {
+    if (code.empty()) {
+        return false;
+    }
+    const std::uint64_t first = code.front()->address;
+    const std::uint64_t last = code.back()->address;
+    return std::none_of(code.begin(), code.end() - 1, [&](const Instruction* instruction) {
+        return instruction->mnemonic == "ret" ||
+               (instruction->mnemonic == "jmp" &&
+                (!instruction->has_target || instruction->target < first || instruction->target > last));
+    });
+}
+
+}  // namespace
+
+CompiledLoop read_compiled_loop(const Function& pass) {
+    CompiledLoop found;
+    std::vector<const Instruction*> main_loop;
+    for (const Instruction& instruction : pass.code) {
+        // A loop closes with a conditional branch; a jump back is a path
+        // that joins code before it.
+        if (!is_backward_branch(instruction) || instruction.mnemonic == "jmp") {
+            continue;
+        }
+        const std::vector<const Instruction*> loop = loop_closed_by(pass, instruction);
+        if (!runs_round(loop)) {
+            continue;
+        }
+        const unsigned bits = work_bits(loop);
+        if (main_loop.empty() || bits > found.vector_bits ||
+            (bits == found.vector_bits && loop.size() > main_loop.size())) {
+            main_loop = loop;
+            found.vector_bits = bits;
+        }
+    }
+    std::set<std::string> seen;
+    std::set<std::string> stored_into;
+    int stores = 0;
+    found.code = main_loop;
+    for (const Instruction* instruction : main_loop) {
+        found.listing.push_back(instruction->text());
+        if (register_bits(*instruction) == 0) {
+            continue;
+        }
+        if (seen.insert(instruction->mnemonic).second) {
+            found.instructions.push_back(instruction->mnemonic);
+        }
+        const std::vector<std::string> operands = instruction->operand_list();
+        const std::string& last = operands.back();
+        if (is_vector_move(instruction->mnemonic) && !is_scalar_in_vector(instruction->mnemonic) &&
+            is_memory(last) && operands.size() == 2 &&
+            register_bits(*instruction) == found.vector_bits) {
+            ++stores;
+            // The buffer: the address's base register.
+            const std::size_t open = last.find('(');
+            stored_into.insert(last.substr(open, last.find_first_of(",)", open) - open));
+        }
+    }
+    if (found.vector_bits == 0) {
+        found.instructions.clear();  // scalars in vector registers are no vectors
+    } else if (!stored_into.empty()) {
+        found.unroll = stores / static_cast<int>(stored_into.size());
+    }
+    return found;
+}
+
+const Function* compiled_pass_of(const Disassembly& code, const std::string& row_type,
+                                 const std::string& register_name) {
+    std::string width = register_name;
+    width[0] = static_cast<char>(width[0] - 'a' + 'A');
+    const std::string shape =
+        "simdspeed::packed_pass<simdspeed::CompiledShape<simdspeed::(anonymous namespace)::" + row_type +
+        ", simdspeed::" + width + "> >(";
+    for (const Function& function : code.functions()) {
+        if (function.name.find(shape) != std::string::npos && function.name.find(" [clone ") == std::string::npos) {
+            return &function;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace simdspeed::machine_code

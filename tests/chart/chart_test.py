@@ -1,0 +1,1741 @@
+#!/usr/bin/env python3
+"""Checks chart/simdspeed-chart (one run, two runs compared, the table, the
+cycles, the wider forms, the rows on threads, and files of an earlier
+simdspeed-stats) and Google Benchmark's compare.py on the JSON of short real runs
+of simdspeed-stats, each modified here only where a case needs it (a benchmark
+dropped, a member of its structured object changed or deleted).
+
+    /usr/bin/python3 tests/chart/chart_test.py --stats build/simdspeed-stats \
+        --chart chart/simdspeed-chart --counter-names catalogue/counter_names.h \
+        [--compare /usr/share/benchmark/compare.py] [--install BUILD-DIR --cmake cmake] [unittest options]
+"""
+
+import argparse
+import collections
+import copy
+import csv
+import importlib
+import io
+import json
+import math
+import os
+import re
+import resource
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+STATS = None
+CHART = None
+COUNTER_NAMES = None
+COMPARE = "/usr/share/benchmark/compare.py"
+BUILD = None  # the build directory to install, where the test of the installed command runs
+CMAKE = "cmake"
+
+# Short runs: few repetitions, few sizes. Two rows of different groups and element
+# types at their 128-bit forms alone; rows whose wider forms lack a width (HADDPS),
+# lack a size (PSADBW at 512 bits) or carry a note (RCPPS, RSQRTPS); and two rows on
+# several threads.
+REPETITIONS = 2
+NARROW_FILTER = "^(ADDPS|PSLLDQ)/elements:"
+WIDE_FILTER = "^(ADDPS|HADDPS|RCPPS|RSQRTPS|PSADBW)/(bits:(256|512)/)?elements:(2000|4000|8000|100000)/"
+THREADS_FILTER = "^(ADDPS|PSADBW)/elements:(2000|8000|100000|2000000)/"
+# A row the compiler vectorises (ADDPS) and one it does not (PSADBW), with their
+# hand-written and compiled forms at two sizes each.
+COMPILED_FILTER = "^(ADDPS|PSADBW)/(compiled/)?(bits:(256|512)/)?elements:(2000|8000|100000)/"
+SVG = "{http://www.w3.org/2000/svg}"
+OBJECT = "simdspeed"
+
+# Every row once, at the report's size, which every row has.
+ROWS_FILTER = "^[A-Z][A-Z0-9]*/elements:100000/"
+
+workspace = None
+run_a = run_b = run_wide = run_threads = run_rows = run_compiled = None
+THREAD_COUNTS = []  # the thread counts of the threaded run, none where one core is allowed
+
+
+def stats_command(name, pattern, *options):
+    return [STATS, f"--benchmark_filter={pattern}", f"--benchmark_repetitions={REPETITIONS}",
+            f"--benchmark_out={in_workspace(name)}", "--benchmark_out_format=json", *options]
+
+
+def setUpModule():
+    global workspace, run_a, run_b, run_wide, run_threads, run_rows, run_compiled
+    workspace = tempfile.mkdtemp(prefix="simdspeed-chart-test-")
+    cores = len(os.sched_getaffinity(0))
+    THREAD_COUNTS.extend([1, 2, 4] if cores >= 4 else [1, 2] if cores >= 2 else [])
+    runs = {"a.json": stats_command("a.json", NARROW_FILTER), "b.json": stats_command("b.json", NARROW_FILTER),
+            "wide.json": stats_command("wide.json", WIDE_FILTER),
+            "rows.json": stats_command("rows.json", ROWS_FILTER) + ["--benchmark_repetitions=1"],
+            "compiled.json": stats_command("compiled.json", COMPILED_FILTER, "--simdspeed_compiled=all")}
+    if THREAD_COUNTS:
+        runs["threads.json"] = stats_command("threads.json", THREADS_FILTER,
+                                             f"--simdspeed_threads={','.join(map(str, THREAD_COUNTS))}")
+    # Side by side: the numbers do not matter here, only what the program writes.
+    running = {name: subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+               for name, command in runs.items()}
+    for name, process in running.items():
+        _, errors = process.communicate(timeout=280)
+        if process.returncode != 0:
+            raise AssertionError(f"simdspeed-stats failed ({process.returncode}) for {name}: {errors}")
+    documents = {name: read_json(in_workspace(name)) for name in runs}
+    run_a, run_b, run_wide = documents["a.json"], documents["b.json"], documents["wide.json"]
+    run_threads = documents.get("threads.json")
+    run_rows = documents["rows.json"]
+    run_compiled = documents["compiled.json"]
+
+
+def tearDownModule():
+    shutil.rmtree(workspace)
+
+
+def chart(*arguments, cwd=None, preexec_fn=None):
+    return subprocess.run([sys.executable, CHART, *arguments], capture_output=True, text=True,
+                          cwd=cwd or workspace, timeout=120, preexec_fn=preexec_fn)
+
+
+def chart_module(name):
+    """The chart's package's module of that name, from beside its entry script."""
+    sys.dont_write_bytecode = True
+    if os.path.dirname(CHART) not in sys.path:
+        sys.path.insert(0, os.path.dirname(CHART))
+    return importlib.import_module(f"simdspeed_chart.{name}")
+
+
+def in_workspace(name):
+    return os.path.join(workspace, name)
+
+
+def read_json(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def write_json(name, document):
+    path = in_workspace(name)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(document, f)
+    return path
+
+
+def changed(document, change):
+    """A deep copy of the document, with change(copy) applied."""
+    document = copy.deepcopy(document)
+    change(document)
+    return document
+
+
+def without_object(document):
+    """The document as an earlier simdspeed-stats wrote it: without its structured object."""
+    return changed(document, lambda copied: copied.pop(OBJECT))
+
+
+def keeping(document, keep):
+    """The document with only the benchmarks whose name keep(name) accepts."""
+    return changed(document, lambda copied: copied.update(
+        benchmarks=[entry for entry in copied["benchmarks"] if keep(entry["name"])]))
+
+
+# ROW[/bits:W]/elements:N[/threads:T]/..., the order of every benchmark's name.
+NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/(?:bits:(?P<bits>\d+)/)?elements:(?P<elements>\d+)"
+                  r"(?:/threads:(?P<threads>\d+))?/")
+
+
+def iterations(document):
+    """(row, bits, elements, threads) -> the iteration entries of that benchmark, in the file's order."""
+    found = collections.OrderedDict()
+    for entry in document["benchmarks"]:
+        match = NAME.match(entry["run_name"] + "/")
+        if entry["run_type"] == "iteration" and match:
+            key = (match["row"], int(match["bits"] or 128), int(match["elements"]), int(match["threads"] or 1))
+            found.setdefault(key, []).append(entry)
+    return found
+
+
+def draw_svg(name, *arguments):
+    """Draws the chart to the workspace's name.svg; returns its root element."""
+    svg = in_workspace(name + ".svg")
+    drawn = chart(*arguments, "--output", svg)
+    if drawn.returncode != 0:
+        raise AssertionError(f"the chart failed ({drawn.returncode}): {drawn.stderr}")
+    return ElementTree.parse(svg).getroot()
+
+
+def element(root, gid):
+    (found,) = [item for item in root.iter() if item.get("id") == gid]
+    return found
+
+
+def texts(item):
+    return [(text.text or "").strip() for text in item.iter(SVG + "text")]
+
+
+def dot_groups(root):
+    """The number of dots of every series' group ("row-ADDPS", "row-ADDPS-2-packed", ...)."""
+    return {item.get("id"): len(list(item.iter(SVG + "use"))) for item in root.iter()
+            if (item.get("id") or "").startswith("row-")}
+
+
+def marks(root):
+    """The texts of every panel's marks of its forms, by the panel's row."""
+    return {item.get("id")[len("forms-"):]: texts(item) for item in root.iter()
+            if (item.get("id") or "").startswith("forms-")}
+
+
+def repetitions(document):
+    """row -> elements -> the speedup of every repetition of its 128-bit form, in the file's order."""
+    rows = collections.OrderedDict()
+    for (row, bits, elements, threads), entries in iterations(document).items():
+        if bits == 128 and threads == 1:
+            rows.setdefault(row, collections.OrderedDict())[elements] = [entry["speedup"] for entry in entries]
+    return rows
+
+
+# The key columns of a text --table, which each of its blocks repeats.
+KEY_COLUMNS = {"row", "elements", "working set", "level", "threads", "run"}
+DATA_LINE = re.compile(r"^[A-Z][A-Z0-9]*\s+\d")
+
+
+def text_table(result):
+    """A text --table: the lines above its columns (each line continued on lines
+    indented by two joined to it), and its blocks of columns, each (the name above
+    it or None, its lines from its header on). A table too wide for one block is
+    printed in several, each with the key columns."""
+    lines = result.stdout.splitlines()
+    headers = [index for index, line in enumerate(lines) if line.startswith("row ")]
+    named = len(headers) > 1 and lines[headers[0] - 1].endswith(":")
+    title = []
+    for line in lines[:headers[0] - named]:
+        if line.startswith("  ") and title:
+            title[-1] += " " + line.strip()
+        else:
+            title.append(line)
+    blocks = []
+    for index in headers:
+        end = index + 1
+        while end < len(lines) and DATA_LINE.match(lines[end]):
+            end += 1
+        name = lines[index - 1][:-1] if len(headers) > 1 and lines[index - 1].endswith(":") else None
+        blocks.append((name, lines[index:end]))
+    return title, blocks
+
+
+def merged_table(result):
+    """The columns of a text --table, its blocks side by side: each value column named
+    as one block names it ("run 1 128-bit", from "128-bit" under "run 1:"), and the
+    cells of each line."""
+    _, blocks = text_table(result)
+    columns, lines = [], None
+    for name, block in blocks:
+        header, *data = [re.split(r"\s{2,}", line.strip()) for line in block]
+        keys = 0
+        while keys < len(header) and header[keys] in KEY_COLUMNS:
+            keys += 1
+        if lines is None:
+            columns, lines = header[:keys], [cells[:keys] for cells in data]
+        columns += [f"{name} {column}" if name else column for column in header[keys:]]
+        for line, cells in zip(lines, data):
+            line += cells[keys:]
+    return columns, lines
+
+
+def fixed_width(result):
+    """Whether each block of a text --table has columns of fixed width."""
+    return all(len({len(line) for line in block}) == 1 for _, block in text_table(result)[1])
+
+
+def unwrapped(result):
+    """A --table's output, each line continued on lines indented by two joined to it."""
+    return result.stdout.replace("\n  ", " ")
+
+
+def table_cell(field):
+    """A number of a --table, None for a "-" where a run has no such size, and
+    "none" where the row has no form of that width there."""
+    return None if field == "-" else field if field == "none" else float(field)
+
+
+def table_lines(result):
+    """The header and the data lines of a --table, each data line split into its
+    row, elements and numbers."""
+    columns, lines = merged_table(result)
+    return "  ".join(columns), [(cells[0], int(cells[1]), [table_cell(field) for field in cells[3:]])
+                                for cells in lines]
+
+
+def table_title(result):
+    """The lines of a --table above its columns."""
+    return text_table(result)[0]
+
+
+def table_columns(result):
+    """The header and the lines of a --table, its blocks side by side, two blanks
+    between columns."""
+    columns, lines = merged_table(result)
+    return ["  ".join(columns)] + ["  ".join(cells) for cells in lines]
+
+
+def machine_text(machine):
+    """'AMD EPYC (family 26, model 2), g++ 12.2.0', as the chart names a machine."""
+    return f"{machine['processor']} (family {machine['family']}, model {machine['model']}), {machine['compiler']}"
+
+
+class ChartTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.png = in_workspace("rows.png")
+        cls.svg = in_workspace("rows.svg")
+        drawn = chart(in_workspace("a.json"), "--output", cls.png, "--output", cls.svg)
+        if drawn.returncode != 0:
+            raise AssertionError(f"the chart failed ({drawn.returncode}): {drawn.stderr}")
+        cls.stderr = drawn.stderr
+        cls.sizes = repetitions(run_a)
+
+    def test_png_is_a_drawn_image(self):
+        with open(self.png, "rb") as f:
+            data = f.read()
+        self.assertEqual(data[:8], b"\x89PNG\r\n\x1a\n")
+        width, height = int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
+        self.assertTrue(300 <= width <= 4000 and 200 <= height <= 4000, (width, height))
+
+        from matplotlib import image
+        pixels = image.imread(self.png)[:, :, :3]
+        inked = (pixels < 0.9).any(axis=2).mean()
+        self.assertTrue(0.01 < inked < 0.5, f"{inked:.1%} of the pixels are not white")
+
+    def test_svg_has_every_row_with_all_its_repetitions(self):
+        root = ElementTree.parse(self.svg).getroot()
+        shown = set(texts(root))
+        groups = collections.Counter(item.get("id") for item in root.iter()
+                                     if (item.get("id") or "").startswith("row-"))
+        self.assertEqual(set(groups), {f"row-{row}" for row in self.sizes})
+        for row, sizes in self.sizes.items():
+            with self.subTest(row=row):
+                self.assertIn(row, shown)
+                self.assertEqual(groups[f"row-{row}"], 1)
+                self.assertEqual(len(list(element(root, f"row-{row}").iter(SVG + "use"))), REPETITIONS * len(sizes))
+        # A file of this simdspeed-stats lacks nothing the chart reads.
+        self.assertEqual(self.stderr, "")
+
+    def test_bad_input_is_refused(self):
+        with open(in_workspace("a.json"), encoding="utf-8") as f:
+            whole = f.read()
+        with open(in_workspace("broken.json"), "w", encoding="utf-8") as f:
+            f.write(whole[:len(whole) // 2])
+        cases = [
+            (write_json("empty.json", dict(run_a, benchmarks=[])), "holds no benchmarks"),
+            (in_workspace("broken.json"), "not valid JSON"),
+            (write_json("not-benchmark.json", {OBJECT: run_a[OBJECT]}), 'not Google Benchmark JSON'),
+            (in_workspace("missing.json"), "no such file"),
+        ]
+        for path, what in cases:
+            with self.subTest(what=what):
+                output = in_workspace("refused.png")
+                refused = chart(path, "--output", output)
+                self.assertEqual(refused.returncode, 2, refused.stderr)
+                self.assertIn(f"simdspeed-chart: error: {path}: {what}", refused.stderr)
+                self.assertFalse(os.path.exists(output))
+
+    def test_the_processor_and_compiler_are_named(self):
+        machine = run_a[OBJECT]["machine"]
+        for field in ("processor", "family", "model", "compiler"):
+            self.assertTrue(machine.get(field), f"simdspeed-stats wrote no machine {field}")
+        self.assertIn(machine_text(machine), " ".join(texts(element(ElementTree.parse(self.svg).getroot(), "footer"))))
+
+        def other_processor(document):
+            document[OBJECT]["machine"]["processor"] = "Other CPU"
+
+        def no_machine_fields(document):
+            document["context"] = {key: value for key, value in document["context"].items()
+                                   if not key.startswith("simdspeed_")}
+        # (what, the file, the machine its table names, as the footer does)
+        cases = [
+            ("the object's", run_a, machine_text(machine)),
+            ("the object's, whatever the context says", changed(run_a, other_processor),
+             machine_text(dict(machine, processor="Other CPU"))),
+            # An earlier file: the context's fields of one value each.
+            ("an earlier file's context", without_object(run_a), machine_text(machine)),
+            ("neither", changed(without_object(run_a), no_machine_fields), "unknown processor, unknown compiler"),
+        ]
+        for index, (what, document, named) in enumerate(cases):
+            with self.subTest(what):
+                shown = chart(write_json(f"machine-{index}.json", document), "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(table_title(shown)[1], f"machine: {named}")
+
+
+class OutputTest(unittest.TestCase):
+    EARLIER = "the chart of an earlier run"
+
+    def test_a_chart_replaces_its_file_only_when_complete(self):
+        def small_files():
+            # Python ignores SIGXFSZ: a write past the limit fails, midway through the chart.
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        # (what, the outputs besides chart.svg, the limit, the output refused or None)
+        cases = [
+            ("written", [], None, None),
+            ("a write that fails midway", [], small_files, "chart.svg"),
+            ("a later output that cannot be made", [os.path.join("missing", "chart.png")], None,
+             os.path.join("missing", "chart.png")),
+        ]
+        for what, others, limit, refused in cases:
+            with self.subTest(what):
+                directory = tempfile.mkdtemp(dir=workspace)
+                target = os.path.join(directory, "chart.svg")
+                with open(target, "w", encoding="utf-8") as f:
+                    f.write(self.EARLIER)
+                mode = os.stat(target).st_mode
+                outputs = [argument for other in others for argument in ("--output", other)]
+                drawn = chart(in_workspace("a.json"), "--output", "chart.svg", *outputs, cwd=directory,
+                              preexec_fn=limit)
+                self.assertEqual(os.listdir(directory), ["chart.svg"], "nothing beside it")
+                with open(target, encoding="utf-8") as f:
+                    kept = f.read() == self.EARLIER
+                if refused:
+                    self.assertEqual(drawn.returncode, 1, drawn.stderr)
+                    self.assertRegex(drawn.stderr,
+                                     rf"^simdspeed-chart: error: {re.escape(refused)}: cannot write: .+\n\Z")
+                    self.assertTrue(kept, "the earlier chart is as it was")
+                else:
+                    self.assertEqual(drawn.returncode, 0, drawn.stderr)
+                    self.assertFalse(kept)
+                    self.assertEqual(os.stat(target).st_mode, mode, "the mode a new file gets")
+
+
+class ComparisonTest(unittest.TestCase):
+    """Two runs in one chart: a.json, and b.json without its last row and its
+    smallest size of the first row, which the chart draws only where they are."""
+
+    @classmethod
+    def setUpClass(cls):
+        rows = list(repetitions(run_b))
+        first_row, last_row = rows[0], rows[-1]
+        smallest = min(repetitions(run_b)[first_row])
+        cls.dropped = {f"{last_row}/", f"{first_row}/elements:{smallest}/"}
+        partial = keeping(run_b, lambda name: not any(name.startswith(dropped) for dropped in cls.dropped))
+        cls.runs = [run_a, partial]
+        cls.paths = [in_workspace("a.json"), write_json("partial.json", partial)]
+        cls.root = draw_svg("two", *cls.paths, "--label", "before", "--label", "after")
+
+    def test_legend_and_footer_name_both_runs(self):
+        legend = texts(element(self.root, "legend"))
+        self.assertEqual(legend[:2], ["before", "after"])
+        footer = " ".join(texts(element(self.root, "footer")))
+        for label in ("before", "after"):
+            self.assertIn(f"{label}: {run_a[OBJECT]['machine']['processor']}", footer)
+
+    def test_runs_of_one_machine_are_numbered_and_the_machine_named_once(self):
+        root = draw_svg("numbered", in_workspace("a.json"), in_workspace("b.json"))
+        self.assertEqual(texts(element(root, "legend"))[:2], ["run 1", "run 2"])
+        footer = texts(element(root, "footer"))
+        self.assertEqual(sum(line.count(run_a[OBJECT]["machine"]["processor"]) for line in footer), 1, footer)
+        self.assertTrue(any(line.startswith("run 1: a.json") for line in footer), footer)
+        self.assertTrue(any(line.startswith("run 2: b.json") for line in footer), footer)
+
+    def test_each_run_has_its_dots_where_it_has_the_row_and_size(self):
+        expected = {f"row-{row}-{index + 1}": sum(map(len, sizes.values()))
+                    for index, run in enumerate(self.runs) for row, sizes in repetitions(run).items()}
+        self.assertEqual(dot_groups(self.root), expected)
+        self.assertEqual(len(expected), 2 * len(repetitions(run_a)) - 1)
+
+    def test_table_marks_what_a_run_lacks(self):
+        shown = chart(*self.paths, "--label", "before", "--label", "after", "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        _, data = table_lines(shown)
+        for row, elements, (before, after, ratio) in data:
+            with self.subTest(row=row, elements=elements):
+                self.assertIsNotNone(before)
+                lacking = any(f"{row}/elements:{elements}/".startswith(d) for d in self.dropped)
+                self.assertEqual(after is None, lacking)
+                self.assertEqual(ratio is None, lacking)
+
+
+class TableTest(unittest.TestCase):
+    def test_two_runs_side_by_side_with_their_ratio(self):
+        empty = tempfile.mkdtemp(dir=workspace)
+        shown = chart(in_workspace("a.json"), in_workspace("b.json"), "--label", "before", "--label", "after",
+                      "--table", cwd=empty)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertEqual(os.listdir(empty), [])
+        header, data = table_lines(shown)
+        self.assertEqual(header.split(), ["row", "elements", "working", "set", "before", "after", "after", "/",
+                                          "before"])
+        self.assertTrue(fixed_width(shown), "columns of fixed width")
+
+        before, after = repetitions(run_a), repetitions(run_b)
+        self.assertEqual([(row, elements) for row, elements, _ in data],
+                         [(row, elements) for row, sizes in before.items() for elements in sorted(sizes)])
+        for row, elements, (shown_before, shown_after, ratio) in data:
+            with self.subTest(row=row, elements=elements):
+                medians = statistics.median(before[row][elements]), statistics.median(after[row][elements])
+                self.assertAlmostEqual(shown_before, medians[0], delta=0.0005)
+                self.assertAlmostEqual(shown_after, medians[1], delta=0.0005)
+                self.assertAlmostEqual(ratio, medians[1] / medians[0], delta=0.0005)
+
+    def test_title_names_the_metric_and_its_unit(self):
+        cases = [("speedup", "packed/scalar speedup, ×"),
+                 ("cycles", "core cycles per element, packed and scalar")]
+        for metric, title in cases:
+            with self.subTest(metric=metric):
+                shown = chart(in_workspace("a.json"), "--metric", metric, "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(table_title(shown)[0], title)
+
+    def test_runs_are_named_short_and_their_shared_machine_once(self):
+        machine = run_a[OBJECT]["machine"]
+        processor, compiler = machine["processor"], machine["compiler"]
+
+        def other_processor(document):
+            document[OBJECT]["machine"]["processor"] = "Other CPU"
+        other = write_json("other.json", changed(run_b, other_processor))
+        speedup = "packed/scalar speedup, ×"
+        # (what, the arguments, the runs' columns, the lines above the header)
+        cases = [
+            ("one machine", [in_workspace("a.json"), in_workspace("b.json")], ["run 1", "run 2", "run 2 / run 1"],
+             [speedup, f"machine: {machine_text(machine)}", "run 1: a.json, run 2: b.json"]),
+            ("two machines", [in_workspace("a.json"), other],
+             [f"{processor}, {compiler}", f"Other CPU, {compiler}", f"Other CPU, {compiler} / {processor}, {compiler}"],
+             [speedup]),
+            ("labelled", [in_workspace("a.json"), in_workspace("b.json"), "--label", "x", "--label", "y"],
+             ["x", "y", "y / x"], [speedup]),
+        ]
+        for what, arguments, columns, title in cases:
+            with self.subTest(what):
+                shown = chart(*arguments, "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(table_title(shown), title)
+                # The runs' names, whatever blocks their length puts the text table in.
+                named = chart(*arguments, "--table", "--table-format", "csv")
+                self.assertEqual(named.returncode, 0, named.stderr)
+                self.assertEqual(parsed_csv(named)[0][3:-1], columns)
+
+    def test_standard_output_that_cannot_be_written_is_one_line_and_status_1(self):
+        reader, broken = os.pipe()
+        os.close(reader)
+        full = os.open("/dev/full", os.O_WRONLY)
+        cases = [("closed", dict(stdout=subprocess.DEVNULL, preexec_fn=lambda: os.close(1))),
+                 ("a broken pipe", dict(stdout=broken)),
+                 ("a full device", dict(stdout=full))]
+        try:
+            for what, output in cases:
+                with self.subTest(what):
+                    shown = subprocess.run([sys.executable, CHART, in_workspace("a.json"), "--table"],
+                                           stderr=subprocess.PIPE, text=True, timeout=120, **output)
+                    self.assertEqual(shown.returncode, 1, shown.stderr)
+                    self.assertRegex(shown.stderr, r"^simdspeed-chart: error: standard output.*\n\Z")
+        finally:
+            os.close(broken)
+            os.close(full)
+
+    def test_label_count_must_match_the_inputs(self):
+        cases = [([in_workspace("a.json"), in_workspace("b.json")], ["before"]),
+                 ([in_workspace("a.json")], ["before", "after"])]
+        for inputs, labels in cases:
+            with self.subTest(inputs=len(inputs), labels=len(labels)):
+                output = in_workspace("mislabelled.svg")
+                refused = chart(*inputs, *[f"--label={label}" for label in labels], "--output", output)
+                self.assertEqual(refused.returncode, 2, refused.stderr)
+                self.assertIn(f"{len(labels)} --label for {len(inputs)} input files", refused.stderr)
+                self.assertFalse(os.path.exists(output))
+
+
+CYCLES = ("SSE_cycles_per_block", "NON_cycles_per_step")
+# Each phase's cycles per element where simdspeed-stats counts them, and the
+# per-unit counter and the unit's elements of each where it does not.
+PER_ELEMENT = {("packed", 128): "SSE_cycles_per_element", ("packed", "wide"): "packed_cycles_per_element",
+               ("scalar", 128): "NON_cycles_per_element"}
+PER_UNIT = {("packed", 128): "SSE_cycles_per_block", ("packed", "wide"): "packed_cycles_per_block",
+            ("scalar", 128): "NON_cycles_per_step"}
+
+
+def unit_elements(row, bits, phase):
+    """The elements of a block of that width of the row, or of its scalar step, by
+    the chart's table of the rows' shapes (which ShapesTest checks against the
+    program's figures)."""
+    shapes = chart_module("shapes")
+    return shapes.step_elements(row) if phase == "scalar" else shapes.block_elements(row, bits)
+
+
+def cycles_per_element(entry, row, bits, phase):
+    """A repetition's cycles per element of that phase: the counter's, where the file
+    has it; else its cycles per block or per step over their elements."""
+    kind = (phase, 128 if bits == 128 else "wide")
+    if PER_ELEMENT[kind] in entry:
+        return entry[PER_ELEMENT[kind]]
+    return entry[PER_UNIT[kind]] / unit_elements(row, bits, phase)
+
+
+class CyclesTest(unittest.TestCase):
+    def test_chart_has_packed_and_scalar_series(self):
+        root = draw_svg("cycles", in_workspace("a.json"), "--metric", "cycles")
+        self.assertEqual(dot_groups(root), {f"row-{row}-{series}": REPETITIONS * len(sizes)
+                                            for row, sizes in repetitions(run_a).items()
+                                            for series in ("packed", "scalar")})
+        self.assertIn("core cycles per element", texts(root))
+        # Each scalar repetition is drawn to the right of the packed one beside it, at
+        # the same size, and higher (a smaller y) where it took more cycles per element.
+        for row, sizes in repetitions(run_a).items():
+            packed, scalar = ([(float(dot.get("x")), float(dot.get("y")))
+                               for dot in element(root, f"row-{row}-{series}").iter(SVG + "use")]
+                              for series in ("packed", "scalar"))
+            entries = [entry for elements in sorted(sizes) for entry in iterations(run_a)[(row, 128, elements, 1)]]
+            self.assertEqual(len(packed), len(entries))
+            for (packed_x, packed_y), (scalar_x, scalar_y), entry in zip(packed, scalar, entries):
+                self.assertLess(packed_x, scalar_x)
+                cycles = [cycles_per_element(entry, row, 128, phase) for phase in ("packed", "scalar")]
+                if cycles[0] != cycles[1]:
+                    self.assertEqual(scalar_y < packed_y, cycles[1] > cycles[0])
+
+    def test_table_has_the_medians_of_both(self):
+        shown = chart(in_workspace("a.json"), "--metric", "cycles", "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        header, data = table_lines(shown)
+        self.assertRegex(header, r" packed +\S.* scalar$")
+        for row, elements, values in data:
+            with self.subTest(row=row, elements=elements):
+                entries = iterations(run_a)[(row, 128, elements, 1)]
+                for value, phase in zip(values, ("packed", "scalar"), strict=True):
+                    self.assertAlmostEqual(value, statistics.median(cycles_per_element(entry, row, 128, phase)
+                                                                    for entry in entries), delta=0.0005)
+
+    def test_one_scale_kind_per_figure_with_ticks_between_the_powers_of_ten(self):
+        # The wider forms' cycles span more than a factor of 20 in some panel: every
+        # panel is logarithmic, each with ticks at 2 or 5 times a power of ten where
+        # its range holds them, not only at the powers of ten.
+        if widths_of(run_wide) == [128]:
+            self.skipTest("the processor offers no wider forms")
+        import matplotlib
+        matplotlib.use("Agg")
+        panels = chart_module("panels")
+        runs = chart_module("runs")
+        metrics = chart_module("metrics")
+        metric = metrics.METRICS["cycles"]
+        read = [runs.read_run(in_workspace("wide.json"), metric)._replace(label="run 1")]
+        figure = panels.draw(read, runs.widen(metric, read), "cycles")
+        axes = [axes for axes in figure.axes if axes.get_title(loc="left") or axes.get_title()]
+        self.assertEqual(len(axes), len(repetitions(run_wide)))
+        self.assertEqual({one.get_yscale() for one in axes}, {"log"})
+        for one in axes:
+            low, high = one.get_ylim()
+            ticks = [tick for tick in one.get_yticks() if low <= tick <= high]
+            with self.subTest(row=one.get_title(loc="left")):
+                self.assertGreaterEqual(len(ticks), 2, ticks)
+                if high / low >= 10:
+                    self.assertTrue([tick for tick in ticks if not math.log10(tick).is_integer()], ticks)
+
+    def test_file_without_cycle_counters_is_refused(self):
+        def no_cycle_counters(document):
+            document["benchmarks"] = [{key: value for key, value in entry.items() if "_cycles_per_" not in key}
+                                      for entry in document["benchmarks"]]
+
+        def no_clock(document):
+            no_cycle_counters(document)
+            document[OBJECT]["clock"]["hz"] = 0
+        # (what, the file, why the chart says it has none)
+        cases = [("an earlier file", changed(without_object(run_a), lambda document: (
+                      no_cycle_counters(document), document["context"].pop("simdspeed_core_hz"))),
+                  "older simdspeed-stats"),
+                 ("no core clock", changed(run_a, no_clock), "could not estimate the core clock")]
+        for index, (what, document, why) in enumerate(cases):
+            path = write_json(f"no-cycles-{index}.json", document)
+            for how in (["--output", in_workspace("no-cycles.svg")], ["--table"]):
+                with self.subTest(what, how=how[0]):
+                    refused = chart(path, "--metric", "cycles", *how)
+                    self.assertEqual(refused.returncode, 2, refused.stderr)
+                    self.assertIn(f"simdspeed-chart: error: {path}: has no cycle counters", refused.stderr)
+                    self.assertIn(why, refused.stderr)
+                    self.assertEqual(refused.stdout, "")
+        self.assertFalse(os.path.exists(in_workspace("no-cycles.svg")))
+
+
+def widths_of(document):
+    """The widths of the forms the file holds."""
+    return sorted({bits for _, bits, _, _ in iterations(document)})
+
+
+def absent_forms(document):
+    """(row, bits) -> None where the file's object says the row has no form of that
+    width, or the elements at which it has none."""
+    absent = {}
+    for entry in document[OBJECT]["absent"]:
+        key = (entry["row"], entry["bits"])
+        if "elements" not in entry:
+            absent[key] = None
+        elif absent.get(key, set()) is not None:
+            absent[key] = absent.get(key, set()) | {entry["elements"]}
+    return absent
+
+
+class WideFormsTest(unittest.TestCase):
+    """The wider forms of a real run: HADDPS has no 512-bit form, PSADBW none at
+    100000 elements, and RCPPS's and RSQRTPS's 512-bit forms carry a note."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.widths = widths_of(run_wide)
+        if cls.widths == [128]:
+            raise unittest.SkipTest("the processor offers no wider forms")
+        cls.entries = iterations(run_wide)
+        cls.absent = absent_forms(run_wide)
+        cls.rows = list(repetitions(run_wide))
+
+    def median(self, row, elements, bits, counter):
+        """The median of the counter (or of counter(entry)) over the repetitions the
+        file has, or "none" where the row has no form of that width at that size."""
+        if (row, bits) in self.absent and (self.absent[(row, bits)] is None or elements in self.absent[(row, bits)]):
+            return "none"
+        value = counter if callable(counter) else lambda entry: entry[counter]
+        return statistics.median(value(entry) for entry in self.entries[(row, bits, elements, 1)])
+
+    def sizes(self):
+        """(row, elements) of the table's lines, each row's sizes in the order of their working sets."""
+        return [(row, elements) for row in self.rows for elements in sorted(
+            (elements for (named, bits, elements, _) in self.entries if named == row and bits == 128),
+            key=lambda elements: self.entries[(row, 128, elements, 1)][0]["working_set"])]
+
+    def assert_table(self, data, expected):
+        self.assertEqual([line[:2] for line in data], [line[:2] for line in expected])
+        for (row, elements, shown), (_, _, values) in zip(data, expected):
+            with self.subTest(row=row, elements=elements):
+                self.assertEqual(len(shown), len(values))
+                for got, value in zip(shown, values):
+                    if value == "none":
+                        self.assertEqual(got, "none")
+                    else:
+                        self.assertAlmostEqual(got, value, delta=0.0005)
+
+    def test_table_has_each_widths_speedup_and_its_median_over_128_bits(self):
+        shown = chart(in_workspace("wide.json"), "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        title = table_title(shown)
+        self.assertTrue(title[0].startswith("packed/scalar speedup, ×"), title)
+        self.assertIn("the median of over_128", title[0])
+        wider = self.widths[1:]
+        header, data = table_lines(shown)
+        self.assertEqual(re.split(r"\s{2,}", header)[3:], [f"run 1 {bits}-bit" for bits in self.widths]
+                         + [f"run 1 {bits}/128" for bits in wider])
+        self.assertTrue(fixed_width(shown), "columns of fixed width")
+        self.assert_table(data, [(row, elements, [self.median(row, elements, bits, "speedup") for bits in self.widths]
+                                  + [self.median(row, elements, bits, "over_128") for bits in wider])
+                                 for row, elements in self.sizes()])
+        self.assertIn("none", [value for _, _, values in data for value in values], "HADDPS has no 512-bit form")
+
+    def test_table_says_what_the_object_tells_of_the_widths_and_forms(self):
+        shown = chart(in_workspace("wide.json"), "--table")
+        title = table_title(shown)
+        (widths,) = [line for line in title if line.startswith("widths: ")]
+        for width in run_wide[OBJECT]["widths"]:
+            with self.subTest(bits=width["bits"]):
+                told = re.search(rf"\b{width['bits']}: ([^;]*)", widths)[1]
+                if width["offered"]:
+                    self.assertEqual(told, f"offered ({', '.join(width['extensions'])})")
+                else:
+                    self.assertEqual(told, f"not offered: {width['why']}")
+        # Each missing form and note of the rows and widths the file holds, and no other.
+        lines = " ".join(title[1:])
+        for entry in run_wide[OBJECT]["absent"] + [form for form in run_wide[OBJECT]["forms"] if "note" in form]:
+            held = entry["row"] in self.rows and entry["bits"] in self.widths
+            with self.subTest(row=entry["row"], bits=entry["bits"]):
+                self.assertEqual(re.search(rf"\b{entry['row']}\b", lines) is not None, held)
+                if held:
+                    self.assertIn(entry["note"] if "note" in entry else entry["why"], lines)
+
+    def test_cycles_table_has_each_widths_cycles_per_element_and_the_scalars(self):
+        shown = chart(in_workspace("wide.json"), "--metric", "cycles", "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertTrue(table_title(shown)[0].startswith("core cycles per element"))
+        header, data = table_lines(shown)
+        self.assertEqual(re.split(r"\s{2,}", header)[3:], [f"run 1 {bits}-bit packed" for bits in self.widths]
+                         + ["run 1 scalar"])
+        phases = [(bits, "packed") for bits in self.widths] + [(128, "scalar")]
+        self.assert_table(data, [(row, elements, [self.median(row, elements, bits, lambda entry, row=row, bits=bits,
+                                                              phase=phase: cycles_per_element(entry, row, bits, phase))
+                                                  for bits, phase in phases])
+                                 for row, elements in self.sizes()])
+
+    def test_chart_draws_each_width_and_marks_what_a_panel_lacks(self):
+        # (metric, the legend, each series by the name of its dots' group and the width of its entries)
+        cases = [("speedup", [f"{bits}-bit" for bits in self.widths], {f"{bits}-bit": bits for bits in self.widths}),
+                 ("cycles", [f"{bits}-bit" for bits in self.widths] + ["scalar"],
+                  dict({f"{bits}-bit-packed": bits for bits in self.widths}, scalar=128))]
+        for metric, legend, series in cases:
+            with self.subTest(metric):
+                root = draw_svg(f"wide-{metric}", in_workspace("wide.json"), "--metric", metric)
+                self.assertEqual(texts(element(root, "legend")), legend)
+                dots = collections.Counter()
+                for (row, bits, _, _), entries in self.entries.items():
+                    dots.update({f"row-{row}-{name}": len(entries) for name, of in series.items() if of == bits})
+                self.assertEqual(dot_groups(root), dots)
+                if 512 not in self.widths:
+                    continue
+                notes = {form["row"]: form for form in run_wide[OBJECT]["forms"]
+                         if form["bits"] == 512 and "note" in form and form["row"] in self.rows}
+                self.assertEqual(set(notes), {"RCPPS", "RSQRTPS"})
+                # A form's note, whole, in its panel.
+                self.assertEqual(marks(root), dict(
+                    HADDPS=["no 512-bit form"], PSADBW=["no 512-bit form", "at 100000 elements"],
+                    **{row: texts(element(root, f"forms-{row}")) for row in notes}))
+                for row, form in notes.items():
+                    self.assertEqual(" ".join(marks(root)[row]), f"512: {form['instruction']} {form['note']}")
+
+    def test_two_runs_are_told_by_colour_and_the_widths_by_marker(self):
+        if 512 not in self.widths:
+            self.skipTest("the processor offers no 512-bit forms")
+
+        def no_512(document):
+            (width,) = [width for width in document[OBJECT]["widths"] if width["bits"] == 512]
+            width.update(offered=False, extensions=[], why="the processor reports no AVX-512F")
+        # The second run's machine offers no 512-bit forms.
+        other = write_json("wide-no-512.json", changed(keeping(run_wide, lambda name: "/bits:512/" not in name), no_512))
+        root = draw_svg("wide-two", in_workspace("wide.json"), other)
+        self.assertEqual(texts(element(root, "legend")), ["run 1", "run 2", "128-bit", "256-bit", "512-bit"])
+        groups = dot_groups(root)
+        self.assertEqual(groups["row-ADDPS-1-512-bit"], len(self.entries[("ADDPS", 512, 2000, 1)]) * 2)
+        self.assertEqual(groups["row-ADDPS-2-256-bit"], len(self.entries[("ADDPS", 256, 2000, 1)]) * 2)
+        self.assertNotIn("row-ADDPS-2-512-bit", groups)
+        # Both runs tell that HADDPS has no 512-bit form; only their widths differ.
+        self.assertEqual(marks(root)["HADDPS"], ["no 512-bit form"])
+        footer = " ".join(texts(element(root, "footer")))
+        self.assertIn("run 2: widths: 128: offered (", footer)
+        self.assertIn("512: not offered: the processor reports no AVX-512F", footer)
+
+        shown = chart(in_workspace("wide.json"), other, "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        header, data = table_lines(shown)
+        columns = re.split(r"\s{2,}", header)[3:]
+        self.assertEqual(columns[10:], ["run 2 / run 1 128-bit", "run 2 / run 1 256-bit", "run 2 / run 1 512-bit"])
+        values = {(row, elements): dict(zip(columns, shown)) for row, elements, shown in data}
+        self.assertIsNone(values[("ADDPS", 2000)]["run 2 512-bit"])
+        self.assertIsNone(values[("ADDPS", 2000)]["run 2 / run 1 512-bit"])
+        self.assertEqual(values[("HADDPS", 2000)]["run 2 512-bit"], "none")
+        self.assertAlmostEqual(values[("ADDPS", 2000)]["run 2 / run 1 256-bit"], 1.0, delta=0.0005)
+
+    def test_a_file_without_wider_forms_is_shown_as_the_128_bit_rows_alone(self):
+        # Whether or not it has the object, the chart of 128-bit benchmarks alone is
+        # the same table, to the byte, and a chart whose series and marks are those of
+        # the 128-bit rows alone, without a word of the widths.
+        narrow = keeping(run_wide, lambda name: "/bits:" not in name)
+        shown, drawn = [], []
+        for what, document in (("with the object", narrow), ("an earlier file", without_object(narrow))):
+            with self.subTest(what):
+                # Files of one name, in directories of their own: the same table.
+                os.makedirs(in_workspace(f"narrow-{len(drawn)}"))
+                path = write_json(os.path.join(f"narrow-{len(drawn)}", "narrow.json"), document)
+                shown.append(chart(path, "--table"))
+                self.assertEqual(shown[-1].returncode, 0, shown[-1].stderr)
+                self.assertEqual(re.split(r"\s{2,}", table_columns(shown[-1])[0])[3:], ["run 1"])
+                self.assertFalse([line for line in table_title(shown[-1]) if "widths" in line])
+                root = draw_svg(f"narrow-{len(drawn)}", path)
+                self.assertEqual(set(dot_groups(root)), {f"row-{row}" for row in self.rows})
+                self.assertIn("simdspeed: packed SSE speedup over scalar code by working set", texts(root))
+                self.assertEqual(marks(root), {})
+                self.assertNotIn("widths:", " ".join(texts(element(root, "footer"))))
+                with open(in_workspace(f"narrow-{len(drawn)}.svg"), "rb") as f:
+                    drawn.append(f.read())
+        self.assertEqual(shown[0].stdout, shown[1].stdout)
+        self.assertEqual(drawn[0], drawn[1], "the same chart whatever the file tells of the widths")
+
+
+COMPILED_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/compiled/bits:(?P<bits>\d+)/elements:(?P<elements>\d+)/")
+
+
+def compiled_entries(document, run_type="iteration"):
+    """(row, bits, elements) -> the entries of that compiled form of that run type, in the file's order."""
+    found = collections.OrderedDict()
+    for entry in document["benchmarks"]:
+        match = COMPILED_NAME.match(entry["run_name"] + "/")
+        if entry["run_type"] == run_type and match:
+            found.setdefault((match["row"], int(match["bits"]), int(match["elements"])), []).append(entry)
+    return found
+
+
+class CompiledFormsTest(unittest.TestCase):
+    """The compiled forms of a real run (ROW/compiled/bits:W/...), beside the
+    hand-written ones: a series of their own at each width, in the chart and the
+    table, apart from the hand-written forms'."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.entries = compiled_entries(run_compiled)
+        if not cls.entries:
+            raise unittest.SkipTest("this build has no compiled forms")
+        cls.widths = sorted({bits for _, bits, _ in cls.entries})
+
+    def table(self, *arguments):
+        shown = chart(in_workspace("compiled.json"), "--table", "--table-format", "json", *arguments)
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        return json.loads(shown.stdout)
+
+    def assert_compiled_columns(self, table, counters, quoted):
+        """Each compiled form's column of each counter holds quoted(its entries, counter)."""
+        compiled = [column for column in table["columns"] if column["compiled"]]
+        self.assertEqual([(column["counter"], column["bits"]) for column in compiled],
+                         [(counter, bits) for counter in counters for bits in self.widths])
+        for line in table["rows"]:
+            for column in compiled:
+                key = (line["row"], column["bits"], line["elements"])
+                with self.subTest(key=key, counter=column["counter"]):
+                    if key not in self.entries:
+                        self.assertIsNone(line[column["name"]])
+                    elif line[column["name"]] is not None:
+                        self.assertAlmostEqual(line[column["name"]], quoted(key, column["counter"]), delta=1e-9)
+                    else:  # no hand-written form at that width and size to set beside it
+                        self.assertEqual(column["counter"], "packed_over_compiled")
+
+    def median(self, key, counter):
+        return statistics.median(entry[counter] for entry in self.entries[key] if counter in entry)
+
+    def test_table_has_each_compiled_forms_speedup_and_what_the_hand_written_loop_adds(self):
+        table = self.table()
+        self.assertIn("compiled_speedup", table["title"][0])
+        self.assertEqual([column["name"] for column in table["columns"] if column["compiled"]],
+                         [f"run 1 {bits}-bit compiled" for bits in self.widths]
+                         + [f"run 1 {bits}-bit/compiled" for bits in self.widths])
+        self.assert_compiled_columns(table, ["compiled_speedup", "packed_over_compiled"], self.median)
+        # The hand-written columns are those of the file without its compiled forms.
+        without = write_json("compiled-none.json", keeping(run_compiled, lambda name: "/compiled/" not in name))
+        alone = json.loads(chart(without, "--table", "--table-format", "json").stdout)
+        for line, other in zip(table["rows"], alone["rows"]):
+            self.assertEqual({name: value for name, value in line.items() if "compiled" not in name}, other)
+
+    def test_cycles_and_the_best_repetition_are_the_compiled_phases_own(self):
+        self.assert_compiled_columns(self.table("--metric", "cycles"), ["compiled_cycles_per_element"], self.median)
+        bests = {key: entry for key, entries in compiled_entries(run_compiled, "aggregate").items()
+                 for entry in entries if entry["aggregate_name"] == "best"}
+        self.assertEqual(set(bests), set(self.entries), "simdspeed-stats writes the _best of each")
+        for key, best in bests.items():
+            self.assertEqual(best["compiled_cycles_per_element"],
+                             min(entry["compiled_cycles_per_element"] for entry in self.entries[key]),
+                             f"{key}: the best is its own phase's, not the hand-written phases' beside it")
+        self.assert_compiled_columns(self.table("--metric", "cycles", "--statistic", "best"),
+                                     ["compiled_cycles_per_element"], lambda key, counter: bests[key][counter])
+
+    def test_compiled_forms_alone_or_beside_the_128_bit_rows_alone(self):
+        compiled_alone = keeping(run_compiled, lambda name: "/compiled/" in name)
+        narrow = keeping(run_compiled, lambda name: "/bits:" not in name or "/compiled/" in name)
+        without = keeping(narrow, lambda name: "/compiled/" not in name)
+        paths = {name: write_json(f"compiled-{name}.json", document) for name, document in
+                 (("alone", compiled_alone), ("narrow", narrow), ("narrow-without", without))}
+        tables = {name: json.loads(chart(path, "--table", "--table-format", "json").stdout)
+                  for name, path in paths.items()}
+        # A file of compiled forms alone is charted, their columns its own medians.
+        self.assert_compiled_columns(tables["alone"], ["compiled_speedup", "packed_over_compiled"], self.median)
+        # Beside the 128-bit rows alone, the rows' columns and elements keep their names.
+        self.assertEqual([column["name"] for column in tables["narrow"]["columns"] if not column["compiled"]],
+                         [column["name"] for column in tables["narrow-without"]["columns"]])
+        self.assertEqual([column["name"] for column in tables["narrow-without"]["columns"]], ["run 1"])
+        for line, other in zip(tables["narrow"]["rows"], tables["narrow-without"]["rows"]):
+            self.assertEqual({name: value for name, value in line.items() if "compiled" not in name}, other)
+        rows = {row for row, _, _ in self.entries}
+        self.assertEqual({group for group in dot_groups(draw_svg("compiled-narrow", paths["narrow"]))
+                          if "compiled" not in group}, {f"row-{row}" for row in rows})
+
+    def test_what_the_build_recorded_of_a_loop_not_vectorised_at_its_width_is_told(self):
+        def recorded(document):
+            for form in document[OBJECT]["compiled"]:
+                if (form["row"], form["bits"]) == ("ADDPS", 256):
+                    form["vector_bits"] = 128
+                if (form["row"], form["bits"]) == ("ADDPS", 512):
+                    form.update(recorded=False)
+                    for key in ("vectorised", "vector_bits", "instructions", "unroll"):
+                        form.pop(key)
+        cases = [("as recorded", run_compiled), ("changed", changed(run_compiled, recorded))]
+        for what, document in cases:
+            with self.subTest(what):
+                told = collections.defaultdict(list)  # row -> (words, bits)
+                for form in document[OBJECT]["compiled"]:
+                    if (form["row"], form["bits"], 2000 if form["row"] == "ADDPS" else 8000) not in self.entries:
+                        continue
+                    words = ("not recorded" if not form["recorded"] else "not vectorised" if not form["vectorised"]
+                             else f"vectorised at {form['vector_bits']} bits" if form["vector_bits"] < form["bits"]
+                             else None)
+                    if words:
+                        told[form["row"]].append((words, form["bits"]))
+                self.assertIn("PSADBW", told, "neither compiler vectorises PSADBW")
+                path = write_json(f"compiled-recorded-{len(told['ADDPS'])}.json", document)
+                root = draw_svg(f"compiled-recorded-{len(told['ADDPS'])}", path)
+                for row in ("ADDPS", "PSADBW"):
+                    # A panel names the widths of one record together: "compiled 256 and 512: not vectorised".
+                    grouped = collections.OrderedDict()
+                    for words, bits in told[row]:
+                        grouped.setdefault(words, []).append(str(bits))
+                    expected = [f"compiled {' and '.join(filter(None, [', '.join(widths[:-1]), widths[-1]]))}: {words}"
+                                for words, widths in grouped.items()]
+                    self.assertEqual([mark for mark in marks(root).get(row, []) if mark.startswith("compiled")],
+                                     expected, row)
+                title = " ".join(self.table()["title"] if what == "as recorded" else
+                                 json.loads(chart(path, "--table", "--table-format", "json").stdout)["title"])
+                for row, said in told.items():
+                    for words, bits in said:
+                        self.assertRegex(title, rf"compiled forms: .*{row} at [0-9, and]*\b{bits}\b[0-9, and]* bits: "
+                                                rf"{words}")
+
+    def test_chart_draws_each_compiled_form_apart_from_the_hand_written_ones(self):
+        for metric in ("speedup", "cycles"):
+            with self.subTest(metric):
+                root = draw_svg(f"compiled-{metric}", in_workspace("compiled.json"), "--metric", metric)
+                legend = texts(element(root, "legend"))
+                self.assertEqual([text for text in legend if "compiled" in text],
+                                 [f"{bits}-bit compiled" for bits in self.widths])
+                groups = dot_groups(root)
+                for (row, bits, _), entries in self.entries.items():
+                    self.assertEqual(groups[f"row-{row}-{bits}-bit-compiled"],
+                                     sum(len(found) for (named, width, _), found in self.entries.items()
+                                         if (named, width) == (row, bits)))
+                self.assertIn("hollow diamonds on dotted lines: the compiler's own loop",
+                              " ".join(texts(element(root, "footer"))))
+
+
+class EarlierFileTest(unittest.TestCase):
+    """A file without the structured object, or with only some of its members, is
+    read for its benchmarks; the chart says which notes it lacks and names none."""
+
+    def test_the_chart_says_which_notes_a_file_lacks(self):
+        def without(*members):
+            return lambda document: [document[OBJECT].pop(member) for member in members]
+        # (what, how the file differs from this simdspeed-stats', the notes the chart says it lacks)
+        cases = [
+            ("this simdspeed-stats'", lambda document: None, None),
+            ("no object", lambda document: document.pop(OBJECT), "levels, widths, form notes and missing forms"),
+            ("an unknown schema", lambda document: document[OBJECT].update(schema=0),
+             "levels, widths, form notes and missing forms"),
+            ("a later schema, which only adds keys", lambda document: document[OBJECT].update(schema=99), None),
+            ("no sizes", without("sizes"), "levels"),
+            ("no forms and no absent forms", without("forms", "absent"), "form notes and missing forms"),
+        ]
+        runs = [("speedup", run_wide)] + ([("threads", run_threads)] if run_threads else [])
+        for index, (what, change, lacking) in enumerate(cases):
+            for metric, document in runs:
+                with self.subTest(what, metric=metric):
+                    path = write_json(f"earlier-{index}-{metric}.json", changed(document, change))
+                    shown = chart(path, "--metric", metric, "--table")
+                    self.assertEqual(shown.returncode, 0, shown.stderr)
+                    self.assertTrue(table_columns(shown)[1:], "the benchmarks are read")
+                    told = [line for line in shown.stderr.splitlines() if " lacks " in line]
+                    if lacking is None:
+                        self.assertEqual(told, [])
+                    else:
+                        self.assertEqual(len(told), 1, shown.stderr)
+                        self.assertTrue(told[0].startswith(f"simdspeed-chart: note: {path}: lacks the {lacking} "),
+                                        told[0])
+
+    def test_an_earlier_file_is_charted_without_marks_or_levels(self):
+        path = write_json("earlier-wide.json", without_object(run_wide))
+        shown = chart(path, "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        _, data = table_lines(shown)
+        _, expected = table_lines(chart(in_workspace("wide.json"), "--table"))
+        # The same numbers, and "-" where the object told that a form does not exist.
+        self.assertEqual(data, [(row, elements, [None if value == "none" else value for value in values])
+                                for row, elements, values in expected])
+        self.assertEqual(table_title(shown)[3:], [], "nothing of the widths or forms")
+        self.assertEqual(marks(draw_svg("earlier-wide", path)), {})
+
+
+def split_table(result):
+    """The lines above a --table's columns, and each line below as a dict by the header's columns."""
+    header, *lines = table_columns(result)
+    columns = re.split(r"\s{2,}", header.strip())
+    return table_title(result), columns, [dict(zip(columns, re.split(r"\s{2,}", line.strip()))) for line in lines]
+
+
+def shown_bytes(text):
+    """The bytes of a working set as the table shows it: '16 KiB' -> 16384."""
+    amount, unit = text.split()
+    return float(amount) * {"B": 1, "KiB": 1 << 10, "MiB": 1 << 20, "GiB": 1 << 30}[unit]
+
+
+def levels_of(document):
+    return {(size["row"], size["elements"]): size["level"] for size in document[OBJECT]["sizes"]}
+
+
+class ThreadsTest(unittest.TestCase):
+    """The rows on threads of a real run, where PSADBW's own benchmark did not run at
+    the report's size, which has no one-thread point, and its smallest size ran on
+    one thread only."""
+
+    COLUMNS = {"SSE Gop/s": ("SSE", 1e9), "NON Gop/s": ("NON", 1e9), "speedup": ("speedup", 1.0),
+               "SSE scaling": ("SSE_scaling", 1.0), "NON scaling": ("NON_scaling", 1.0),
+               "SSE GB/s": ("SSE_bytes_per_second", 1e9), "NON GB/s": ("NON_bytes_per_second", 1e9)}
+
+    @classmethod
+    def setUpClass(cls):
+        if not run_threads:
+            raise unittest.SkipTest("one core is allowed here: no rows on several threads")
+        cls.document = keeping(run_threads, lambda name: not name.startswith(
+            ("PSADBW/elements:100000/iterations:", "PSADBW/elements:8000/threads:")))
+        cls.path = write_json("threads-cut.json", cls.document)
+        cls.entries = iterations(cls.document)
+        cls.levels = levels_of(cls.document)
+        cls.rows = list(collections.OrderedDict.fromkeys(row for row, _, _, _ in cls.entries))
+
+    def expected_lines(self, entries):
+        """(row, elements, threads) of each line of the table, in its order: the sizes that ran on threads."""
+        threaded = {(row, elements) for row, _, elements, threads in entries if threads > 1}
+        return sorted(((row, elements, threads) for row, _, elements, threads in entries
+                       if (row, elements) in threaded),
+                      key=lambda key: (self.rows.index(key[0]), key[1], key[2]))
+
+    def median(self, key, counter):
+        row, elements, threads = key
+        if threads == 1 and counter.endswith("_scaling"):
+            return 1.0  # one thread's own rate over the median of its rates
+        return statistics.median(entry[counter] for entry in self.entries[(row, 128, elements, threads)])
+
+    def test_table_has_each_thread_counts_medians(self):
+        shown = chart(self.path, "--metric", "threads", "--table")
+        self.assertEqual((shown.returncode, shown.stderr), (0, ""))
+        title, columns, lines = split_table(shown)
+        self.assertTrue(title[0].startswith("on several threads: median aggregate rates, Gop/s "
+                                            "(10^9 element operations a second)"), title)
+        cores = self.document[OBJECT]["cores"]
+        self.assertEqual(cores["used"], cores["allowed"][:max(THREAD_COUNTS)])
+        (told,) = [line for line in title if line.startswith("cores: ")]
+        self.assertIn(" of the cores allowed (", told)
+        if cores["used"] == list(range(cores["used"][0], cores["used"][-1] + 1)):
+            self.assertTrue(told.startswith(f"cores: {cores['used'][0]}-{cores['used'][-1]} of the cores allowed"),
+                            told)
+        self.assertEqual(columns, ["row", "elements", "working set", "level", "threads"] + list(self.COLUMNS))
+        self.assertTrue(fixed_width(shown), "columns of fixed width")
+        self.assertEqual([(line["row"], int(line["elements"]), int(line["threads"])) for line in lines],
+                         self.expected_lines(self.entries))
+        for line in lines:
+            key = (line["row"], int(line["elements"]), int(line["threads"]))
+            with self.subTest(key=key):
+                self.assertEqual(line["level"], self.levels[key[:2]])
+                working_set = self.entries[(key[0], 128, key[1], key[2])][0]["working_set"]
+                self.assertAlmostEqual(shown_bytes(line["working set"]) / working_set, 1.0, delta=0.05)
+                for column, (counter, unit) in self.COLUMNS.items():
+                    self.assertAlmostEqual(float(line[column]), self.median(key, counter) / unit, delta=0.0005,
+                                           msg=column)
+
+    def test_sizes_are_named_by_the_level_the_object_gives_them(self):
+        def leave_out(document):
+            document[OBJECT]["sizes"] = [size for size in document[OBJECT]["sizes"]
+                                         if (size["row"], size["elements"]) != ("ADDPS", 2000)]
+
+        def one_level_twice(document):
+            for size in document[OBJECT]["sizes"]:
+                if (size["row"], size["elements"]) == ("ADDPS", 100000):
+                    size["level"] = self.levels[("ADDPS", 2000)]
+        # (what, how the file differs, whether the sizes are named by their levels)
+        cases = [("the object's levels", lambda document: None, True),
+                 ("no object", lambda document: document.pop(OBJECT), False),
+                 ("a size the object leaves out", leave_out, False),
+                 ("a row with two sizes of one level", one_level_twice, False)]
+        for index, (what, change, by_level) in enumerate(cases):
+            with self.subTest(what):
+                path = write_json(f"levels-{index}.json", changed(self.document, change))
+                shown = chart(path, "--metric", "threads", "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                _, columns, lines = split_table(shown)
+                self.assertEqual("level" in columns, by_level)
+                if by_level:
+                    self.assertEqual({(line["row"], int(line["elements"])): line["level"] for line in lines},
+                                     {key: self.levels[key] for key in
+                                      {(line["row"], int(line["elements"])) for line in lines}})
+                if index > 1:
+                    continue  # the chart names them as the table does
+                # The chart's legend names the levels, or the bytes alone.
+                legend = texts(element(draw_svg(f"levels-{index}", path, "--metric", "threads"), "legend"))
+                self.assertEqual(legend[-2:], ["packed", "scalar"])
+                named = [re.fullmatch(r"[\d.]+ (B|KiB|MiB|GiB)", entry) is None for entry in legend[:-2]]
+                self.assertEqual(named, [by_level] * len(named), legend)
+
+    def test_chart_draws_rates_and_speedup_against_the_thread_count(self):
+        root = draw_svg("threads", self.path, "--metric", "threads")
+        drawn = self.expected_lines(self.entries)
+        # The legend: each level drawn in the order of its working sets, then the phases.
+        by_level = collections.defaultdict(list)
+        for row, elements, threads in drawn:
+            by_level[self.levels[(row, elements)]].append(self.entries[(row, 128, elements, threads)][0]["working_set"])
+        levels = sorted(by_level, key=lambda level: (min(by_level[level]), level))
+        legend = texts(element(root, "legend"))
+        self.assertEqual([entry.split(", ")[0] for entry in legend],
+                         ["report's size" if level == "report" else level for level in levels] + ["packed", "scalar"])
+        dots = collections.Counter()
+        for row, elements, threads in drawn:
+            dots.update({f"row-{row}-{phase}-{self.levels[(row, elements)]}":
+                         len(self.entries[(row, 128, elements, threads)]) for phase in ("packed", "scalar", "speedup")})
+        self.assertEqual(dot_groups(root), dots)
+        shown = set(texts(root))
+        self.assertLessEqual({*self.rows, "threads", *map(str, THREAD_COUNTS), "aggregate rate,",
+                              "simdspeed: aggregate rates and speedup by thread count"}, shown)
+        for row in self.rows:
+            element(root, f"parity-{row}")
+        footer = " ".join(texts(element(root, "footer")))
+        self.assertIn(machine_text(self.document[OBJECT]["machine"]), footer)
+        self.assertIn("cores: ", footer)
+        # On the rates' log axis, each median is drawn further right with each thread
+        # count, and each rise as long as the logarithm of its factor.
+        level = self.levels[("ADDPS", 2000)]
+        (path,) = element(root, f"median-ADDPS-packed-{level}").iter(SVG + "path")
+        points = [tuple(map(float, pair)) for pair in re.findall(r"([-\d.]+) ([-\d.]+)", path.get("d"))]
+        self.assertEqual(len(points), len(THREAD_COUNTS))
+        self.assertEqual(sorted(points), points)
+        medians = [self.median(("ADDPS", 2000, threads), "SSE") for threads in THREAD_COUNTS]
+        for (_, y), (_, next_y), median, next_median in zip(points, points[1:], medians, medians[1:]):
+            self.assertEqual(next_y < y, next_median > median)
+        if len(points) >= 3 and min(abs(math.log(b / a)) for a, b in zip(medians, medians[1:])) > 0.05:
+            self.assertAlmostEqual((points[0][1] - points[1][1]) / (points[1][1] - points[2][1]),
+                                   math.log(medians[1] / medians[0]) / math.log(medians[2] / medians[1]), delta=0.01)
+
+    def test_two_runs_are_told_by_colour_and_the_sizes_by_marker(self):
+        # The second run has no PSADBW.
+        other_document = changed(keeping(self.document, lambda name: not name.startswith("PSADBW/")),
+                                 lambda document: document[OBJECT]["machine"].update(processor="Other CPU"))
+        other = write_json("threads-other.json", other_document)
+        root = draw_svg("threads-two", self.path, other, "--metric", "threads", "--label", "before",
+                        "--label", "after")
+        self.assertEqual(texts(element(root, "legend"))[:2], ["before", "after"])
+        groups = dot_groups(root)
+        level = self.levels[("ADDPS", 2000)]
+        every_count = sum(len(self.entries[("ADDPS", 128, 2000, threads)]) for threads in THREAD_COUNTS)
+        self.assertEqual(groups[f"row-ADDPS-1-packed-{level}"], every_count)
+        self.assertEqual(groups[f"row-ADDPS-2-scalar-{level}"], every_count)
+        report = self.levels[("PSADBW", 100000)]
+        self.assertIn(f"row-PSADBW-1-speedup-{report}", groups)
+        self.assertNotIn(f"row-PSADBW-2-speedup-{report}", groups)
+
+        shown = chart(self.path, other, "--metric", "threads", "--table", "--label", "before", "--label", "after")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        _, columns, lines = split_table(shown)
+        self.assertEqual(columns[:6], ["row", "elements", "working set", "level", "threads", "run"])
+        runs = collections.defaultdict(list)
+        for line in lines:
+            runs[(line["row"], int(line["elements"]), int(line["threads"]))].append(line["run"])
+        self.assertEqual(list(runs), self.expected_lines(self.entries))
+        for key, labels in runs.items():
+            self.assertEqual(labels, ["before", "after"] if key[0] == "ADDPS" else ["before"], key)
+
+    def test_a_file_without_threads_is_refused(self):
+        path = in_workspace("a.json")
+        for how in (["--output", in_workspace("one-thread.svg")], ["--table"]):
+            with self.subTest(how=how[0]):
+                refused = chart(path, "--metric", "threads", *how)
+                self.assertEqual((refused.returncode, refused.stdout), (2, ""))
+                self.assertIn(f"simdspeed-chart: error: {path}: no benchmarks on several threads", refused.stderr)
+                self.assertIn("--simdspeed_threads", refused.stderr)
+        self.assertFalse(os.path.exists(in_workspace("one-thread.svg")))
+
+    def test_a_failed_repetition_is_left_out_with_a_warning(self):
+        document = copy.deepcopy(self.document)
+        (failed,) = [entry for entry in document["benchmarks"] if entry["run_type"] == "iteration"
+                     and entry["name"].startswith("ADDPS/elements:2000/threads:2/") and entry["repetition_index"] == 1]
+        failed.update(error_occurred=True, error_message="thread 1 cannot be pinned to core 1")
+        for counter in ("SSE", "NON", "speedup"):
+            del failed[counter]
+        shown = chart(write_json("threads-failed.json", document), "--metric", "threads", "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertIn("warning: ", shown.stderr)
+        self.assertIn("skipped 1 of the iteration entries", shown.stderr)
+        _, _, lines = split_table(shown)
+        (line,) = [line for line in lines if (line["row"], line["elements"], line["threads"]) == ("ADDPS", "2000", "2")]
+        kept = [entry["SSE"] for index, entry in enumerate(self.entries[("ADDPS", 128, 2000, 2)]) if index != 1]
+        self.assertAlmostEqual(float(line["SSE Gop/s"]), statistics.median(kept) / 1e9, delta=0.0005)
+
+    def test_the_working_set_charts_leave_the_threads_out(self):
+        # A file's working-set chart and table, to the byte, are those of the same
+        # file without its rows on threads, which a note on standard error points to.
+        alone = keeping(self.document, lambda name: "/threads:" not in name)
+        paths = []
+        for kind, contents in (("threaded", self.document), ("alone", alone)):
+            os.makedirs(in_workspace(kind), exist_ok=True)
+            paths.append(write_json(os.path.join(kind, "run.json"), contents))
+        for metric in ("speedup", "cycles"):
+            with self.subTest(metric):
+                shown = [chart(path, "--metric", metric, "--table") for path in paths]
+                self.assertEqual(shown[0].stdout, shown[1].stdout)
+                self.assertEqual((shown[1].returncode, shown[1].stderr), (0, ""))
+                self.assertEqual(shown[0].stderr, f"simdspeed-chart: note: {paths[0]}: its rows on several "
+                                                  f"threads are drawn and tabled by --metric threads\n")
+                drawn = []
+                for path, kind in zip(paths, ("threaded", "alone")):
+                    draw_svg(os.path.join(kind, metric), path, "--metric", metric)
+                    with open(in_workspace(os.path.join(kind, metric + ".svg")), "rb") as f:
+                        drawn.append(f.read())
+                self.assertEqual(drawn[0], drawn[1])
+
+
+class SplitTest(unittest.TestCase):
+    # A point whose repetitions ran in two modes, as simdspeed-stats lists it: the
+    # first row's scalar phase at its smallest size.
+    def split(self):
+        row, sizes = next(iter(repetitions(run_a).items()))
+        return row, {"benchmark": f"{row}/elements:{min(sizes)}", "phase": "scalar", "low_rate": 3.0e9,
+                     "low_repetitions": 1, "high_rate": 3.9e9, "high_repetitions": 1}
+
+    def test_the_table_and_the_chart_mark_a_point_that_ran_in_two_modes(self):
+        row, split = self.split()
+        elements = split["benchmark"].split(":")[1]
+
+        def listed(document):
+            document[OBJECT]["splits"] = document["simdspeed_split"] = [split]
+
+        def listed_earlier(document):
+            document.pop(OBJECT)
+            document["simdspeed_split"] = [split]
+        for index, (what, change) in enumerate((("the object's", listed), ("an earlier file's", listed_earlier))):
+            with self.subTest(what):
+                path = write_json(f"split-{index}.json", changed(run_a, change))
+                table = chart(path, "--table")
+                self.assertEqual(table.returncode, 0, table.stderr)
+                self.assertIn(f"two modes: {row} {elements} elements 128-bit, scalar phase: 3e+09 in 1 repetitions and "
+                              "3.9e+09 in 1: quote both, not the median", unwrapped(table))
+                root = draw_svg(f"split-{index}", path)
+                self.assertEqual([item.get("id") for item in root.iter() if (item.get("id") or "").startswith("split-")],
+                                 [f"split-{row}"])
+
+    def test_no_split_marks_nothing(self):
+        def none_listed(document):
+            document[OBJECT]["splits"] = document["simdspeed_split"] = []
+        path = write_json("no-split.json", changed(run_a, none_listed))
+        table = chart(path, "--table")
+        self.assertEqual(table.returncode, 0, table.stderr)
+        self.assertNotIn("two modes", table.stdout)
+        self.assertFalse([item for item in draw_svg("no-split", path).iter()
+                          if (item.get("id") or "").startswith("split-")])
+
+
+    def test_the_cycles_and_threads_charts_mark_the_phase_that_ran_in_two_modes(self):
+        row, split = self.split()
+        elements = int(split["benchmark"].split(":")[1])
+
+        def listed(document, entry):
+            document[OBJECT]["splits"] = document["simdspeed_split"] = [entry]
+        # (what, the file, the split, the arguments, the rings drawn)
+        cases = [("cycles", run_a, split, ["--metric", "cycles"], [f"split-{row}-scalar"])]
+        if run_threads and len(THREAD_COUNTS) > 1:
+            level = levels_of(run_threads)[("ADDPS", 2000)]
+            threaded = dict(split, benchmark=f"ADDPS/elements:2000/threads:{THREAD_COUNTS[1]}", phase="packed")
+            cases.append(("threads", run_threads, threaded, ["--metric", "threads"],
+                          [f"split-ADDPS-packed-{level}", f"split-ADDPS-speedup-{level}"]))
+        for index, (what, document, entry, arguments, rings) in enumerate(cases):
+            with self.subTest(what):
+                path = write_json(f"split-{what}.json", changed(document, lambda copied: listed(copied, entry)))
+                root = draw_svg(f"split-{what}", path, *arguments)
+                self.assertEqual(sorted(item.get("id") for item in root.iter()
+                                        if (item.get("id") or "").startswith("split-")), sorted(rings))
+                self.assertIn("a black diamond", " ".join(texts(element(root, "footer"))))
+                table = chart(path, *arguments, "--table")
+                self.assertEqual(table.returncode, 0, table.stderr)
+                if what == "threads":
+                    self.assertIn(f"two modes: ADDPS 2000 elements on {THREAD_COUNTS[1]} threads, packed phase",
+                                  unwrapped(table))
+                    marked = [record for record in json.loads(chart(path, *arguments, "--table", "--table-format",
+                                                                    "json").stdout)["rows"] if record["two_modes"]]
+                    self.assertEqual([(record["row"], record["elements"], record["threads"], record["two_modes"])
+                                      for record in marked], [("ADDPS", 2000, THREAD_COUNTS[1], ["packed"])])
+                else:
+                    self.assertIn(f"two modes: {row} {elements} elements 128-bit, scalar phase", unwrapped(table))
+
+
+class PartialTest(unittest.TestCase):
+    """The partial file of a real run interrupted midway, and the same file as an
+    earlier simdspeed-stats' (without its object), both named partial."""
+
+    @classmethod
+    def setUpClass(cls):
+        target = in_workspace("interrupted.json")
+        for wait in (1.0, 2.0, 4.0):
+            running = subprocess.Popen(stats_command("interrupted.json", NARROW_FILTER), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE, text=True)
+            try:
+                running.wait(timeout=wait)
+            except subprocess.TimeoutExpired:
+                running.send_signal(signal.SIGINT)
+            _, errors = running.communicate(timeout=120)
+            if os.path.exists(target + ".partial"):
+                break
+        else:
+            raise unittest.SkipTest(f"no run was interrupted midway: {errors}")
+        cls.document = read_json(target + ".partial")
+
+    def test_a_partial_input_is_named(self):
+        cases = [("the object's", self.document, self.document["context"]["simdspeed_partial"]),
+                 ("an earlier file's", without_object(self.document), self.document["context"]["simdspeed_partial"]),
+                 ("the object's alone", changed(self.document, lambda document: document["context"].pop(
+                     "simdspeed_partial")), f"interrupted by {self.document[OBJECT]['partial']['interrupted_by']}")]
+        for index, (what, document, told) in enumerate(cases):
+            with self.subTest(what):
+                path = write_json(f"partial-{index}.json", document)
+                shown = chart(path, "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertIn(f"simdspeed-chart: note: {path}: a partial file, {told}", shown.stderr)
+                self.assertIn(f"partial file: {told}", unwrapped(shown))
+                root = draw_svg(f"partial-{index}", path)
+                self.assertIn(f"partial file: {told}", " ".join(texts(element(root, "footer"))))
+        whole = chart(in_workspace("a.json"), "--table")
+        self.assertNotIn("partial", whole.stdout + whole.stderr)
+
+class ShapesTest(unittest.TestCase):
+    def test_the_rows_shapes_are_the_programs(self):
+        # The chart's table of every row's element and scalar step, against the figures
+        # of a real run of every row and of the wider forms: a packed phase reads the
+        # row's buffers and writes A, so that its bytes per element operation less the
+        # buffers' bytes per element are one element's bytes; a scalar phase's cycles
+        # per step over its cycles per element (or, where the file has none, by the
+        # clock of the packed phase beside it) are the step's elements.
+        shapes = chart_module("shapes")
+        self.assertEqual(set(shapes.ROW_SHAPES), {size["row"] for size in run_rows[OBJECT]["sizes"]})
+        passes = {(size["row"], size["elements"]): size["passes"] for size in run_rows[OBJECT]["sizes"]}
+        entries = list(iterations(run_rows).items()) + [(key, found) for key, found in iterations(run_wide).items()
+                                                        if key[1] > 128]
+        self.assertEqual({row for (row, _, _, _), _ in entries}, set(shapes.ROW_SHAPES))
+        for (row, bits, elements, _), (entry, *_) in entries:
+            with self.subTest(row=row, bits=bits):
+                rate, bytes_rate = ("SSE", "SSE_bytes_per_second") if bits == 128 else \
+                    ("packed", "packed_bytes_per_second")
+                operations = elements * passes[(row, elements)] / 1e8
+                element_bytes = entry[bytes_rate] / entry[rate] / operations - entry["working_set"] / elements
+                self.assertAlmostEqual(bits // 8 / element_bytes, shapes.block_elements(row, bits), delta=1e-6)
+                if bits > 128:
+                    continue
+                step = shapes.step_elements(row)
+                if "NON_cycles_per_element" in entry:
+                    self.assertAlmostEqual(entry["NON_cycles_per_step"] / entry["NON_cycles_per_element"], step,
+                                           delta=1e-6)
+                packed_hz = entry["SSE_cycles_per_block"] * entry["SSE"] * operations \
+                    / shapes.block_elements(row, bits)
+                measured = entry["NON_cycles_per_step"] * entry["NON"] * operations / packed_hz
+                self.assertTrue(0.75 < measured / step < 1.33, (measured, step))
+
+    def test_a_row_of_unknown_shape_keeps_its_cycles_per_block(self):
+        # A row the chart does not know, in a file without the counters per
+        # element (an earlier version's), which only its shape would give.
+        def renamed(document):
+            for entry in document["benchmarks"]:
+                entry["name"], entry["run_name"] = (entry[key].replace("PSLLDQ/", "PNEWDQ/")
+                                                    for key in ("name", "run_name"))
+                for counter in ("SSE_cycles_per_element", "NON_cycles_per_element"):
+                    entry.pop(counter, None)
+        path = write_json("unknown-shape.json", changed(run_a, renamed))
+        shown = chart(path, "--metric", "cycles", "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertEqual(table_title(shown)[0], "core cycles per packed block and per scalar step")
+        self.assertIn(f"note: {path}: the chart does not know the shape of PNEWDQ", shown.stderr)
+        _, data = table_lines(shown)
+        for row, elements, values in data:
+            entries = iterations(run_a)[(row.replace("PNEWDQ", "PSLLDQ"), 128, elements, 1)]
+            for value, counter in zip(values, CYCLES, strict=True):
+                self.assertAlmostEqual(value, statistics.median(entry[counter] for entry in entries), delta=0.0005)
+
+
+def other_machine(document):
+    """The document as if another machine and compiler had written it."""
+    return changed(document, lambda copied: copied[OBJECT]["machine"].update(
+        processor="Intel(R) Xeon(R) Platinum 8480+ Processor", compiler="clang++ 14.0.6"))
+
+
+def parsed_csv(result):
+    return list(csv.reader(io.StringIO(result.stdout)))
+
+
+def markdown_table(result):
+    """The header and the data lines of a Markdown --table, each its cells."""
+    rows = [[cell.strip() for cell in line.strip()[1:-1].split(" | ")] for line in result.stdout.splitlines()
+            if line.startswith("|")]
+    header, rule, *data = rows
+    assert set(rule) <= {"---", "---:"} and len(rule) == len(header), rule
+    return header, data
+
+
+class TableFormatTest(unittest.TestCase):
+    """The same table as text, CSV, JSON and Markdown, of one run, of two machines,
+    of the wider forms, of the cycles and of the rows on threads."""
+
+    def cases(self):
+        wide, other = in_workspace("wide.json"), write_json("wide-other.json", other_machine(run_wide))
+        # (what, the inputs, the options)
+        cases = [("one run", [in_workspace("a.json")], []),
+                 ("two machines", [wide, other], []),
+                 ("two machines' cycles", [wide, other], ["--metric", "cycles"]),
+                 ("two runs by label, best", [in_workspace("a.json"), in_workspace("b.json")],
+                  ["--label", "before", "--label", "after", "--statistic", "best"])]
+        if run_threads:
+            cases.append(("two machines on threads", [in_workspace("threads.json"), write_json(
+                "threads-other-machine.json", other_machine(run_threads))], ["--metric", "threads"]))
+        return cases
+
+    def test_each_format_has_the_text_tables_numbers(self):
+        for what, inputs, options in self.cases():
+            with self.subTest(what):
+                shown = {kind: chart(*inputs, *options, "--table", *(["--table-format", kind] if kind else []))
+                         for kind in (None, "text", "csv", "json", "markdown")}
+                for kind, result in shown.items():
+                    self.assertEqual(result.returncode, 0, (kind, result.stderr))
+                self.assertEqual(shown[None].stdout, shown["text"].stdout, "text by default")
+                columns, lines = merged_table(shown["text"])
+                self.assertLessEqual(max(map(len, shown["text"].stdout.splitlines())), 120)
+                # A text table too wide for its runs' labels numbers them, and names them above.
+                numbered = [line for line in table_title(shown["text"]) if line.startswith("run 1: ")
+                            and "; run 2: " in line]
+                if numbered and "run" in columns:
+                    labels = dict(part.split(": ", 1) for part in numbered[0].split("; "))
+                    at = columns.index("run")
+                    lines = [cells[:at] + [labels[cells[at]]] + cells[at + 1:] for cells in lines]
+                self.assertTrue(fixed_width(shown["text"]))
+                keys = [column for column in columns if column in KEY_COLUMNS]
+                names = [column.replace(" ", "_") if column in KEY_COLUMNS else column for column in columns]
+
+                header, *rows = parsed_csv(shown["csv"])
+                self.assertEqual(header, names + ["two_modes"])
+                document = json.loads(shown["json"].stdout)
+                self.assertEqual([column["name"] for column in document["columns"]], columns[len(keys):])
+                self.assertEqual([run["file"] for run in document["runs"]], [os.path.basename(path) for path in inputs])
+                markdown_header, markdown_rows = markdown_table(shown["markdown"])
+                self.assertEqual(markdown_header, columns)
+                self.assertEqual(markdown_rows, lines, "the text table's cells")
+
+                self.assertEqual(len(rows), len(lines))
+                self.assertEqual(len(document["rows"]), len(lines))
+                for cells, csv_cells, record in zip(lines, rows, document["rows"]):
+                    self.assertEqual(list(record), names + ["two_modes"])
+                    for column, text, csv_text, value in zip(names, cells, csv_cells, record.values()):
+                        if column == "working_set":
+                            self.assertAlmostEqual(shown_bytes(text) / float(csv_text), 1.0, delta=0.05)
+                            self.assertEqual(float(csv_text), value)
+                        elif column in ("row", "level", "run"):
+                            self.assertEqual((csv_text, value), (text, text))
+                        elif column in ("elements", "threads"):
+                            self.assertEqual((int(csv_text), value), (int(text), int(text)))
+                        elif text in ("-", "none"):
+                            self.assertEqual((csv_text, value), ("" if text == "-" else text,
+                                                                 None if text == "-" else text))
+                        else:
+                            self.assertEqual(float(csv_text), value)
+                            self.assertAlmostEqual(value, float(text), delta=0.0005)
+
+    def test_a_table_too_wide_is_split_by_run_and_a_narrow_one_is_not(self):
+        wide, other = in_workspace("wide.json"), write_json("wide-other-2.json", other_machine(run_wide))
+        # (what, the arguments, the names of the blocks)
+        names = [f"{run_wide[OBJECT]['machine']['processor']}, {run_wide[OBJECT]['machine']['compiler']}",
+                 "Intel(R) Xeon(R) Platinum 8480+ Processor, clang++ 14.0.6"]
+        cases = [("one run", [in_workspace("a.json")], [None]),
+                 ("two machines", [wide, other], names + [f"{names[1]} / {names[0]}"])]
+        for what, arguments, blocks in cases:
+            with self.subTest(what):
+                shown = chart(*arguments, "--table")
+                self.assertEqual([name for name, _ in text_table(shown)[1]], blocks)
+
+    def test_a_format_without_table_is_refused(self):
+        refused = chart(in_workspace("a.json"), "--table-format", "csv")
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn("--table-format is the format of --table", refused.stderr)
+        refused = chart(in_workspace("a.json"), "--table", "--table-format", "xml")
+        self.assertEqual(refused.returncode, 2)
+
+
+def best_entries(entries, bits):
+    """The repetition a file without _best aggregates is quoted by: the lowest packed
+    cycles per element (per block where it has none)."""
+    kind = "SSE" if bits == 128 else "packed"
+    for counter in (f"{kind}_cycles_per_element", f"{kind}_cycles_per_block"):
+        if all(counter in entry for entry in entries):
+            return min(entries, key=lambda entry: entry[counter])
+    raise AssertionError("no cycles to rank the repetitions by")
+
+
+def without_best(document):
+    """The document without any _best aggregate, as an earlier simdspeed-stats wrote it."""
+    return changed(document, lambda copied: copied.update(benchmarks=[
+        entry for entry in copied["benchmarks"] if entry.get("aggregate_name") != "best"]))
+
+
+def with_best(document, choose):
+    """The document with a _best aggregate of each benchmark after its others: the
+    repetition choose(entries, bits) picks, as an aggregate."""
+    document = without_best(document)
+    chosen = {(row, bits, elements, threads): choose(entries, bits)
+              for (row, bits, elements, threads), entries in iterations(document).items()}
+    benchmarks, last = [], {}
+    for entry in document["benchmarks"]:
+        match = NAME.match(entry["run_name"] + "/")
+        if match:
+            key = (match["row"], int(match["bits"] or 128), int(match["elements"]), int(match["threads"] or 1))
+            last[key] = len(benchmarks)
+        benchmarks.append(entry)
+    for key, index in sorted(last.items(), key=lambda item: -item[1]):
+        best = dict(chosen[key], run_type="aggregate", aggregate_name="best", aggregate_unit="time",
+                    name=chosen[key]["run_name"] + "_best")
+        benchmarks.insert(index + 1, best)
+    return dict(document, benchmarks=benchmarks)
+
+
+class StatisticTest(unittest.TestCase):
+    """--statistic best: each benchmark's _best aggregate where the file has them,
+    else the repetition with the lowest packed cycles per element."""
+
+    def expected(self, document, choose):
+        """(row, elements) -> each width's speedup and over_128 of the chosen repetition."""
+        found = {}
+        for (row, bits, elements, _), entries in iterations(document).items():
+            chosen = choose(entries, bits)
+            found.setdefault((row, elements), {})[f"{bits}-bit"] = chosen["speedup"]
+            if bits > 128:
+                found[(row, elements)][f"{bits}/128"] = chosen["over_128"]
+        return found
+
+    def test_best_is_the_aggregate_or_the_lowest_cycles(self):
+        earlier = without_best(run_wide)
+        # The aggregate, however it was chosen, is what the chart quotes: here the
+        # repetition with the highest packed cycles.
+        kind = {128: "SSE_cycles_per_block"}
+
+        def worst(entries, bits):
+            return max(entries, key=lambda entry: entry[kind.get(bits, "packed_cycles_per_block")])
+        # (what, the file, the repetition it quotes, whether the chart says it chose it)
+        cases = [("without _best aggregates", earlier, best_entries, True),
+                 ("with _best aggregates", with_best(run_wide, worst), worst, False)]
+        if any(entry.get("aggregate_name") == "best" for entry in run_wide["benchmarks"]):
+            own = {(row, bits, elements): entry for entry in run_wide["benchmarks"]
+                   if entry.get("aggregate_name") == "best"
+                   for row, bits, elements in [(lambda m: (m["row"], int(m["bits"] or 128), int(m["elements"])))(
+                       NAME.match(entry["run_name"] + "/"))]}
+            cases.append(("simdspeed-stats' own", run_wide, lambda entries, bits: own[(
+                NAME.match(entries[0]["run_name"] + "/")["row"], bits,
+                int(NAME.match(entries[0]["run_name"] + "/")["elements"]))], False))
+        for index, (what, document, choose, chosen) in enumerate(cases):
+            with self.subTest(what):
+                path = write_json(f"best-{index}.json", document)
+                shown = chart(path, "--table", "--statistic", "best")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                told = [line for line in shown.stderr.splitlines() if "_best" in line]
+                self.assertEqual(len(told), 1 if chosen else 0, shown.stderr)
+                self.assertIn("best: each benchmark's best repetition", " ".join(table_title(shown)))
+                columns, lines = merged_table(shown)
+                expected = self.expected(document, choose)
+                for cells in lines:
+                    for column, text in zip(columns[3:], cells[3:]):
+                        value = expected[(cells[0], int(cells[1]))].get(column.replace("run 1 ", ""))
+                        with self.subTest(row=cells[0], elements=cells[1], column=column):
+                            if text == "none":
+                                self.assertIsNone(value)
+                            else:
+                                self.assertAlmostEqual(float(text), value, delta=0.0005)
+                # The median is the default, whatever the file holds.
+                self.assertEqual(chart(path, "--table").stdout, chart(in_workspace("wide.json"), "--table").stdout
+                                 .replace("wide.json", os.path.basename(path)))
+
+    def test_best_lines_in_the_chart(self):
+        path = write_json("best-chart.json", without_best(run_a))
+        root = draw_svg("best-chart", path, "--statistic", "best")
+        footer = " ".join(texts(element(root, "footer")))
+        self.assertIn("line: best repetition", footer)
+        self.assertIn("best: each benchmark's best repetition", footer)
+        # The line of each row goes through its best repetitions' dots.
+        for row, sizes in repetitions(run_a).items():
+            (line,) = element(root, f"median-{row}").iter(SVG + "path")
+            ys = [float(y) for y in re.findall(r"[-\d.]+ ([-\d.]+)", line.get("d"))]
+            dots = [float(dot.get("y")) for dot in element(root, f"row-{row}").iter(SVG + "use")]
+            self.assertEqual(len(ys), len(sizes))
+            for y in ys:
+                self.assertTrue(any(abs(y - dot) < 0.01 for dot in dots), (y, dots))
+
+
+class CounterNamesTest(unittest.TestCase):
+    def test_chart_reads_the_counters_simdspeed_stats_reports(self):
+        # The chart keeps its own copies of the C++ names: each COUNTER_X must be counter::x.
+        with open(COUNTER_NAMES, encoding="utf-8") as f:
+            header = f.read()
+        declared = dict(re.findall(r'constexpr const char\* (\w+) = "([^"]*)";', header))
+        self.assertEqual(len(declared), header.count("constexpr"), "a declaration the pattern does not read")
+        read = {name[len("COUNTER_"):].lower(): value for name, value in vars(chart_module("metrics")).items()
+                if name.startswith("COUNTER_")}
+        self.assertTrue(read)
+        for name, value in read.items():
+            with self.subTest(counter=name):
+                self.assertEqual(declared.get(name), value)
+        # And simdspeed-stats reports every counter the header names: a row's at
+        # one size, its 256-bit form's where the processor offers AVX, and its
+        # compiled form's.
+        output = in_workspace("counters.json")
+        subprocess.run([STATS, "--benchmark_filter=^ADDPS/(compiled/)?(bits:(128|256)/)?elements:100000/",
+                        "--benchmark_repetitions=1",
+                        f"--benchmark_out={output}", "--benchmark_out_format=json"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
+        with open(output, encoding="utf-8") as f:
+            entries = [entry for entry in json.load(f)["benchmarks"] if entry["run_type"] == "iteration"]
+        reported = set().union(*entries)
+        wide_only = {value for name, value in declared.items() if name.startswith("wide_") or name == "over_128"}
+        # A row on several threads carries its counters only with --simdspeed_threads.
+        threaded_only = {value for name, value in declared.items() if name.startswith("threaded_")}
+        expected = set(declared.values()) - threaded_only
+        if not any("/bits:" in entry["name"] for entry in entries):
+            expected -= wide_only  # no AVX here: only the row's own counters
+        self.assertLessEqual(expected, reported)
+
+
+class VersionTest(unittest.TestCase):
+    def test_the_source_trees_chart_says_it_has_no_version(self):
+        # The built chart has the project's (a test of the build checks it).
+        shown = chart("--version")
+        self.assertEqual((shown.returncode, shown.stdout), (0, "simdspeed-chart unknown (source tree)\n"))
+
+
+class InstalledTest(unittest.TestCase):
+    def test_the_installed_command_runs_from_any_directory(self):
+        # The build installed into a prefix of its own, and its chart run from elsewhere:
+        # the same version as the build tree's, and the same table as the source tree's.
+        if not BUILD:
+            self.skipTest("no build directory to install (--install)")
+        prefix, elsewhere = tempfile.mkdtemp(dir=workspace), tempfile.mkdtemp(dir=workspace)
+        subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix], stdout=subprocess.DEVNULL, check=True,
+                       timeout=120)
+        installed = os.path.join(prefix, "bin", "simdspeed-chart")
+        shown = [subprocess.run([command, *arguments], capture_output=True, text=True, cwd=elsewhere, timeout=120)
+                 for command in (installed, os.path.join(BUILD, "simdspeed-chart"))
+                 for arguments in (["--version"], [in_workspace("wide.json"), "--table"])]
+        self.assertEqual([result.returncode for result in shown], [0] * 4, [result.stderr for result in shown])
+        self.assertRegex(shown[0].stdout, r"^simdspeed-chart \d+\.\d+\.\d+\n\Z")
+        self.assertEqual(shown[0].stdout, shown[2].stdout)
+        self.assertEqual(shown[1].stdout, chart(in_workspace("wide.json"), "--table").stdout)
+        self.assertEqual(shown[1].stdout, shown[3].stdout)
+        drawn = subprocess.run([installed, in_workspace("a.json"), "--output", "chart.png"], capture_output=True,
+                               text=True, cwd=elsewhere, timeout=120)
+        self.assertEqual(drawn.returncode, 0, drawn.stderr)
+        self.assertEqual(os.listdir(elsewhere), ["chart.png"])
+
+
+class CompareTest(unittest.TestCase):
+    def test_compare_has_a_line_for_every_run(self):
+        compared = subprocess.run(
+            [sys.executable, COMPARE, "--no-color", "benchmarks",
+             in_workspace("a.json"), in_workspace("b.json")],
+            capture_output=True, text=True, timeout=120)
+        self.assertEqual(compared.returncode, 0, compared.stderr)
+
+        # A comparison line is the name followed by the relative time and CPU changes.
+        lines = collections.Counter()
+        for line in compared.stdout.splitlines():
+            fields = line.split()
+            try:
+                float(fields[1]), float(fields[2])
+            except (IndexError, ValueError):
+                continue
+            lines[fields[0]] += 1
+        names = collections.Counter(entry["name"] for entry in run_a["benchmarks"])
+        self.assertTrue(names)
+        for name, count in names.items():
+            self.assertEqual(lines[name], count, f"{name}:\n{compared.stdout}")
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--stats", required=True, help="the simdspeed-stats program")
+    parser.add_argument("--chart", required=True, help="chart/simdspeed-chart")
+    parser.add_argument("--counter-names", required=True, help="catalogue/counter_names.h")
+    parser.add_argument("--compare", default=COMPARE, help="Google Benchmark's compare.py")
+    parser.add_argument("--install", help="the build directory, whose installed chart is tested")
+    parser.add_argument("--cmake", default=CMAKE, help="the cmake that installs it")
+    options, rest = parser.parse_known_args()
+    STATS, CHART, COUNTER_NAMES, COMPARE = (os.path.abspath(options.stats), os.path.abspath(options.chart),
+                                            os.path.abspath(options.counter_names), os.path.abspath(options.compare))
+    BUILD, CMAKE = options.install and os.path.abspath(options.install), options.cmake
+    unittest.main(argv=[sys.argv[0], *rest])

@@ -1,0 +1,43 @@
+cmake_minimum_required(VERSION 3.20)
+# cmake -DTREE=DIR -P folders_are_leaves.cmake
+#
+# A folder at the top of TREE holds a program when its CMakeLists.txt builds an
+# executable or installs a script as a program. No source of any other folder
+# (tests/ apart) includes a file of a program's folder: what two programs share
+# lives in a library. Prints every such include, and fails if there is one.
+file(GLOB folders LIST_DIRECTORIES true RELATIVE ${TREE} ${TREE}/*)
+set(programs "")
+foreach(folder IN LISTS folders)
+  if(EXISTS ${TREE}/${folder}/CMakeLists.txt)
+    file(READ ${TREE}/${folder}/CMakeLists.txt build)
+    if(build MATCHES "add_executable\\(|install\\(PROGRAMS")
+      list(APPEND programs ${folder})
+    endif()
+  endif()
+endforeach()
+if(NOT programs)
+  message(FATAL_ERROR "no program's folder in ${TREE}")
+endif()
+
+set(faults "")
+foreach(folder IN LISTS folders)
+  if(folder STREQUAL "tests" OR NOT IS_DIRECTORY ${TREE}/${folder} OR folder MATCHES "^\\.")
+    continue()
+  endif()
+  file(GLOB_RECURSE sources RELATIVE ${TREE} ${TREE}/${folder}/*.h ${TREE}/${folder}/*.cpp ${TREE}/${folder}/*.py)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${TREE}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"]+\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+      string(REGEX MATCH "^[^/]+" top "${included}")
+      if(NOT top STREQUAL folder AND top IN_LIST programs)
+        list(APPEND faults "${source} includes ${included}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "a folder includes a program's folder (programs: ${programs}):\n  ${text}")
+endif()
+message(STATUS "no folder includes a program's folder (programs: ${programs})")
