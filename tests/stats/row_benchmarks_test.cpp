@@ -113,14 +113,14 @@ class RowBenchmarkGating : public ::testing::TestWithParam<test::GatingCase> {};
 
 TEST_P(RowBenchmarkGating, RegistersEveryRowOfTheEnabledGroupsInTableOrderAtAscendingSizes) {
     const CpuFeatures features = GetParam().features;
+    // The report's rows, from its own table: the report's tests hold it to the
+    // rows a user reads.
     std::vector<std::string> expected_rows;
-    for (const test::ExpectedGroup& group : test::expected_groups()) {
-        if (features.*group.enabled) {
-            for (const test::ExpectedRow& row : group.rows) {
-                expected_rows.push_back(narrow(row.label.substr(0, row.label.size() - 2)));
-            }
+    for_each_offered_group(report_groups(), features, [&](const Group& group) {
+        for (const RowEntry& row : group) {
+            expected_rows.push_back(row.name);
         }
-    }
+    });
     std::vector<std::string> rows;
     std::map<std::string, std::vector<std::uint64_t>> sizes;
     for (const auto& run : run_registered(features)) {
@@ -262,36 +262,37 @@ TEST(RowBenchmarks, APhaseBenchmarkAloneMeasuresItsOwnPhase) {
     EXPECT_DOUBLE_EQ(runs[2].GetAdjustedRealTime(), 30.0);
 }
 
-// The wider forms. What each row has at 256 and 512 bits, written out here apart
-// from the forms' tables: the extension its form needs, none where it has none.
+// The wider forms. What each row has at 256 and 512 bits, from the forms' table:
+// the extension its form needs, none where it has none. (That the form's
+// instruction is of that extension, the machine-code audit proves.)
 struct ExpectedForms {
-    const char* row;
-    bool CpuFeatures::*at_256;
-    bool CpuFeatures::*at_512;
+    std::string row;
+    const FormEntry* at_256 = nullptr;
+    const FormEntry* at_512 = nullptr;
 };
 
 const std::vector<ExpectedForms>& expected_forms() {
     static const std::vector<ExpectedForms> forms = [] {
         std::vector<ExpectedForms> rows;
-        for (const char* row : {"ADDPS", "SUBPS", "MULPS", "DIVPS", "RCPPS", "RSQRTPS", "SQRTPS", "ADDPD", "SUBPD",
-                                "MULPD", "DIVPD"}) {
-            rows.push_back({row, &CpuFeatures::has_avx, &CpuFeatures::has_avx512f});
+        for (const Group* group : report_groups()) {
+            for (const RowEntry& entry : *group) {
+                rows.push_back({entry.name});
+            }
         }
-        for (const char* row : {"ANDNPS", "ANDPS", "ORPS", "XORPS"}) {
-            rows.push_back({row, &CpuFeatures::has_avx, &CpuFeatures::has_avx512dq});
-        }
-        for (const char* row : {"PADDQ", "PSUBQ", "PMULUDQ"}) {
-            rows.push_back({row, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512f});
-        }
-        for (const char* row : {"PSADBW", "PSLLDQ", "PSRLDQ"}) {
-            rows.push_back({row, &CpuFeatures::has_avx2, &CpuFeatures::has_avx512bw});
-        }
-        for (const char* row : {"HADDPS", "HSUBPS", "HADDPD", "HSUBPD"}) {
-            rows.push_back({row, &CpuFeatures::has_avx, nullptr});
+        for (const FormGroup* group : companion_form_groups()) {
+            for (const FormEntry& form : *group) {
+                const auto row = std::find_if(rows.begin(), rows.end(),
+                                              [&](const ExpectedForms& r) { return r.row == form.row; });
+                (form.width.bytes == 32 ? row->at_256 : row->at_512) = &form;
+            }
         }
         return rows;
     }();
     return forms;
+}
+
+bool offered(const FormEntry* form, const CpuFeatures& features) {
+    return form != nullptr && offers(features, form->extension);
 }
 
 // The report's extensions and these.
@@ -345,10 +346,10 @@ TEST(WideForms, FollowTheirRowAtEachSizeWhereTheirExtensionIsOffered) {
                                             [&](const ExpectedForms& f) { return f.row == row; });
             ASSERT_NE(forms, expected_forms().end()) << row;
             const std::string size = "/elements:" + std::to_string(elements) + "/iterations:1/manual_time";
-            if (c.features.*forms->at_256) {
+            if (offered(forms->at_256, c.features)) {
                 expected.push_back(row + "/bits:256" + size);
             }
-            if (forms->at_512 != nullptr && c.features.*forms->at_512 && !(row == "PSADBW" && elements == 100000)) {
+            if (offered(forms->at_512, c.features) && !(row == "PSADBW" && elements == 100000)) {
                 expected.push_back(row + "/bits:512" + size);
             }
         }
