@@ -2055,8 +2055,12 @@ TEST(CompiledForms, CountTheirSpeedupBesideThe128BitAndTheHandWrittenPackedPhase
             EXPECT_EQ(run->counters.count("packed_over_compiled"), 0u);
         }
     }
-    // 25 rows at three widths, at the report's size alone.
-    EXPECT_EQ(runs.size(), 75u);
+    // Every row of the report at three widths, at the report's size alone.
+    std::size_t row_count = 0;
+    for (const Group* group : report_groups()) {
+        row_count += group->row_count;
+    }
+    EXPECT_EQ(runs.size(), 3 * row_count);
     for (const auto& run : runs) {
         EXPECT_NE(run.benchmark_name().find("/elements:100000/"), std::string::npos) << run.benchmark_name();
     }
