@@ -1,78 +1,28 @@
 #include "stats/measuring/benchmark_counters.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <optional>
 
-#include "catalogue/counter_names.h"
-#include "statistics/median.h"
 #include "harness/benchmark_kernel.h"
+#include "statistics/median.h"
+#include "stats/measuring/counter_table.h"
 
 namespace simdspeed {
 
-const BenchmarkKind ROW_KIND = {
-    {counter::packed_rate, counter::packed_bytes_per_second, counter::packed_cycles_per_block, nullptr,
-     counter::packed_hz, nullptr, counter::packed_cycles_per_element, nullptr},
-    {counter::scalar_rate, counter::scalar_bytes_per_second, counter::scalar_cycles_per_step, nullptr,
-     counter::scalar_hz, nullptr, counter::scalar_cycles_per_element, nullptr},
-    counter::speedup,
-    counter::speedup_cycles,
-    SpeedupFrom::phases,
-    nullptr,
-    counter::working_set,
-};
+using counter_table::COUNTERS;
+using counter_table::CounterLine;
+using counter_table::Figure;
+using counter_table::Of;
+namespace kinds = counter_table::kinds;
 
-const BenchmarkKind PHASE_KIND = {};
-
-const BenchmarkKind FORM_KIND = {
-    {counter::wide_packed_rate, counter::wide_packed_bytes_per_second, counter::wide_packed_cycles_per_block, nullptr,
-     counter::wide_packed_hz, nullptr, counter::wide_packed_cycles_per_element, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    counter::speedup,
-    counter::speedup_cycles,
-    SpeedupFrom::row_at_128,
-    nullptr,
-    counter::working_set,
-    counter::over_128,
-    counter::wide_over_128_cycles,
-};
-
-const BenchmarkKind THREADED_KIND = {
-    {counter::packed_rate, counter::packed_bytes_per_second, nullptr, counter::threaded_packed_scaling,
-     counter::packed_hz, counter::threaded_packed_hz_lowest, nullptr, counter::threaded_packed_scaling_cycles},
-    {counter::scalar_rate, counter::scalar_bytes_per_second, nullptr, counter::threaded_scalar_scaling,
-     counter::scalar_hz, counter::threaded_scalar_hz_lowest, nullptr, counter::threaded_scalar_scaling_cycles},
-    counter::speedup,
-    nullptr,
-    SpeedupFrom::phases,
-    counter::threaded_cores,
-    counter::working_set,
-};
-
-const BenchmarkKind THREADED_FORM_KIND = {
-    {counter::wide_packed_rate, counter::wide_packed_bytes_per_second, nullptr, counter::threaded_wide_packed_scaling,
-     nullptr, nullptr, nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    counter::speedup,
-    nullptr,
-    SpeedupFrom::row_at_128,
-    counter::threaded_cores,
-    counter::working_set,
-    counter::over_128,
-    nullptr,
-};
-
-const BenchmarkKind COMPILED_KIND = {
-    {counter::compiled_rate, nullptr, nullptr, nullptr, counter::compiled_hz, nullptr,
-     counter::compiled_cycles_per_element, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    counter::compiled_speedup,
-    nullptr,
-    SpeedupFrom::row_at_128,
-    nullptr,
-    counter::working_set,
-    nullptr,
-    nullptr,
-    counter::packed_over_compiled,
-};
+const BenchmarkKind ROW_KIND = {kinds::row, SpeedupFrom::phases};
+const BenchmarkKind PHASE_KIND = {0, SpeedupFrom::phases};
+const BenchmarkKind FORM_KIND = {kinds::form, SpeedupFrom::row_at_128};
+const BenchmarkKind THREADED_KIND = {kinds::threaded, SpeedupFrom::phases};
+const BenchmarkKind THREADED_FORM_KIND = {kinds::threaded_form, SpeedupFrom::row_at_128};
+const BenchmarkKind COMPILED_KIND = {kinds::compiled, SpeedupFrom::row_at_128};
 
 namespace {
 
@@ -96,6 +46,13 @@ PhaseClock clock_of(double seconds, const MeasuredClock& clock, double estimated
         return {};
     }
     return {cycles / seconds, cycles / operations};
+}
+
+// Whether a kind carries a counter of that figure.
+bool carries(const BenchmarkKind& kind, Of of, Figure figure) {
+    return std::any_of(std::begin(COUNTERS), std::end(COUNTERS), [&](const CounterLine& line) {
+        return (line.kinds & kind.bit) != 0 && line.of == of && line.figure == figure;
+    });
 }
 
 }  // namespace
@@ -145,92 +102,76 @@ Speedups median_speedups(const std::vector<PhaseDurations>& measurements, double
     return {median_of(time), clocked ? median_of(cycles) : 0.0};
 }
 
-Counted count(const BenchmarkKind& kind, const Measurement& measurement) {
-    const RowEntry& row = *measurement.row;
-    const std::uint64_t elements = measurement.set.element_count;
-    const int passes = measurement.set.pass_count;
-    const double threads = static_cast<double>(measurement.threads);
-    const double operations = static_cast<double>(elements) * passes;  // of each thread, in each phase
-    const double estimated_hz = measurement.core_hz;
-    // Each phase: where its seconds and clock are in a measurement, one
-    // thread's bytes and blocks or steps. A phase stores into A, the scalar
-    // phase of some rows into B too; a form's packed phase moves the row's
-    // buffers as the row's does.
-    struct Phase {
-        const char* label;
-        const PhaseCounterNames& names;
-        double PhaseDurations::*seconds;
-        MeasuredClock PhaseDurations::*clock;
-        double bytes;
-        double units;
-    };
-    const Phase phases[] = {
-        {"packed", kind.packed, &PhaseDurations::simd_seconds, &PhaseDurations::simd_clock,
-         phase_bytes(row, elements, passes, 1),
-         measurement.form != nullptr ? phase_blocks(*measurement.form, elements, passes)
-                                     : phase_blocks(row, elements, passes)},
-        {"scalar", kind.scalar, &PhaseDurations::scalar_seconds, &PhaseDurations::scalar_clock,
-         phase_bytes(row, elements, passes, row.scalar_buffers_written), phase_steps(row, elements, passes)},
-    };
-    Counted counted;
-    benchmark::UserCounters& counters = counted.counters;
-    for (const Phase& phase : phases) {
-        const double seconds = measurement.phases.*phase.seconds;
-        const MeasuredClock& clock = measurement.phases.*phase.clock;
-        // Its clock: its own, or on threads each thread's, of which the median
-        // and the lowest; known only where every thread's is.
-        std::vector<double> hz;
-        std::vector<double> cycles_per_element;
-        if (measurement.each_thread.empty()) {
-            const PhaseClock own = clock_of(seconds, clock, estimated_hz, operations);
-            hz.push_back(own.hz);
-            cycles_per_element.push_back(own.cycles_per_element);
-        }
-        for (const PhaseDurations& thread : measurement.each_thread) {
-            const PhaseClock own = clock_of(thread.*phase.seconds, thread.*phase.clock, estimated_hz, operations);
-            hz.push_back(own.hz);
-            cycles_per_element.push_back(own.cycles_per_element);
-        }
-        const bool clocked = std::all_of(hz.begin(), hz.end(), [](double h) { return h > 0.0; });
-        const double phase_hz = clocked ? median_of(hz) : 0.0;
-        const double phase_cycles_per_element = clocked ? median_of(cycles_per_element) : 0.0;
+namespace {
 
-        if (phase.names.rate != nullptr) {
-            const double rate = rate_of(seconds, threads);
-            counters[phase.names.rate] = rate;
-            counted.rates.push_back({phase.label, rate, phase_hz});
-        }
-        if (phase.names.bytes_per_second != nullptr) {
-            counters[phase.names.bytes_per_second] = threads * phase.bytes / seconds;
-        }
-        // The cycles counters, where the clock is known.
-        const std::pair<const char*, double> clocked_counters[] = {
-            {phase.names.cycles, clocked ? phase_cycles(seconds, clock, estimated_hz) / phase.units : 0.0},
-            {phase.names.hz, phase_hz},
-            {phase.names.hz_lowest, clocked ? *std::min_element(hz.begin(), hz.end()) : 0.0},
-            {phase.names.cycles_per_element, phase_cycles_per_element},
-        };
-        for (const auto& [name, value] : clocked_counters) {
-            if (name != nullptr && clocked) {
-                counters[name] = value;
-            }
-        }
-        // Against its reference, where its kind has one: in rates, and in
-        // cycles where both clocks are known.
-        const double reference_seconds = measurement.reference.*phase.seconds;
-        const PhaseClock reference =
-            clock_of(reference_seconds, measurement.reference.*phase.clock, estimated_hz, operations);
-        const double over = reference_seconds > 0.0 ? rate_of(seconds, threads) / rate_of(reference_seconds, 1.0) : 0.0;
-        const double over_cycles = clocked && reference.cycles_per_element > 0.0
-                                       ? threads * reference.cycles_per_element / phase_cycles_per_element
-                                       : 0.0;
-        if (phase.names.over_reference != nullptr) {
-            counters[phase.names.over_reference] = over;
-        }
-        if (phase.names.over_reference_cycles != nullptr && over_cycles > 0.0) {
-            counters[phase.names.over_reference_cycles] = over_cycles;
-        }
+// Each figure of a phase or of the whole measurement; empty where it is not
+// known.
+using Figures = std::array<std::optional<double>, counter_table::FIGURE_COUNT>;
+
+std::size_t index_of(Figure figure) { return static_cast<std::size_t>(figure); }
+std::size_t index_of(Of of) { return static_cast<std::size_t>(of); }
+
+// A phase: where its seconds and clock are in a measurement, one thread's
+// bytes and blocks or steps.
+struct MeasuredPhase {
+    const char* label;
+    double PhaseDurations::*seconds;
+    MeasuredClock PhaseDurations::*clock;
+    double bytes;
+    double units;
+};
+
+// A measurement's figures of one of its phases; `operations` each thread's in it.
+Figures phase_figures(const MeasuredPhase& phase, const Measurement& measurement, double operations) {
+    const double threads = static_cast<double>(measurement.threads);
+    const double estimated_hz = measurement.core_hz;
+    const double seconds = measurement.phases.*phase.seconds;
+    const MeasuredClock& clock = measurement.phases.*phase.clock;
+    // Its clock: its own, or on threads each thread's, of which the median
+    // and the lowest; known only where every thread's is.
+    std::vector<double> hz;
+    std::vector<double> cycles_per_element;
+    if (measurement.each_thread.empty()) {
+        const PhaseClock own = clock_of(seconds, clock, estimated_hz, operations);
+        hz.push_back(own.hz);
+        cycles_per_element.push_back(own.cycles_per_element);
     }
+    for (const PhaseDurations& thread : measurement.each_thread) {
+        const PhaseClock own = clock_of(thread.*phase.seconds, thread.*phase.clock, estimated_hz, operations);
+        hz.push_back(own.hz);
+        cycles_per_element.push_back(own.cycles_per_element);
+    }
+    const bool clocked = std::all_of(hz.begin(), hz.end(), [](double h) { return h > 0.0; });
+
+    Figures figures;
+    figures[index_of(Figure::rate)] = rate_of(seconds, threads);
+    figures[index_of(Figure::bytes_per_second)] = threads * phase.bytes / seconds;
+    if (clocked) {
+        figures[index_of(Figure::cycles)] = phase_cycles(seconds, clock, estimated_hz) / phase.units;
+        figures[index_of(Figure::hz)] = median_of(hz);
+        figures[index_of(Figure::hz_lowest)] = *std::min_element(hz.begin(), hz.end());
+        figures[index_of(Figure::cycles_per_element)] = median_of(cycles_per_element);
+    }
+    // Against its reference, where its kind has one: in rates, and in cycles
+    // where both clocks are known.
+    const double reference_seconds = measurement.reference.*phase.seconds;
+    const PhaseClock reference =
+        clock_of(reference_seconds, measurement.reference.*phase.clock, estimated_hz, operations);
+    figures[index_of(Figure::over_reference)] =
+        reference_seconds > 0.0 ? rate_of(seconds, threads) / rate_of(reference_seconds, 1.0) : 0.0;
+    const double over_cycles = clocked && reference.cycles_per_element > 0.0
+                                   ? threads * reference.cycles_per_element / median_of(cycles_per_element)
+                                   : 0.0;
+    if (over_cycles > 0.0) {
+        figures[index_of(Figure::over_reference_cycles)] = over_cycles;
+    }
+    return figures;
+}
+
+// A measurement's figures of the whole of it, its speedups as its kind
+// figures them; `operations` each thread's in each phase.
+Figures measurement_figures(const BenchmarkKind& kind, const Measurement& measurement, double operations) {
+    const double estimated_hz = measurement.core_hz;
     // Against the 128-bit packed phase beside it, in rates and in cycles.
     double over_beside = 0.0;
     double over_beside_cycles = 0.0;
@@ -244,12 +185,6 @@ Counted count(const BenchmarkKind& kind, const Measurement& measurement) {
             over_beside_cycles = beside.cycles_per_element / packed.cycles_per_element;
         }
     }
-    if (kind.over_beside != nullptr) {
-        counters[kind.over_beside] = over_beside;
-    }
-    if (kind.over_beside_cycles != nullptr && over_beside_cycles > 0.0) {
-        counters[kind.over_beside_cycles] = over_beside_cycles;
-    }
     // The speedups, each a product of ratios of phases measured side by side.
     Speedups speedups;
     if (kind.speedup_from == SpeedupFrom::phases) {
@@ -258,21 +193,66 @@ Counted count(const BenchmarkKind& kind, const Measurement& measurement) {
         speedups.time = over_beside * measurement.row_speedups.time;
         speedups.cycles = over_beside_cycles * measurement.row_speedups.cycles;
     }
-    if (kind.speedup != nullptr) {
-        counters[kind.speedup] = speedups.time;
+
+    Figures figures;
+    figures[index_of(Figure::speedup)] = speedups.time;
+    if (speedups.cycles > 0.0) {
+        figures[index_of(Figure::speedup_cycles)] = speedups.cycles;
     }
-    if (kind.speedup_cycles != nullptr && speedups.cycles > 0.0) {
-        counters[kind.speedup_cycles] = speedups.cycles;
+    figures[index_of(Figure::over_beside)] = over_beside;
+    if (over_beside_cycles > 0.0) {
+        figures[index_of(Figure::over_beside_cycles)] = over_beside_cycles;
     }
-    if (kind.hand_written_over != nullptr && measurement.hand_written_seconds > 0.0) {
-        counters[kind.hand_written_over] = measurement.phases.simd_seconds / measurement.hand_written_seconds;
+    if (measurement.hand_written_seconds > 0.0) {
+        figures[index_of(Figure::hand_written_over)] =
+            measurement.phases.simd_seconds / measurement.hand_written_seconds;
     }
-    if (kind.threads != nullptr) {
-        counters[kind.threads] = threads;
+    figures[index_of(Figure::threads)] = static_cast<double>(measurement.threads);
+    figures[index_of(Figure::working_set)] =
+        static_cast<double>(working_set_bytes(*measurement.row, measurement.set.element_count));
+    return figures;
+}
+
+}  // namespace
+
+Counted count(const BenchmarkKind& kind, const Measurement& measurement) {
+    const RowEntry& row = *measurement.row;
+    const std::uint64_t elements = measurement.set.element_count;
+    const int passes = measurement.set.pass_count;
+    const double operations = static_cast<double>(elements) * passes;  // of each thread, in each phase
+    // A phase stores into A, the scalar phase of some rows into B too; a
+    // form's packed phase moves the row's buffers as the row's does. In the
+    // order of Of.
+    const MeasuredPhase phases[] = {
+        {"packed", &PhaseDurations::simd_seconds, &PhaseDurations::simd_clock, phase_bytes(row, elements, passes, 1),
+         measurement.form != nullptr ? phase_blocks(*measurement.form, elements, passes)
+                                     : phase_blocks(row, elements, passes)},
+        {"scalar", &PhaseDurations::scalar_seconds, &PhaseDurations::scalar_clock,
+         phase_bytes(row, elements, passes, row.scalar_buffers_written), phase_steps(row, elements, passes)},
+    };
+    const Figures figures[] = {
+        phase_figures(phases[index_of(Of::packed)], measurement, operations),
+        phase_figures(phases[index_of(Of::scalar)], measurement, operations),
+        measurement_figures(kind, measurement, operations),
+    };
+    Counted counted;
+    for (const CounterLine& line : COUNTERS) {
+        const std::optional<double>& value = figures[index_of(line.of)][index_of(line.figure)];
+        if ((line.kinds & kind.bit) != 0 && value.has_value()) {
+            counted.counters[line.name] =
+                benchmark::Counter(*value, benchmark::Counter::kDefaults,
+                                   line.figure == Figure::working_set ? benchmark::Counter::kIs1024
+                                                                      : benchmark::Counter::kIs1000);
+        }
     }
-    if (kind.working_set != nullptr) {
-        counters[kind.working_set] = benchmark::Counter(static_cast<double>(working_set_bytes(row, elements)),
-                                                        benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+    // The rates the run keeps: of each phase whose rate its kind reports, with
+    // the clock it reports (0: unknown).
+    for (const Of of : {Of::packed, Of::scalar}) {
+        if (carries(kind, of, Figure::rate)) {
+            const Figures& phase = figures[index_of(of)];
+            counted.rates.push_back({phases[index_of(of)].label, *phase[index_of(Figure::rate)],
+                                     phase[index_of(Figure::hz)].value_or(0.0)});
+        }
     }
     return counted;
 }

@@ -3,9 +3,11 @@
 // The counters of simdspeed-stats' benchmarks, built in one place from the raw
 // figures of what a repetition measured: each phase's seconds, the elements and
 // passes of its size, the blocks, steps and bytes they make, the threads and
-// the core's clock. Each kind of benchmark (a row, a phase alone, a wider form,
-// a row on threads) says which counters it carries, by their names in the
-// output (catalogue/counter_names.h).
+// the core's clock. Each counter is a line of one table
+// (stats/measuring/counter_table.h): its name in the output
+// (catalogue/counter_names.h), the figure it reports and the kinds of
+// benchmark that carry it (a row, a wider form, either on threads, a compiled
+// form; a phase alone carries none).
 
 #include <cstddef>
 #include <cstdint>
@@ -54,20 +56,6 @@ struct Measurement {
     double hand_written_seconds = 0.0;
 };
 
-// The counters of one phase, by name; nullptr where a kind does not carry one.
-struct PhaseCounterNames {
-    const char* rate;              // 10^8 element operations of each thread over its share of the phase's seconds
-    const char* bytes_per_second;  // the bytes all threads read and wrote in their buffers per second
-    const char* cycles;            // core cycles per packed block or scalar step, where the clock is known
-    const char* over_reference;    // the rate over the reference phase's
-    const char* hz;                  // the clock measured during it (on threads, the threads' median)
-    const char* hz_lowest;           // on threads, the lowest of the threads' clocks
-    const char* cycles_per_element;  // core cycles per element operation, where the clock is known
-    // The reference phase's cycles per element over this phase's (on threads,
-    // the threads' median), times the threads.
-    const char* over_reference_cycles;
-};
-
 // How a kind's speedups are figured, each from phases measured side by side.
 enum class SpeedupFrom {
     phases,      // the measurement's packed phase against its scalar phase
@@ -75,22 +63,11 @@ enum class SpeedupFrom {
                  // the row's own speedups (Measurement::row_speedups)
 };
 
-// A kind of benchmark: the counters it carries.
+// A kind of benchmark: the counters it carries are the lines of
+// stats/measuring/counter_table.h that name its bit.
 struct BenchmarkKind {
-    PhaseCounterNames packed;
-    PhaseCounterNames scalar;
-    const char* speedup;         // the packed rate over the scalar rate
-    const char* speedup_cycles;  // the scalar cycles per element over the packed ones
+    unsigned bit;  // its own among the kinds; 0: it carries no counter
     SpeedupFrom speedup_from;
-    const char* threads;         // the number of threads
-    const char* working_set;     // the total bytes of one thread's buffers
-    // The packed phase over the packed phase beside it (Measurement::beside),
-    // in rates and in cycles per element.
-    const char* over_beside = nullptr;
-    const char* over_beside_cycles = nullptr;
-    // The hand-written packed rate beside it (Measurement::hand_written_seconds)
-    // over the packed phase's, where there was one.
-    const char* hand_written_over = nullptr;
 };
 
 // A row: both phases measured.

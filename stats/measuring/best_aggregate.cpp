@@ -26,9 +26,9 @@ struct Judged {
 const Judged JUDGED_BY[] = {
     // A compiled form's phase, a wider form's packed phase, then a row's, in cycles.
     {counter::compiled_cycles_per_element, true},
-    {"packed_cycles_per_element", true},
+    {counter::wide_packed_cycles_per_element, true},
     {counter::wide_packed_cycles_per_block, true},
-    {"SSE_cycles_per_element", true},
+    {counter::packed_cycles_per_element, true},
     {counter::packed_cycles_per_block, true},
     // No clock known: the packed rate.
     {counter::compiled_rate, false},

@@ -641,6 +641,74 @@ TEST(ClockedCounters, EachPhaseByItsOwnClockAndEveryComparisonFromPhasesSideBySi
     }
 }
 
+struct KindCountersCase {
+    const char* name;
+    const BenchmarkKind* kind;
+    unsigned bits;  // a wider form's; 0: the row's own phases
+    std::size_t threads;
+    bool all_known;  // every clock, the row's speedup in cycles and a hand-written phase beside; else none of them
+    std::set<std::string> carried;
+};
+
+// Each kind carries these counters and no others, by their names in the
+// output: with every figure known, and with no clock (nor estimate) and no
+// hand-written phase, where what needs them is left out.
+TEST(KindCounters, EachKindCarriesItsOwnCountersAndNoOthers) {
+    const KindCountersCase cases[] = {
+        {"row", &ROW_KIND, 0, 1, true,
+         {"SSE", "NON", "SSE_bytes_per_second", "NON_bytes_per_second", "SSE_cycles_per_block", "NON_cycles_per_step",
+          "SSE_hz", "NON_hz", "SSE_cycles_per_element", "NON_cycles_per_element", "speedup", "speedup_cycles",
+          "working_set"}},
+        {"row without a clock", &ROW_KIND, 0, 1, false,
+         {"SSE", "NON", "SSE_bytes_per_second", "NON_bytes_per_second", "speedup", "working_set"}},
+        {"phase alone", &PHASE_KIND, 0, 1, true, {}},
+        {"wider form", &FORM_KIND, 256, 1, true,
+         {"packed", "packed_bytes_per_second", "packed_cycles_per_block", "packed_hz", "packed_cycles_per_element",
+          "over_128", "over_128_cycles", "speedup", "speedup_cycles", "working_set"}},
+        {"wider form without a clock", &FORM_KIND, 256, 1, false,
+         {"packed", "packed_bytes_per_second", "over_128", "speedup", "working_set"}},
+        {"row on threads", &THREADED_KIND, 0, 2, true,
+         {"SSE", "NON", "SSE_bytes_per_second", "NON_bytes_per_second", "SSE_hz", "NON_hz", "SSE_hz_lowest",
+          "NON_hz_lowest", "SSE_scaling", "NON_scaling", "SSE_scaling_cycles", "NON_scaling_cycles", "speedup", "cores",
+          "working_set"}},
+        {"row on threads without a clock", &THREADED_KIND, 0, 2, false,
+         {"SSE", "NON", "SSE_bytes_per_second", "NON_bytes_per_second", "SSE_scaling", "NON_scaling", "speedup",
+          "cores", "working_set"}},
+        {"wider form on threads", &THREADED_FORM_KIND, 512, 2, true,
+         {"packed", "packed_bytes_per_second", "packed_scaling", "over_128", "speedup", "cores", "working_set"}},
+        {"wider form on threads without a clock", &THREADED_FORM_KIND, 512, 2, false,
+         {"packed", "packed_bytes_per_second", "packed_scaling", "over_128", "speedup", "cores", "working_set"}},
+        {"compiled form", &COMPILED_KIND, 0, 1, true,
+         {"compiled", "compiled_hz", "compiled_cycles_per_element", "compiled_speedup", "packed_over_compiled",
+          "working_set"}},
+        {"compiled form without a clock", &COMPILED_KIND, 0, 1, false,
+         {"compiled", "compiled_speedup", "working_set"}},
+    };
+    const RowEntry& row = row_named("ADDPS");
+    const WorkingSet set = working_sets(row, THIS_MACHINE).at(0);
+    for (const KindCountersCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PhaseDurations phases = c.all_known ? clocked(0.02, 3.0e9, 0.08, 3.5e9) : PhaseDurations{0.02, 0.08};
+        const PhaseDurations beside = c.all_known ? clocked(0.04, 3.0e9, 0.0, 0.0) : PhaseDurations{0.04, 0.0};
+        Measurement measurement{&row,
+                                c.bits == 0 ? nullptr : form_of("ADDPS", c.bits),
+                                set,
+                                c.threads,
+                                phases,
+                                phases,
+                                c.all_known ? 4e9 : 0.0,
+                                std::vector<PhaseDurations>(c.threads > 1 ? c.threads : 0, phases),
+                                {4.0, c.all_known ? 5.0 : 0.0},
+                                beside};
+        measurement.hand_written_seconds = c.all_known ? 0.01 : 0.0;
+        std::set<std::string> carried;
+        for (const auto& counter : count(*c.kind, measurement).counters) {
+            carried.insert(counter.first);
+        }
+        EXPECT_EQ(carried, c.carried);
+    }
+}
+
 // What a machine says of the extensions: the report's offered, and of the wider
 // ones those the processor reports and those whose state the system enables.
 SupportTable said(std::initializer_list<Extension> reported, std::initializer_list<Extension> enabled) {
