@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -33,12 +36,25 @@ namespace {
 
 using audit::Findings;
 
+// A program under audit and the disassembly of it that the build wrote
+// (tests/audit/CMakeLists.txt), which every case reads rather than running
+// objdump again.
+struct Built {
+    const char* executable;
+    const char* listing;
+};
+
+const Built REPORT = {SIMDSPEED_EXECUTABLE, SIMDSPEED_DISASSEMBLY};
+#ifdef SIMDSPEED_STATS_EXECUTABLE
+const Built STATS = {SIMDSPEED_STATS_EXECUTABLE, SIMDSPEED_STATS_DISASSEMBLY};
+#endif
+
 // The programs under audit, each with its own rows: simdspeed with the
 // report's, and simdspeed-stats where it is built, with the companions' rows
 // and their wider forms (all of them: the code is there whatever the processor).
 struct Program {
     const char* name;
-    const char* executable;
+    Built built;
     GroupList (*groups)();
     std::vector<const FormGroup*> (*forms)();
     // Its compiled forms (kernels/compiled/), each audited as the compiler's own loop.
@@ -62,10 +78,10 @@ std::vector<audit::RowExpectation> compiled_forms() {
 #endif
 
 std::vector<Program> programs() {
-    std::vector<Program> list = {{"simdspeed", SIMDSPEED_EXECUTABLE, report_groups, no_forms, no_compiled_forms}};
+    std::vector<Program> list = {{"simdspeed", REPORT, report_groups, no_forms, no_compiled_forms}};
 #ifdef SIMDSPEED_STATS_EXECUTABLE
     list.push_back(
-        {"simdspeed_stats", SIMDSPEED_STATS_EXECUTABLE, companion_groups, companion_form_groups, compiled_forms});
+        {"simdspeed_stats", STATS, companion_groups, companion_form_groups, compiled_forms});
 #endif
     return list;
 }
@@ -88,11 +104,28 @@ std::vector<audit::RowExpectation> expectations(const Program& program) {
     return rows;
 }
 
-const audit::Disassembly& disassembly_of(const std::string& executable) {
+// The build's disassembly of the program; objdump's of the program itself where
+// that is missing or older than the program (built again on its own since).
+audit::Disassembly read_disassembly(const Built& program) {
+    namespace fs = std::filesystem;
+    std::error_code unlisted;
+    std::error_code unbuilt;
+    const fs::file_time_type listed = fs::last_write_time(program.listing, unlisted);
+    const fs::file_time_type built = fs::last_write_time(program.executable, unbuilt);
+    std::ifstream listing(program.listing, std::ios::binary);
+    if (!unlisted && !unbuilt && listed >= built && listing) {
+        return audit::Disassembly::parse(listing);
+    }
+    std::cerr << program.listing << " is missing or older than " << program.executable
+              << ": reading the program itself\n";
+    return audit::Disassembly::of_executable(SIMDSPEED_OBJDUMP, program.executable);
+}
+
+const audit::Disassembly& disassembly_of(const Built& program) {
     static std::map<std::string, audit::Disassembly> read;
-    auto found = read.find(executable);
+    auto found = read.find(program.executable);
     if (found == read.end()) {
-        found = read.emplace(executable, audit::Disassembly::of_executable(SIMDSPEED_OBJDUMP, executable)).first;
+        found = read.emplace(program.executable, read_disassembly(program)).first;
     }
     return found->second;
 }
@@ -134,8 +167,8 @@ protected:
 };
 
 TEST_P(RowMachineCode, TimesOnlyItsPassesWhichAreItsInstructionAndScalarCodeInLoopsPlacedOnPurpose) {
-    const audit::Disassembly& code = disassembly_of(GetParam().program.executable);
-    ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << GetParam().program.executable;
+    const audit::Disassembly& code = disassembly_of(GetParam().program.built);
+    ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << GetParam().program.built.executable;
     const Findings findings = audit::audit_row(code, GetParam().row);
     EXPECT_TRUE(findings.empty()) << report(findings, code, &GetParam().row);
 }
@@ -161,8 +194,8 @@ protected:
 };
 
 TEST_P(ProgramMachineCode, OwnCodeUsesTheBaselineAndEachExtensionOnlyInItsRowsInItsEncoding) {
-    const audit::Disassembly& code = disassembly_of(GetParam().executable);
-    ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << GetParam().executable;
+    const audit::Disassembly& code = disassembly_of(GetParam().built);
+    ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << GetParam().built.executable;
     const Findings findings = audit::audit_instruction_sets(code, expectations(GetParam()));
     EXPECT_TRUE(findings.empty()) << report(findings, code, nullptr);
     const auto own = std::count_if(code.functions().begin(), code.functions().end(),
@@ -174,7 +207,7 @@ TEST_P(ProgramMachineCode, OwnCodeUsesTheBaselineAndEachExtensionOnlyInItsRowsIn
 // of their code.
 TEST(ReportMachineCode, HoldsNoCompiledForm) {
     skip_unless_optimised();
-    const audit::Disassembly& code = disassembly_of(SIMDSPEED_EXECUTABLE);
+    const audit::Disassembly& code = disassembly_of(REPORT);
     ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << SIMDSPEED_EXECUTABLE;
     for (const audit::Function& function : code.functions()) {
         EXPECT_EQ(function.name.find("CompiledShape"), std::string::npos) << function.name;
@@ -191,12 +224,12 @@ void PrintTo(const Program& program, std::ostream* out) { *out << program.name; 
 // report must not hold is there to be found.
 TEST(ControlState, TheReportNeverReadsNorWritesItAndTheCompanionSetsItOutsideItsRows) {
     skip_unless_optimised();
-    const audit::Disassembly& report_code = disassembly_of(SIMDSPEED_EXECUTABLE);
+    const audit::Disassembly& report_code = disassembly_of(REPORT);
     ASSERT_FALSE(report_code.functions().empty()) << "objdump could not read " << SIMDSPEED_EXECUTABLE;
     const Findings findings = audit::audit_report_control_state(report_code);
     EXPECT_TRUE(findings.empty()) << report(findings, report_code, nullptr);
 #ifdef SIMDSPEED_STATS_EXECUTABLE
-    const audit::Disassembly& companion_code = disassembly_of(SIMDSPEED_STATS_EXECUTABLE);
+    const audit::Disassembly& companion_code = disassembly_of(STATS);
     const Findings companion = audit::audit_report_control_state(companion_code);
     for (const char* access : {"ldmxcsr", "stmxcsr"}) {
         EXPECT_TRUE(std::any_of(companion.begin(), companion.end(),
@@ -220,7 +253,7 @@ protected:
 
 TEST_P(FormInstruction, IsOfTheFormsExtensionExactly) {
     const FormEntry& form = *GetParam();
-    const audit::Disassembly& code = disassembly_of(SIMDSPEED_STATS_EXECUTABLE);
+    const audit::Disassembly& code = disassembly_of(STATS);
     Findings ignored;
     const audit::RowCode found = audit::find_row_code(code, form.kernel_name, ignored, 1);
     int seen = 0;
@@ -262,8 +295,8 @@ TEST(InstructionTable, EveryEntryIsUsedByTheProgramsOrACase) {
     skip_unless_optimised();
     std::set<std::string> used;
     for (const Program& program : programs()) {
-        const audit::Disassembly& code = disassembly_of(program.executable);
-        ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << program.executable;
+        const audit::Disassembly& code = disassembly_of(program.built);
+        ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << program.built.executable;
         for (const audit::Function& function : code.functions()) {
             if (audit::is_own_code(function)) {
                 for (const audit::Instruction& instruction : function.code) {
