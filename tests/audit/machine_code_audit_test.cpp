@@ -59,6 +59,9 @@ struct Program {
     std::vector<const FormGroup*> (*forms)();
     // Its compiled forms (kernels/compiled/), each audited as the compiler's own loop.
     std::vector<audit::RowExpectation> (*compiled)();
+    // Why its own code holds the audit's instruction sets in an optimised build
+    // alone; none where it holds them in every build.
+    const char* sets_optimised_only;
 };
 
 std::vector<const FormGroup*> no_forms() { return {}; }
@@ -78,10 +81,12 @@ std::vector<audit::RowExpectation> compiled_forms() {
 #endif
 
 std::vector<Program> programs() {
-    std::vector<Program> list = {{"simdspeed", REPORT, report_groups, no_forms, no_compiled_forms}};
+    std::vector<Program> list = {{"simdspeed", REPORT, report_groups, no_forms, no_compiled_forms, nullptr}};
 #ifdef SIMDSPEED_STATS_EXECUTABLE
     list.push_back(
-        {"simdspeed_stats", STATS, companion_groups, companion_form_groups, compiled_forms});
+        {"simdspeed_stats", STATS, companion_groups, companion_form_groups, compiled_forms,
+         "in this build simdspeed-stats' clocked phases run out of line, and the audit finds them, and the rows "
+         "that reach them, from the timed phases"});
 #endif
     return list;
 }
@@ -154,16 +159,28 @@ struct AuditedRow {
 
 void PrintTo(const AuditedRow& audited, std::ostream* out) { *out << audited.program.name << " " << audited.row.kernel; }
 
-void skip_unless_optimised() {
+// A case that holds of an optimised program alone (Release, RelWithDebInfo or
+// MinSizeRel) is skipped in another build, saying why; called from a fixture's
+// SetUp, where a skip ends the case.
+void skip_unless_optimised(const char* why) {
 #ifndef SIMDSPEED_OPTIMISED_BUILD
-    GTEST_SKIP() << "the audit reads an optimised program (Release, RelWithDebInfo or MinSizeRel): in this "
-                    "build the timed phases call their lambdas and the skeleton's helpers out of line";
+    GTEST_SKIP() << "the audit reads an optimised program (Release, RelWithDebInfo or MinSizeRel): " << why;
+#else
+    (void)why;
 #endif
 }
 
+const char* const OUT_OF_LINE = "in this build the timed phases call their lambdas and the skeleton's helpers out of line";
+
+// A compiled form's code (kernels/compiled/) is built at -O3 in every build,
+// and audited in every build.
 class RowMachineCode : public ::testing::TestWithParam<AuditedRow> {
 protected:
-    void SetUp() override { skip_unless_optimised(); }
+    void SetUp() override {
+        if (GetParam().row.compiled_extensions.empty()) {
+            skip_unless_optimised(OUT_OF_LINE);
+        }
+    }
 };
 
 TEST_P(RowMachineCode, TimesOnlyItsPassesWhichAreItsInstructionAndScalarCodeInLoopsPlacedOnPurpose) {
@@ -190,7 +207,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, RowMachineCode, ::testing::ValuesIn(audited_rows(
 
 class ProgramMachineCode : public ::testing::TestWithParam<Program> {
 protected:
-    void SetUp() override { skip_unless_optimised(); }
+    void SetUp() override {
+        if (GetParam().sets_optimised_only != nullptr) {
+            skip_unless_optimised(GetParam().sets_optimised_only);
+        }
+    }
 };
 
 TEST_P(ProgramMachineCode, OwnCodeUsesTheBaselineAndEachExtensionOnlyInItsRowsInItsEncoding) {
@@ -206,7 +227,6 @@ TEST_P(ProgramMachineCode, OwnCodeUsesTheBaselineAndEachExtensionOnlyInItsRowsIn
 // The compiled forms are simdspeed-stats' alone: the report's program holds none
 // of their code.
 TEST(ReportMachineCode, HoldsNoCompiledForm) {
-    skip_unless_optimised();
     const audit::Disassembly& code = disassembly_of(REPORT);
     ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << SIMDSPEED_EXECUTABLE;
     for (const audit::Function& function : code.functions()) {
@@ -223,7 +243,6 @@ void PrintTo(const Program& program, std::ostream* out) { *out << program.name; 
 // subnormals on request, has both, outside every row's timed code: what the
 // report must not hold is there to be found.
 TEST(ControlState, TheReportNeverReadsNorWritesItAndTheCompanionSetsItOutsideItsRows) {
-    skip_unless_optimised();
     const audit::Disassembly& report_code = disassembly_of(REPORT);
     ASSERT_FALSE(report_code.functions().empty()) << "objdump could not read " << SIMDSPEED_EXECUTABLE;
     const Findings findings = audit::audit_report_control_state(report_code);
@@ -248,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramMachineCode, ::testing::ValuesIn(progr
 // it pass in the form's code), nor of one that builds on it.
 class FormInstruction : public ::testing::TestWithParam<const FormEntry*> {
 protected:
-    void SetUp() override { skip_unless_optimised(); }
+    void SetUp() override { skip_unless_optimised(OUT_OF_LINE); }
 };
 
 TEST_P(FormInstruction, IsOfTheFormsExtensionExactly) {
@@ -290,9 +309,16 @@ INSTANTIATE_TEST_SUITE_P(Forms, FormInstruction, ::testing::ValuesIn(every_form(
 // Every entry of the table of instruction sets is used: by the programs' own
 // code, which the audit reads whole, or by a case of the table's test
 // (tests/audit/instruction_cases.h). An entry that nothing uses is one that no test
-// shows right.
-TEST(InstructionTable, EveryEntryIsUsedByTheProgramsOrACase) {
-    skip_unless_optimised();
+// shows right. The table holds what the optimised programs use.
+class InstructionTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        skip_unless_optimised("the table holds the instructions of the optimised programs; this build's code uses "
+                              "others, and not all of the table's");
+    }
+};
+
+TEST_F(InstructionTable, EveryEntryIsUsedByTheProgramsOrACase) {
     std::set<std::string> used;
     for (const Program& program : programs()) {
         const audit::Disassembly& code = disassembly_of(program.built);
