@@ -95,7 +95,7 @@ const ParseCase CASES[] = {
      {"", "simdspeed:     file format elf64-x86-64", "", "Disassembly of section .text:", "", HEADER,
       "    1000:\tc3                   \tret"},
      {{0x1000, 1, "ret", ""}}},
-    {"LinesThatAreNoInstructionAreSkipped",
+    {"LinesThatAreNoInstructionAreLeftOut",
      {"    0ff0:\tc3                   \tret", HEADER, "    1000:\t00 00                \tadd    %al,(%rax)", "\t...",
       "", "Disassembly of section .fini:", "    1010:\tno bytes", "    1011:\t06                   \t(bad)",
       "    1012:\t0f 0b                \tud2   "},
