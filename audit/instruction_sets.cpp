@@ -1,6 +1,7 @@
 #include "audit/instruction_sets.h"
 
 #include <regex>
+#include <string_view>
 
 namespace simdspeed::audit {
 
@@ -348,9 +349,9 @@ const std::vector<InstructionEntry>& instruction_table() {
 }
 
 bool entry_holds(const InstructionEntry& entry, const std::string& mnemonic) {
-    const std::string name = entry.mnemonic;
+    const std::string_view name = entry.mnemonic;
     if (!name.empty() && name.back() == '*') {
-        return mnemonic.compare(0, name.size() - 1, name, 0, name.size() - 1) == 0;
+        return std::string_view(mnemonic).substr(0, name.size() - 1) == name.substr(0, name.size() - 1);
     }
     return mnemonic == name;
 }
@@ -361,7 +362,8 @@ InstructionSet instruction_set_of(const machine_code::Instruction& instruction) 
     const bool zmm = mentions_register(instruction, "%zmm");
     const bool ymm = mentions_register(instruction, "%ymm");
     const bool xmm = mentions_register(instruction, "%xmm");
-    if (std::regex_search(instruction.operands, mmx)) {
+    // The patterns' text first: most instructions hold none of it.
+    if (instruction.operands.find("%mm") != std::string::npos && std::regex_search(instruction.operands, mmx)) {
         return sets::no;
     }
     const bool evex_below_512 = (xmm || ymm) && !zmm && std::regex_search(instruction.operands, evex_only);

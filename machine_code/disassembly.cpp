@@ -1,54 +1,33 @@
 #include "machine_code/disassembly.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <regex>
-#include <set>
+#include <functional>
 #include <sstream>
+#include <string_view>
+#include <tuple>
+
+#include "machine_code/objdump_lines.h"
 
 namespace simdspeed::machine_code {
-
-namespace {
-
-const std::set<std::string> PREFIXES = {"cs",   "ds",  "es",   "fs",   "gs",    "ss",   "data16", "addr32",
-                                        "rep",  "repz", "repnz", "repe", "repne", "lock", "bnd",    "notrack",
-                                        "rex",  "rex.W"};
-
-void parse_text(const std::string& text, Instruction& instruction) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t end = text.find_first_of(" \t", begin);
-        const std::string word = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-        begin = end == std::string::npos ? text.size() : text.find_first_not_of(" \t", end);
-        if (begin == std::string::npos) {
-            begin = text.size();
-        }
-        if (PREFIXES.count(word) == 0) {
-            instruction.mnemonic = word;
-            break;
-        }
-    }
-    // Without objdump's comment, the address an operand relative to the
-    // instruction names ("   # e7dc0 <symbol>"): its symbol may hold parentheses
-    // that would read as a memory operand. The comment follows blanks; a '#'
-    // within a symbol ("{lambda()#1}") or an operand does not.
-    static const std::regex comment(R"([ \t]+#.*$)");
-    instruction.operands = std::regex_replace(text.substr(begin), comment, "");
-    static const std::regex direct_target(R"(^([0-9a-f]+) <.*>$)");
-    std::smatch match;
-    if ((is_call(instruction) || is_jump(instruction)) && std::regex_match(instruction.operands, match, direct_target)) {
-        instruction.has_target = true;
-        instruction.target = std::stoull(match[1], nullptr, 16);
-    }
-}
-
-}  // namespace
 
 bool is_memory(const std::string& operand) { return operand.find('(') != std::string::npos; }
 
 bool uses_vector_register(const Instruction& instruction) {
-    static const std::regex vector_register(R"(%[xyz]?mm[0-9])");
-    return std::regex_search(instruction.operands, vector_register);
+    // %mm0, %xmm0, %ymm0 or %zmm0 (and %xmm10, ...).
+    const std::string& text = instruction.operands;
+    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+        std::size_t name = at + 1;
+        if (name < text.size() && (text[name] == 'x' || text[name] == 'y' || text[name] == 'z')) {
+            ++name;
+        }
+        if (text.compare(name, 2, "mm") == 0 && name + 2 < text.size() && text[name + 2] >= '0' &&
+            text[name + 2] <= '9') {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool mentions(const std::string& operand, const std::string& reg) {
@@ -105,33 +84,39 @@ std::string Instruction::shape() const {
 }
 
 Disassembly Disassembly::parse(std::istream& in) {
+    // "simdspeed.exe:     file format pei-x86-64", looked for in every line at
+    // the cost of a few comparisons in each.
+    static const std::string_view pe_format = "file format pe";
+    static const std::boyer_moore_horspool_searcher PE_FORMAT(pe_format.begin(), pe_format.end());
     Disassembly result;
-    static const std::regex header(R"(^([0-9a-f]+) <(.*)>:$)");
-    static const std::regex line(R"(^\s*([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t?(.*\S)?\s*$)");
     std::string text;
+    Function function;
+    objdump::InstructionLine read;
     while (std::getline(in, text)) {
-        if (!text.empty() && text.back() == '\r') {
-            text.pop_back();
+        std::string_view line = text;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
         }
-        std::smatch match;
-        if (text.find("file format pe") != std::string::npos) {
+        if (!result.windows_ && std::search(line.begin(), line.end(), PE_FORMAT) != line.end()) {
             result.windows_ = true;
         }
-        if (std::regex_match(text, match, header)) {
-            result.functions_.push_back({match[2], std::stoull(match[1], nullptr, 16), {}});
-        } else if (!result.functions_.empty() && std::regex_match(text, match, line)) {
-            Instruction instruction;
-            instruction.address = std::stoull(match[1], nullptr, 16);
-            instruction.length = match[2].length() / 3;
-            if (match[3].matched) {
-                parse_text(match[3], instruction);
-                result.functions_.back().code.push_back(instruction);
-            } else if (!result.functions_.back().code.empty()) {
+        if (objdump::read_function_header(line, function)) {
+            result.functions_.push_back(std::move(function));
+        } else if (!result.functions_.empty() && objdump::read_instruction_line(line, read)) {
+            std::vector<Instruction>& code = result.functions_.back().code;
+            if (!read.text.empty()) {
+                Instruction instruction;
+                instruction.address = read.address;
+                instruction.length = read.bytes;
+                objdump::read_instruction_text(read.text, instruction);
+                code.push_back(std::move(instruction));
+            } else if (!code.empty()) {
                 // The rest of a long instruction's bytes, on a line of their own.
-                result.functions_.back().code.back().length += instruction.length;
+                code.back().length += read.bytes;
             }
         }
     }
+    result.index();
     return result;
 }
 
@@ -160,28 +145,71 @@ Disassembly Disassembly::of_executable(const std::string& objdump, const std::st
     return parse(in);
 }
 
-const Function* Disassembly::named(const std::string& prefix) const {
-    const Function* clone = nullptr;
-    for (const Function& function : functions_) {
-        if (function.name.rfind(prefix, 0) == 0) {
-            // The function itself rather than a part the compiler split off it.
-            if (function.name.find(" [clone ") == std::string::npos) {
-                return &function;
-            }
-            clone = clone != nullptr ? clone : &function;
+void Disassembly::index() {
+    by_name_.resize(functions_.size());
+    for (std::size_t i = 0; i < functions_.size(); ++i) {
+        by_name_[i] = i;
+    }
+    std::sort(by_name_.begin(), by_name_.end(), [&](std::size_t x, std::size_t y) {
+        return std::tie(functions_[x].name, x) < std::tie(functions_[y].name, y);
+    });
+    by_address_.clear();
+    for (std::size_t i = 0; i < functions_.size(); ++i) {
+        if (!functions_[i].code.empty()) {
+            by_address_.push_back(i);
         }
     }
-    return clone;
+    const auto start = [&](std::size_t i) { return functions_[i].code.front().address; };
+    const auto end = [&](std::size_t i) { return functions_[i].code.back().end(); };
+    std::stable_sort(by_address_.begin(), by_address_.end(),
+                     [&](std::size_t x, std::size_t y) { return start(x) < start(y); });
+    // Functions that share addresses would make the first of them in the
+    // listing the one that holds an address, which the search cannot tell.
+    for (std::size_t i = 1; i < by_address_.size(); ++i) {
+        if (start(by_address_[i]) < end(by_address_[i - 1])) {
+            by_address_.clear();
+            overlapping_ = true;
+            return;
+        }
+    }
+    overlapping_ = false;
+}
+
+const Function* Disassembly::named(const std::string& prefix) const {
+    // The names that begin with the prefix lie together in name order. Of their
+    // functions, the first in the listing that is the function itself rather
+    // than a part the compiler split off it; else the first such part.
+    std::size_t whole = functions_.size();
+    std::size_t part = functions_.size();
+    auto at = std::lower_bound(by_name_.begin(), by_name_.end(), prefix,
+                               [&](std::size_t i, const std::string& p) { return functions_[i].name < p; });
+    for (; at != by_name_.end() && functions_[*at].name.compare(0, prefix.size(), prefix) == 0; ++at) {
+        std::size_t& first = functions_[*at].name.find(" [clone ") == std::string::npos ? whole : part;
+        first = std::min(first, *at);
+    }
+    const std::size_t found = whole < functions_.size() ? whole : part;
+    return found < functions_.size() ? &functions_[found] : nullptr;
 }
 
 const Function* Disassembly::containing(std::uint64_t address) const {
-    for (const Function& function : functions_) {
-        if (!function.code.empty() && function.code.front().address <= address &&
-            address < function.code.back().end()) {
-            return &function;
+    if (overlapping_) {
+        for (const Function& function : functions_) {
+            if (!function.code.empty() && function.code.front().address <= address &&
+                address < function.code.back().end()) {
+                return &function;
+            }
         }
+        return nullptr;
     }
-    return nullptr;
+    // The last function that starts at or before the address.
+    auto after = std::upper_bound(
+        by_address_.begin(), by_address_.end(), address,
+        [&](std::uint64_t a, std::size_t i) { return a < functions_[i].code.front().address; });
+    if (after == by_address_.begin()) {
+        return nullptr;
+    }
+    const Function& function = functions_[*(after - 1)];
+    return address < function.code.back().end() ? &function : nullptr;
 }
 
 bool is_padding(const Instruction& instruction) {

@@ -51,8 +51,14 @@ public:
     const Function* containing(std::uint64_t address) const;
 
 private:
+    // Sorts the functions' positions by name and by address, for named() and containing().
+    void index();
+
     std::vector<Function> functions_;
     bool windows_ = false;
+    std::vector<std::size_t> by_name_;
+    std::vector<std::size_t> by_address_;  // of the functions that hold code
+    bool overlapping_ = false;             // some functions' code shares addresses
 };
 
 bool is_memory(const std::string& operand);

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -33,16 +36,32 @@ namespace {
 
 using audit::Findings;
 
+// A program under audit and the disassembly of it that the build wrote
+// (tests/audit/CMakeLists.txt), which every case reads rather than running
+// objdump again.
+struct Built {
+    const char* executable;
+    const char* listing;
+};
+
+const Built REPORT = {SIMDSPEED_EXECUTABLE, SIMDSPEED_DISASSEMBLY};
+#ifdef SIMDSPEED_STATS_EXECUTABLE
+const Built STATS = {SIMDSPEED_STATS_EXECUTABLE, SIMDSPEED_STATS_DISASSEMBLY};
+#endif
+
 // The programs under audit, each with its own rows: simdspeed with the
 // report's, and simdspeed-stats where it is built, with the companions' rows
 // and their wider forms (all of them: the code is there whatever the processor).
 struct Program {
     const char* name;
-    const char* executable;
+    Built built;
     GroupList (*groups)();
     std::vector<const FormGroup*> (*forms)();
     // Its compiled forms (kernels/compiled/), each audited as the compiler's own loop.
     std::vector<audit::RowExpectation> (*compiled)();
+    // Why its own code holds the audit's instruction sets in an optimised build
+    // alone; none where it holds them in every build.
+    const char* sets_optimised_only;
 };
 
 std::vector<const FormGroup*> no_forms() { return {}; }
@@ -62,10 +81,12 @@ std::vector<audit::RowExpectation> compiled_forms() {
 #endif
 
 std::vector<Program> programs() {
-    std::vector<Program> list = {{"simdspeed", SIMDSPEED_EXECUTABLE, report_groups, no_forms, no_compiled_forms}};
+    std::vector<Program> list = {{"simdspeed", REPORT, report_groups, no_forms, no_compiled_forms, nullptr}};
 #ifdef SIMDSPEED_STATS_EXECUTABLE
     list.push_back(
-        {"simdspeed_stats", SIMDSPEED_STATS_EXECUTABLE, companion_groups, companion_form_groups, compiled_forms});
+        {"simdspeed_stats", STATS, companion_groups, companion_form_groups, compiled_forms,
+         "in this build simdspeed-stats' clocked phases run out of line, and the audit finds them, and the rows "
+         "that reach them, from the timed phases"});
 #endif
     return list;
 }
@@ -88,11 +109,28 @@ std::vector<audit::RowExpectation> expectations(const Program& program) {
     return rows;
 }
 
-const audit::Disassembly& disassembly_of(const std::string& executable) {
+// The build's disassembly of the program; objdump's of the program itself where
+// that is missing or older than the program (built again on its own since).
+audit::Disassembly read_disassembly(const Built& program) {
+    namespace fs = std::filesystem;
+    std::error_code unlisted;
+    std::error_code unbuilt;
+    const fs::file_time_type listed = fs::last_write_time(program.listing, unlisted);
+    const fs::file_time_type built = fs::last_write_time(program.executable, unbuilt);
+    std::ifstream listing(program.listing, std::ios::binary);
+    if (!unlisted && !unbuilt && listed >= built && listing) {
+        return audit::Disassembly::parse(listing);
+    }
+    std::cerr << program.listing << " is missing or older than " << program.executable
+              << ": reading the program itself\n";
+    return audit::Disassembly::of_executable(SIMDSPEED_OBJDUMP, program.executable);
+}
+
+const audit::Disassembly& disassembly_of(const Built& program) {
     static std::map<std::string, audit::Disassembly> read;
-    auto found = read.find(executable);
+    auto found = read.find(program.executable);
     if (found == read.end()) {
-        found = read.emplace(executable, audit::Disassembly::of_executable(SIMDSPEED_OBJDUMP, executable)).first;
+        found = read.emplace(program.executable, read_disassembly(program)).first;
     }
     return found->second;
 }
@@ -121,21 +159,33 @@ struct AuditedRow {
 
 void PrintTo(const AuditedRow& audited, std::ostream* out) { *out << audited.program.name << " " << audited.row.kernel; }
 
-void skip_unless_optimised() {
+// A case that holds of an optimised program alone (Release, RelWithDebInfo or
+// MinSizeRel) is skipped in another build, saying why; called from a fixture's
+// SetUp, where a skip ends the case.
+void skip_unless_optimised(const char* why) {
 #ifndef SIMDSPEED_OPTIMISED_BUILD
-    GTEST_SKIP() << "the audit reads an optimised program (Release, RelWithDebInfo or MinSizeRel): in this "
-                    "build the timed phases call their lambdas and the skeleton's helpers out of line";
+    GTEST_SKIP() << "the audit reads an optimised program (Release, RelWithDebInfo or MinSizeRel): " << why;
+#else
+    (void)why;
 #endif
 }
 
+const char* const OUT_OF_LINE = "in this build the timed phases call their lambdas and the skeleton's helpers out of line";
+
+// A compiled form's code (kernels/compiled/) is built at -O3 in every build,
+// and audited in every build.
 class RowMachineCode : public ::testing::TestWithParam<AuditedRow> {
 protected:
-    void SetUp() override { skip_unless_optimised(); }
+    void SetUp() override {
+        if (GetParam().row.compiled_extensions.empty()) {
+            skip_unless_optimised(OUT_OF_LINE);
+        }
+    }
 };
 
 TEST_P(RowMachineCode, TimesOnlyItsPassesWhichAreItsInstructionAndScalarCodeInLoopsPlacedOnPurpose) {
-    const audit::Disassembly& code = disassembly_of(GetParam().program.executable);
-    ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << GetParam().program.executable;
+    const audit::Disassembly& code = disassembly_of(GetParam().program.built);
+    ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << GetParam().program.built.executable;
     const Findings findings = audit::audit_row(code, GetParam().row);
     EXPECT_TRUE(findings.empty()) << report(findings, code, &GetParam().row);
 }
@@ -157,12 +207,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, RowMachineCode, ::testing::ValuesIn(audited_rows(
 
 class ProgramMachineCode : public ::testing::TestWithParam<Program> {
 protected:
-    void SetUp() override { skip_unless_optimised(); }
+    void SetUp() override {
+        if (GetParam().sets_optimised_only != nullptr) {
+            skip_unless_optimised(GetParam().sets_optimised_only);
+        }
+    }
 };
 
 TEST_P(ProgramMachineCode, OwnCodeUsesTheBaselineAndEachExtensionOnlyInItsRowsInItsEncoding) {
-    const audit::Disassembly& code = disassembly_of(GetParam().executable);
-    ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << GetParam().executable;
+    const audit::Disassembly& code = disassembly_of(GetParam().built);
+    ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << GetParam().built.executable;
     const Findings findings = audit::audit_instruction_sets(code, expectations(GetParam()));
     EXPECT_TRUE(findings.empty()) << report(findings, code, nullptr);
     const auto own = std::count_if(code.functions().begin(), code.functions().end(),
@@ -173,8 +227,7 @@ TEST_P(ProgramMachineCode, OwnCodeUsesTheBaselineAndEachExtensionOnlyInItsRowsIn
 // The compiled forms are simdspeed-stats' alone: the report's program holds none
 // of their code.
 TEST(ReportMachineCode, HoldsNoCompiledForm) {
-    skip_unless_optimised();
-    const audit::Disassembly& code = disassembly_of(SIMDSPEED_EXECUTABLE);
+    const audit::Disassembly& code = disassembly_of(REPORT);
     ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << SIMDSPEED_EXECUTABLE;
     for (const audit::Function& function : code.functions()) {
         EXPECT_EQ(function.name.find("CompiledShape"), std::string::npos) << function.name;
@@ -190,13 +243,12 @@ void PrintTo(const Program& program, std::ostream* out) { *out << program.name; 
 // subnormals on request, has both, outside every row's timed code: what the
 // report must not hold is there to be found.
 TEST(ControlState, TheReportNeverReadsNorWritesItAndTheCompanionSetsItOutsideItsRows) {
-    skip_unless_optimised();
-    const audit::Disassembly& report_code = disassembly_of(SIMDSPEED_EXECUTABLE);
+    const audit::Disassembly& report_code = disassembly_of(REPORT);
     ASSERT_FALSE(report_code.functions().empty()) << "objdump could not read " << SIMDSPEED_EXECUTABLE;
     const Findings findings = audit::audit_report_control_state(report_code);
     EXPECT_TRUE(findings.empty()) << report(findings, report_code, nullptr);
 #ifdef SIMDSPEED_STATS_EXECUTABLE
-    const audit::Disassembly& companion_code = disassembly_of(SIMDSPEED_STATS_EXECUTABLE);
+    const audit::Disassembly& companion_code = disassembly_of(STATS);
     const Findings companion = audit::audit_report_control_state(companion_code);
     for (const char* access : {"ldmxcsr", "stmxcsr"}) {
         EXPECT_TRUE(std::any_of(companion.begin(), companion.end(),
@@ -215,12 +267,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramMachineCode, ::testing::ValuesIn(progr
 // it pass in the form's code), nor of one that builds on it.
 class FormInstruction : public ::testing::TestWithParam<const FormEntry*> {
 protected:
-    void SetUp() override { skip_unless_optimised(); }
+    void SetUp() override { skip_unless_optimised(OUT_OF_LINE); }
 };
 
 TEST_P(FormInstruction, IsOfTheFormsExtensionExactly) {
     const FormEntry& form = *GetParam();
-    const audit::Disassembly& code = disassembly_of(SIMDSPEED_STATS_EXECUTABLE);
+    const audit::Disassembly& code = disassembly_of(STATS);
     Findings ignored;
     const audit::RowCode found = audit::find_row_code(code, form.kernel_name, ignored, 1);
     int seen = 0;
@@ -257,13 +309,20 @@ INSTANTIATE_TEST_SUITE_P(Forms, FormInstruction, ::testing::ValuesIn(every_form(
 // Every entry of the table of instruction sets is used: by the programs' own
 // code, which the audit reads whole, or by a case of the table's test
 // (tests/audit/instruction_cases.h). An entry that nothing uses is one that no test
-// shows right.
-TEST(InstructionTable, EveryEntryIsUsedByTheProgramsOrACase) {
-    skip_unless_optimised();
+// shows right. The table holds what the optimised programs use.
+class InstructionTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        skip_unless_optimised("the table holds the instructions of the optimised programs; this build's code uses "
+                              "others, and not all of the table's");
+    }
+};
+
+TEST_F(InstructionTable, EveryEntryIsUsedByTheProgramsOrACase) {
     std::set<std::string> used;
     for (const Program& program : programs()) {
-        const audit::Disassembly& code = disassembly_of(program.executable);
-        ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << program.executable;
+        const audit::Disassembly& code = disassembly_of(program.built);
+        ASSERT_FALSE(code.functions().empty()) << "objdump could not read " << program.built.executable;
         for (const audit::Function& function : code.functions()) {
             if (audit::is_own_code(function)) {
                 for (const audit::Instruction& instruction : function.code) {
