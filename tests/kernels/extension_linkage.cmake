@@ -12,7 +12,13 @@
 #   cmake -DNM=<nm> -DOBJECTS=<object files> -DEXTENSION=<name> -DKERNELS=<kernels/> -P extension_linkage.cmake
 #   cmake -DNM=<nm> -DOBJECTS=<object files> -DCOMPILED_UNIT=<unit> -DBITS=<bits> -DROW_GROUPS=<sse;sse2>
 #         -DKERNELS=<kernels/> -P extension_linkage.cmake
+# With -DUNOPTIMISED=1 (a build whose kernels are not optimised) it says it is skipped.
 cmake_minimum_required(VERSION 3.20)
+if(UNOPTIMISED)
+  message("skipped: in an unoptimised build the ${EXTENSION} unit compiles the skeleton's helpers out of line, "
+          "as functions for every unit; the guarantee is the optimised build's, whose kernels inline them")
+  return()
+endif()
 set(kernels "")
 set(rows_list "${KERNELS}/${EXTENSION}/${EXTENSION}_rows.h")
 if(COMPILED_UNIT)
