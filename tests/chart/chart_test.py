@@ -5,6 +5,9 @@ simdspeed-stats) and Google Benchmark's compare.py on the JSON of short real run
 of simdspeed-stats, each modified here only where a case needs it (a benchmark
 dropped, a member of its structured object changed or deleted).
 
+Each chart is drawn by a process forked from the test's (chart_process.py), which
+has imported matplotlib once.
+
     /usr/bin/python3 tests/chart/chart_test.py --stats build/simdspeed-stats \
         --chart chart/simdspeed-chart \
         [--compare /usr/share/benchmark/compare.py] [--install BUILD-DIR --cmake cmake] [unittest options]
@@ -30,6 +33,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
+from chart_process import ChartProcess
+
 STATS = None
 CHART = None
 COMPARE = "/usr/share/benchmark/compare.py"
@@ -54,6 +59,7 @@ OBJECT = "simdspeed"
 ROWS_FILTER = "^[A-Z][A-Z0-9]*/elements:100000/"
 
 workspace = None
+charts = None  # the ChartProcess that runs every chart
 run_a = run_b = run_wide = run_threads = run_rows = run_compiled = None
 THREAD_COUNTS = []  # the thread counts of the threaded run, none where one core is allowed
 
@@ -64,7 +70,7 @@ def stats_command(name, pattern, *options):
 
 
 def setUpModule():
-    global workspace, run_a, run_b, run_wide, run_threads, run_rows, run_compiled
+    global workspace, charts, run_a, run_b, run_wide, run_threads, run_rows, run_compiled
     workspace = tempfile.mkdtemp(prefix="simdspeed-chart-test-")
     cores = len(os.sched_getaffinity(0))
     THREAD_COUNTS.extend([1, 2, 4] if cores >= 4 else [1, 2] if cores >= 2 else [])
@@ -78,6 +84,7 @@ def setUpModule():
     # Side by side: the numbers do not matter here, only what the program writes.
     running = {name: subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
                for name, command in runs.items()}
+    charts = ChartProcess(CHART)
     for name, process in running.items():
         _, errors = process.communicate(timeout=280)
         if process.returncode != 0:
@@ -94,8 +101,7 @@ def tearDownModule():
 
 
 def chart(*arguments, cwd=None, preexec_fn=None):
-    return subprocess.run([sys.executable, CHART, *arguments], capture_output=True, text=True,
-                          cwd=cwd or workspace, timeout=120, preexec_fn=preexec_fn)
+    return charts.run(list(arguments), cwd or workspace, preexec_fn, timeout=120)
 
 
 def chart_module(name):
@@ -1348,24 +1354,26 @@ class SplitTest(unittest.TestCase):
                     self.assertIn(f"two modes: {row} {elements} elements 128-bit, scalar phase", unwrapped(table))
 
 
+# A benchmark's line in simdspeed-stats' console table.
+RUN_LINE = re.compile(r"^[A-Z][A-Z0-9]*/elements:\d+/")
+
+
 class PartialTest(unittest.TestCase):
     """The partial file of a real run interrupted midway, and the same file as an
     earlier simdspeed-stats' (without its object), both named partial."""
 
     @classmethod
     def setUpClass(cls):
+        # Interrupted once it has reported the first of its benchmarks, before the others.
         target = in_workspace("interrupted.json")
-        for wait in (1.0, 2.0, 4.0):
-            running = subprocess.Popen(stats_command("interrupted.json", NARROW_FILTER), stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.PIPE, text=True)
-            try:
-                running.wait(timeout=wait)
-            except subprocess.TimeoutExpired:
-                running.send_signal(signal.SIGINT)
-            _, errors = running.communicate(timeout=120)
-            if os.path.exists(target + ".partial"):
+        running = subprocess.Popen(stats_command("interrupted.json", NARROW_FILTER), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        for line in running.stdout:
+            if RUN_LINE.match(line):
                 break
-        else:
+        running.send_signal(signal.SIGINT)
+        _, errors = running.communicate(timeout=120)
+        if not os.path.exists(target + ".partial"):
             raise unittest.SkipTest(f"no run was interrupted midway: {errors}")
         cls.document = read_json(target + ".partial")
 

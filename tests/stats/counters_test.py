@@ -4,7 +4,8 @@
 One short run holds a row of two buffers (ADDPS), one of one buffer (RCPPS) and
 a horizontal row whose scalar phase stores into both of its buffers (HADDPS),
 each at two sizes, with its phases alone (--simdspeed_phases=true), its 256-bit
-form and both on two threads. Each counter is computed again here from what the
+form and both on two threads (not its compiled forms, whose counters
+tests/stats/row_benchmarks_test.cpp checks on fake phases). Each counter is computed again here from what the
 run reports of its phases (the phase benchmarks' times, a form's manual time),
 the sizes in the JSON object, the clock each benchmark names, and what this file
 knows of each row's shape (which the object's "rows" must tell as well): never
@@ -39,7 +40,7 @@ RUN = None
 
 def run_stats():
     command = [STATS, "--simdspeed_sizes=L1d,report", "--simdspeed_widths=128,256",
-               "--benchmark_filter=^(ADDPS|RCPPS|HADDPS)/", "--simdspeed_phases=true",
+               "--benchmark_filter=^(ADDPS|RCPPS|HADDPS)/(bits:256/)?elements:", "--simdspeed_phases=true",
                "--benchmark_repetitions=2", "--benchmark_format=json"]
     two_cores = len(os.sched_getaffinity(0)) >= 2
     if two_cores:
