@@ -211,12 +211,24 @@ std::vector<WidthFacts> width_facts(const SupportTable& support) {
     return widths;
 }
 
+std::vector<RowFacts> row_facts() {
+    std::vector<RowFacts> rows;
+    for (const Group* group : companion_groups()) {
+        for (const RowEntry& row : *group) {
+            rows.push_back({row.name, row.element_bytes, row.elements_per_block, row.scalar_stride, row.buffer_count,
+                            row.scalar_buffers_written});
+        }
+    }
+    return rows;
+}
+
 std::vector<FormFacts> form_facts(const SupportTable& support) {
     std::vector<FormFacts> forms;
     for (const FormGroup* group : companion_form_groups()) {
         for (const FormEntry& form : *group) {
             forms.push_back({form.row, bits_of(form.width), upper(form.machine_code.packed_instruction),
-                             display_name(form.extension), offered_by(support, form.extension), form.note});
+                             display_name(form.extension), offered_by(support, form.extension),
+                             form.elements_per_block, form.note});
         }
     }
     return forms;

@@ -4,6 +4,7 @@
 // report's, and those that only the companions hold, which the report's
 // program never links: the wider forms of the rows, at 256 and 512 bits.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,6 +55,20 @@ struct WidthFacts {
 };
 std::vector<WidthFacts> width_facts(const SupportTable& support);
 
+// Every row this build holds, in table order, and its shape: the bytes of its
+// element, the elements of one 16-byte block and of one scalar step, its
+// buffers and those its scalar phase stores into (every packed phase stores
+// into A alone).
+struct RowFacts {
+    std::string row;  // "ADDPS"
+    std::size_t element_bytes = 0;
+    std::uint64_t block_elements = 0;
+    std::uint64_t scalar_stride = 0;
+    std::size_t buffers = 0;
+    std::size_t scalar_buffers_written = 0;
+};
+std::vector<RowFacts> row_facts();
+
 // Every wider form this build holds, in the order of its groups, offered here or not.
 struct FormFacts {
     std::string row;          // "RCPPS"
@@ -61,7 +76,8 @@ struct FormFacts {
     std::string instruction;  // "VRCP14PS"
     std::string extension;    // "AVX-512F"
     bool offered = false;
-    std::string note;         // empty where the form has none
+    std::uint64_t block_elements = 0;  // the row's elements in one block of its width
+    std::string note;                  // empty where the form has none
 };
 std::vector<FormFacts> form_facts(const SupportTable& support);
 

@@ -63,8 +63,8 @@ widths, the forms' notes, the missing forms) and names none of them.
   --metric cycles   core cycles per element, packed and scalar side by side
                     (SSE_cycles_per_element, NON_cycles_per_element and a wider form's
                     packed_cycles_per_element; in a file without them, per block and
-                    per step over their elements, by the rows' shapes), one kind of
-                    value axis for every panel
+                    per step over their elements, by the rows' shapes that the file
+                    tells), one kind of value axis for every panel
   --metric threads  each row on 1, 2, 4, ... threads: the aggregate rates (SSE and
                     NON, threads x 10^8 element operations over the phase's time
                     from the threads' common start to the last end) and the speedup

@@ -97,9 +97,9 @@ def main(argv=None, version=None):
                                      lambda path: read_run(path, metric, statistic))
         except UnknownShapes as e:
             # Cycles per element need each row's shape: without it, the file's own units.
-            print(f"{PROGRAM}: note: {e.path}: the chart does not know the shape of {', '.join(e.rows)}, whose "
-                  f"cycles per element the file does not carry: the cycles are per packed block and per scalar "
-                  f"step, as the file has them", file=sys.stderr)
+            print(f"{PROGRAM}: note: {e.path}: the chart does not know the shape of {', '.join(e.rows)} (the file "
+                  f"does not tell it), whose cycles per element the file does not carry: the cycles are per packed "
+                  f"block and per scalar step, as the file has them", file=sys.stderr)
             metric = CYCLES_PER_UNIT
             runs, shared = read_runs(arguments.inputs, arguments.label,
                                      lambda path: read_run(path, metric, statistic))

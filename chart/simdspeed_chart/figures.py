@@ -4,7 +4,9 @@ statistic it quotes of a benchmark's repetitions: their median, or the best one.
 A file carries cycles per element (SSE_cycles_per_element, NON_cycles_per_element,
 a wider form's packed_cycles_per_element) where simdspeed-stats counts them; where
 it does not (an earlier simdspeed-stats'), they are its cycles per block over the
-block's elements and per scalar step over the step's, by the row's shape.
+block's elements and per scalar step over the step's, by the row's shape as the
+file tells it (shapes.py). Every figure is read of an entry by the counters'
+identifiers (counters.py).
 
 The best of a benchmark is one repetition, every figure from it, so that its ratios
 stay those of one measurement: simdspeed-stats writes it as an aggregate of its own,
@@ -16,10 +18,10 @@ the file has no cycles at all."""
 
 import statistics
 
-from .metrics import (COMPILED_CYCLES_PER_ELEMENT, COUNTER_COMPILED_RATE, COUNTER_PACKED_CYCLES_PER_BLOCK,
-                      COUNTER_PACKED_RATE, COUNTER_SCALAR_CYCLES_PER_STEP,
-                      COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, NARROW, PACKED_CYCLES_PER_ELEMENT,
-                      SCALAR_CYCLES_PER_ELEMENT, WIDE_PACKED_CYCLES_PER_ELEMENT, is_number)
+from .metrics import (COUNTER_COMPILED_CYCLES_PER_ELEMENT, COUNTER_COMPILED_RATE, COUNTER_PACKED_CYCLES_PER_BLOCK,
+                      COUNTER_PACKED_CYCLES_PER_ELEMENT, COUNTER_PACKED_RATE, COUNTER_SCALAR_CYCLES_PER_ELEMENT,
+                      COUNTER_SCALAR_CYCLES_PER_STEP, COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK,
+                      COUNTER_WIDE_PACKED_CYCLES_PER_ELEMENT, COUNTER_WIDE_PACKED_RATE, NARROW, is_number)
 from .shapes import block_elements, step_elements
 
 MEDIAN = "median"
@@ -28,15 +30,15 @@ STATISTICS = (MEDIAN, BEST)
 # The aggregate simdspeed-stats writes of each benchmark's best repetition.
 BEST_AGGREGATE = "best"
 
-# A wider form's packed rate (10^8 element operations over its phase's time).
-WIDE_PACKED_RATE = "packed"
-
 # Each per-element figure: the per-unit counter it comes from where a file lacks it,
-# and the elements of that unit, (row, bits) -> elements (None: not known).
+# and the elements of that unit by the file's shapes, (shapes, row, bits) ->
+# elements (None: not told).
 PER_UNIT = {
-    PACKED_CYCLES_PER_ELEMENT: (COUNTER_PACKED_CYCLES_PER_BLOCK, lambda row, bits: block_elements(row, NARROW)),
-    WIDE_PACKED_CYCLES_PER_ELEMENT: (COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, block_elements),
-    SCALAR_CYCLES_PER_ELEMENT: (COUNTER_SCALAR_CYCLES_PER_STEP, lambda row, bits: step_elements(row)),
+    COUNTER_PACKED_CYCLES_PER_ELEMENT: (COUNTER_PACKED_CYCLES_PER_BLOCK,
+                                        lambda shapes, row, bits: block_elements(shapes, row, NARROW)),
+    COUNTER_WIDE_PACKED_CYCLES_PER_ELEMENT: (COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, block_elements),
+    COUNTER_SCALAR_CYCLES_PER_ELEMENT: (COUNTER_SCALAR_CYCLES_PER_STEP,
+                                        lambda shapes, row, bits: step_elements(shapes, row)),
 }
 
 # What ranks the repetitions of a form of each width, best first: the first
@@ -44,25 +46,30 @@ PER_UNIT = {
 # a compiled form's by its own phase.
 COMPILED = "compiled"
 RANKING = {
-    COMPILED: ((COMPILED_CYCLES_PER_ELEMENT, min), (COUNTER_COMPILED_RATE, max)),
-    NARROW: ((PACKED_CYCLES_PER_ELEMENT, min), (COUNTER_PACKED_CYCLES_PER_BLOCK, min), (COUNTER_PACKED_RATE, max)),
-    "wide": ((WIDE_PACKED_CYCLES_PER_ELEMENT, min), (COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, min),
-             (WIDE_PACKED_RATE, max)),
+    COMPILED: ((COUNTER_COMPILED_CYCLES_PER_ELEMENT, min), (COUNTER_COMPILED_RATE, max)),
+    NARROW: ((COUNTER_PACKED_CYCLES_PER_ELEMENT, min), (COUNTER_PACKED_CYCLES_PER_BLOCK, min),
+             (COUNTER_PACKED_RATE, max)),
+    "wide": ((COUNTER_WIDE_PACKED_CYCLES_PER_ELEMENT, min), (COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, min),
+             (COUNTER_WIDE_PACKED_RATE, max)),
 }
 
 
-def figure(entry, counter, row, bits=NARROW):
-    """The entry's value of the counter, a number or None; a per-element figure
-    from its per-unit one where the entry lacks it and the row's shape is known."""
+def with_per_element(entry, shapes, row, bits=NARROW):
+    """The entry (by the counters' identifiers, counters.keyed) with each per-element
+    figure it lacks reckoned from its per-unit one, where the file tells the row's
+    shape (shapes.Shapes)."""
+    reckoned = dict(entry)
+    for counter, (unit_counter, elements_of) in PER_UNIT.items():
+        elements = elements_of(shapes, row, bits)
+        if not is_number(entry.get(counter)) and is_number(entry.get(unit_counter)) and elements:
+            reckoned[counter] = float(entry[unit_counter]) / elements
+    return reckoned
+
+
+def figure(entry, counter):
+    """The entry's value of the counter, a number or None."""
     value = entry.get(counter)
-    if is_number(value):
-        return float(value)
-    if counter in PER_UNIT:
-        unit_counter, elements_of = PER_UNIT[counter]
-        elements = elements_of(row, bits)
-        if is_number(entry.get(unit_counter)) and elements:
-            return float(entry[unit_counter]) / elements
-    return None
+    return float(value) if is_number(value) else None
 
 
 def carries(entry, counter):
@@ -70,13 +77,12 @@ def carries(entry, counter):
     return counter in entry or (counter in PER_UNIT and PER_UNIT[counter][0] in entry)
 
 
-def unconvertible(entry, counter, row, bits=NARROW):
-    """Whether the entry has the per-unit figure of a per-element counter but not
-    the counter, and the row's shape is not known to turn one into the other."""
+def unconvertible(entry, counter):
+    """Whether the entry (with_per_element) has the per-unit figure of a per-element
+    counter but not the counter: the file does not tell the row's shape."""
     if counter not in PER_UNIT or is_number(entry.get(counter)):
         return False
-    unit_counter, elements_of = PER_UNIT[counter]
-    return is_number(entry.get(unit_counter)) and not elements_of(row, bits)
+    return is_number(entry.get(PER_UNIT[counter][0]))
 
 
 def best_repetition(entries, bits=NARROW, compiled=False):

@@ -4,46 +4,50 @@ draws and tables of them."""
 import collections
 import math
 
+from .counters import named
 from .errors import InputError
 
-# The counters of simdspeed-stats read here, each a COUNTER_ constant named as
-# catalogue/counter_names.h names it (tests/chart/chart_test.py checks that they agree).
+# The counters of simdspeed-stats read here, each a COUNTER_ constant of its
+# identifier in simdspeed-stats (catalogue/counter_names.h), by which a file's
+# object lists the name its benchmarks carry it by (counters.py).
 COUNTER_SPEEDUP = "speedup"
 COUNTER_WORKING_SET = "working_set"
-COUNTER_PACKED_CYCLES_PER_BLOCK = "SSE_cycles_per_block"
-COUNTER_SCALAR_CYCLES_PER_STEP = "NON_cycles_per_step"
+COUNTER_PACKED_CYCLES_PER_BLOCK = "packed_cycles_per_block"
+COUNTER_SCALAR_CYCLES_PER_STEP = "scalar_cycles_per_step"
 # A wider form's: its packed rate over the 128-bit form's in the same repetition,
-# and its core cycles per block of its width. Its speedup is COUNTER_SPEEDUP.
+# its packed rate, and its core cycles per block of its width. Its speedup is
+# COUNTER_SPEEDUP.
 COUNTER_OVER_128 = "over_128"
-COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK = "packed_cycles_per_block"
+COUNTER_WIDE_PACKED_RATE = "wide_packed_rate"
+COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK = "wide_packed_cycles_per_block"
 # A row's packed and scalar rates (10^8 element operations over the phase's time)
 # and the bytes of its buffers each phase reads and writes a second. On several
 # threads (ROW/elements:N/threads:T) they are the aggregates of all threads, and
 # the entry has each phase's aggregate rate over one thread's besides.
-COUNTER_PACKED_RATE = "SSE"
-COUNTER_SCALAR_RATE = "NON"
-COUNTER_PACKED_BYTES_PER_SECOND = "SSE_bytes_per_second"
-COUNTER_SCALAR_BYTES_PER_SECOND = "NON_bytes_per_second"
-COUNTER_THREADED_PACKED_SCALING = "SSE_scaling"
-COUNTER_THREADED_SCALAR_SCALING = "NON_scaling"
+COUNTER_PACKED_RATE = "packed_rate"
+COUNTER_SCALAR_RATE = "scalar_rate"
+COUNTER_PACKED_BYTES_PER_SECOND = "packed_bytes_per_second"
+COUNTER_SCALAR_BYTES_PER_SECOND = "scalar_bytes_per_second"
+COUNTER_THREADED_PACKED_SCALING = "threaded_packed_scaling"
+COUNTER_THREADED_SCALAR_SCALING = "threaded_scalar_scaling"
 # A compiled form's (ROW/compiled/bits:W/...: the row's scalar loop as the compiler
 # vectorised it at that width): its rate; its speedup over scalar code, by the
 # 128-bit packed phase timed beside it; the hand-written packed phase at its width
 # over it; and its core cycles per element.
-COUNTER_COMPILED_RATE = "compiled"
+COUNTER_COMPILED_RATE = "compiled_rate"
 COUNTER_COMPILED_SPEEDUP = "compiled_speedup"
 COUNTER_PACKED_OVER_COMPILED = "packed_over_compiled"
-COMPILED_CYCLES_PER_ELEMENT = "compiled_cycles_per_element"
+COUNTER_COMPILED_CYCLES_PER_ELEMENT = "compiled_cycles_per_element"
+# Each phase's core cycles per element (a wider form's packed phase's, the last),
+# where simdspeed-stats counts them; else the chart reckons them (figures.py).
+COUNTER_PACKED_CYCLES_PER_ELEMENT = "packed_cycles_per_element"
+COUNTER_SCALAR_CYCLES_PER_ELEMENT = "scalar_cycles_per_element"
+COUNTER_WIDE_PACKED_CYCLES_PER_ELEMENT = "wide_packed_cycles_per_element"
 
 NARROW = 128
 WIDE = (256, 512)
 
 CYCLE_COUNTERS = (COUNTER_PACKED_CYCLES_PER_BLOCK, COUNTER_SCALAR_CYCLES_PER_STEP)
-# Each phase's core cycles per element (a wider form's packed phase's, the last),
-# where simdspeed-stats counts them; else the chart reckons them (figures.py).
-PACKED_CYCLES_PER_ELEMENT = "SSE_cycles_per_element"
-SCALAR_CYCLES_PER_ELEMENT = "NON_cycles_per_element"
-WIDE_PACKED_CYCLES_PER_ELEMENT = "packed_cycles_per_element"
 
 # Each width's look where a file holds wider forms: (line style, marker, colour of
 # its series in a chart of one run). Told apart by line and marker as well as by
@@ -67,7 +71,8 @@ Series = collections.namedtuple("Series",
                                 defaults=(NARROW, "o", True, True, None, False))
 # absent: the error for a file none of whose entries has the metric's counters
 # (None: the general one).
-# table_title: what the table's numbers are, and in what unit.
+# table_title: what the table's numbers are, and in what unit, a counter in it
+# named {identifier}, which the table writes as the file names it (counters.in_words).
 # wide: the Metric drawn and tabled instead where some file holds wider forms, with
 # series for every width and every compiled form; widen() keeps those of the
 # widths and compiled forms the files hold. compiled_title: what the table says of
@@ -121,30 +126,30 @@ METRICS = {
                                     compared=False) for bits in ALL_WIDTHS),
             axis_label="speedup (packed / scalar)",
             title="simdspeed: packed speedup over scalar code by working set, at each vector width",
-            table_title=f"{SPEEDUP_TABLE_TITLE}, at each width; N/{NARROW}: the median of {COUNTER_OVER_128}, "
+            table_title=f"{SPEEDUP_TABLE_TITLE}, at each width; N/{NARROW}: the median of {{{COUNTER_OVER_128}}}, "
                         f"the N-bit packed rate over the {NARROW}-bit one of the same repetition",
             note="dots: repetitions; lines: medians, one style per width; grey dashes: equal speed",
             parity=True,
             absent=None),
         compiled_title=f"N-bit compiled: the compiler's own loop at N bits over scalar code "
-                       f"({COUNTER_COMPILED_SPEEDUP}); N-bit/compiled: the hand-written N-bit packed rate over it, "
-                       f"the median of {COUNTER_PACKED_OVER_COMPILED}"),
+                       f"({{{COUNTER_COMPILED_SPEEDUP}}}); N-bit/compiled: the hand-written N-bit packed rate over it, "
+                       f"the median of {{{COUNTER_PACKED_OVER_COMPILED}}}"),
     "cycles": Metric(
-        series=(Series(PACKED_CYCLES_PER_ELEMENT, "packed", "packed", True, "-"),
-                Series(SCALAR_CYCLES_PER_ELEMENT, "scalar", "scalar", False, ":")),
+        series=(Series(COUNTER_PACKED_CYCLES_PER_ELEMENT, "packed", "packed", True, "-"),
+                Series(COUNTER_SCALAR_CYCLES_PER_ELEMENT, "scalar", "scalar", False, ":")),
         axis_label=CYCLES_PER_ELEMENT_AXIS,
         title="simdspeed: core cycles per element of packed SSE and scalar code by working set",
         table_title="core cycles per element, packed and scalar",
         note=CYCLES_NOTE,
         parity=False,
-        absent=lambda path, notes: no_cycle_counters(path, notes.core_hz),
+        absent=lambda path, notes: no_cycle_counters(path, notes),
         wide=Metric(
-            series=(width_series(PACKED_CYCLES_PER_ELEMENT, NARROW, f"{NARROW}-bit packed", f"{NARROW}-bit"),)
-            + tuple(width_series(WIDE_PACKED_CYCLES_PER_ELEMENT, bits, f"{bits}-bit packed", f"{bits}-bit")
+            series=(width_series(COUNTER_PACKED_CYCLES_PER_ELEMENT, NARROW, f"{NARROW}-bit packed", f"{NARROW}-bit"),)
+            + tuple(width_series(COUNTER_WIDE_PACKED_CYCLES_PER_ELEMENT, bits, f"{bits}-bit packed", f"{bits}-bit")
                     for bits in WIDE)
-            + tuple(compiled_series(COMPILED_CYCLES_PER_ELEMENT, bits, f"{bits}-bit compiled", f"{bits}-bit compiled")
-                    for bits in ALL_WIDTHS)
-            + (Series(SCALAR_CYCLES_PER_ELEMENT, "scalar", "scalar", False, ":", colour=SCALAR_COLOUR),),
+            + tuple(compiled_series(COUNTER_COMPILED_CYCLES_PER_ELEMENT, bits, f"{bits}-bit compiled",
+                                    f"{bits}-bit compiled") for bits in ALL_WIDTHS)
+            + (Series(COUNTER_SCALAR_CYCLES_PER_ELEMENT, "scalar", "scalar", False, ":", colour=SCALAR_COLOUR),),
             axis_label=CYCLES_PER_ELEMENT_AXIS,
             title="simdspeed: core cycles per element of packed and scalar code by working set, at each vector width",
             table_title="core cycles per element of each width's packed code and of the scalar code",
@@ -155,7 +160,7 @@ METRICS = {
 }
 
 # The cycles chart of a file whose cycles per block or per step cannot be turned
-# into cycles per element (a row whose shape the chart does not know): as the
+# into cycles per element (a row whose shape the file does not tell): as the
 # file has them, one packed block of the form's width and one scalar step.
 CYCLES_PER_UNIT = Metric(
     series=(Series(CYCLE_COUNTERS[0], "packed", "packed, per block", True, "-"),
@@ -165,7 +170,7 @@ CYCLES_PER_UNIT = Metric(
     table_title="core cycles per packed block and per scalar step",
     note=CYCLES_NOTE,
     parity=False,
-    absent=lambda path, notes: no_cycle_counters(path, notes.core_hz),
+    absent=lambda path, notes: no_cycle_counters(path, notes),
     wide=Metric(
         series=(width_series(CYCLE_COUNTERS[0], NARROW, f"{NARROW}-bit packed", f"{NARROW}-bit, per block"),)
         + tuple(width_series(COUNTER_WIDE_PACKED_CYCLES_PER_BLOCK, bits, f"{bits}-bit packed", f"{bits}-bit, per block")
@@ -184,19 +189,21 @@ def is_number(value):
     return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(value)
 
 
-def counter_names(metric):
-    """'speedup and working_set', or 'SSE_cycles_per_block, NON_cycles_per_step and working_set'."""
-    return ", ".join(series.counter for series in metric.series) + " and " + COUNTER_WORKING_SET
+def counter_names(metric, names):
+    """'speedup and working_set', or 'SSE_cycles_per_element, NON_cycles_per_element
+    and working_set': the metric's counters as the file names them (names)."""
+    return ", ".join(named(names, [series.counter for series in metric.series])) + " and " \
+        + names.get(COUNTER_WORKING_SET, COUNTER_WORKING_SET)
 
 
-def no_cycle_counters(path, core_hz):
-    """The error for a file without cycle counters; core_hz: the core clock it says
+def no_cycle_counters(path, notes):
+    """The error for a file without cycle counters, by the core clock it says
     (0: simdspeed-stats could not estimate it; None: it does not say)."""
-    if core_hz == 0:
+    if notes.core_hz == 0:
         why = "simdspeed-stats could not estimate the core clock on that machine"
     else:
         why = "made by an older simdspeed-stats, from before they were counted"
-    return InputError(f"{path}: has no cycle counters ({', '.join(CYCLE_COUNTERS)}): {why}")
+    return InputError(f"{path}: has no cycle counters ({', '.join(named(notes.counters, CYCLE_COUNTERS))}): {why}")
 
 
 def width_counters(metric, bits, compiled=False):

@@ -1,5 +1,6 @@
 """What simdspeed-stats says of a run beside its benchmarks: the members of its
-structured object, "simdspeed" (schema 1 or later), as data.
+structured object, "simdspeed" (schema 1 or later), as data, the names of its
+counters and the rows' shapes among them (schema 6; counters.py, shapes.py).
 
 A file without the object (an earlier simdspeed-stats') is still read for its
 benchmarks: its machine and core clock then come from the context's fields of one
@@ -8,7 +9,9 @@ widths, the forms' notes, the missing forms) are lacking, which the chart says."
 
 import collections
 
+from .counters import names_of
 from .metrics import is_number
+from .shapes import shapes_of
 
 OBJECT = "simdspeed"
 SCHEMA = 1
@@ -22,8 +25,11 @@ SCHEMA = 1
 # Cores. splits: the "simdspeed_split" entries. partial: what interrupted the run,
 # in words (None: it ran whole). lacking: the names of the notes above that the file lacks.
 # compiled: (row, bits) -> Compiled, what the build recorded of each compiled form's loop.
+# counters: identifier -> the name the file's benchmarks carry each counter by
+# (counters.py). shapes: the rows' shapes the file tells (shapes.Shapes, empty where
+# it tells none).
 Notes = collections.namedtuple("Notes", "machine core_hz levels widths forms absent cores splits partial lacking "
-                                        "compiled", defaults=(None,))
+                                        "compiled counters shapes")
 Width = collections.namedtuple("Width", "bits offered extensions why")
 Form = collections.namedtuple("Form", "instruction extension offered note")
 # elements: None where the row has no form of that width at all.
@@ -152,7 +158,8 @@ def notes_of(document):
     partial = partial_of(told, context)
     lacking = [name for name, said in zip(LACKABLE, (levels, widths, forms, absent)) if said is None]
     return Notes(machine_of(told, context), core_hz_of(told, context), levels, widths, forms, absent,
-                 cores_of(told), splits if isinstance(splits, list) else [], partial, lacking, compiled_of(told))
+                 cores_of(told), splits if isinstance(splits, list) else [], partial, lacking, compiled_of(told),
+                 names_of(told), shapes_of(told.get("rows"), told.get("forms")))
 
 
 def missing_forms(notes):

@@ -8,7 +8,7 @@ import textwrap
 from .captions import data_caches, format_bytes, machine_lines
 from .figures import MEDIAN, line_note, quoted, statistic_line
 from .forms import form_lines, panel_marks
-from .metrics import COUNTER_SCALAR_CYCLES_PER_STEP, SCALAR_CYCLES_PER_ELEMENT, drawn_series
+from .metrics import COUNTER_SCALAR_CYCLES_PER_STEP, COUNTER_SCALAR_CYCLES_PER_ELEMENT, drawn_series
 from .output import load_matplotlib
 from .runs import compiled_widths_held, form, forms_of, row_order, widths_held
 
@@ -21,7 +21,7 @@ SIDE_BY_SIDE_SPREAD = 1.3
 WIDE_RANGE = 20.0
 # The series of a scalar phase's figures, whose splits are the scalar phase's; the
 # other series' are the packed phase's (the speedup's, either phase's).
-SCALAR_SERIES = (SCALAR_CYCLES_PER_ELEMENT, COUNTER_SCALAR_CYCLES_PER_STEP)
+SCALAR_SERIES = (COUNTER_SCALAR_CYCLES_PER_ELEMENT, COUNTER_SCALAR_CYCLES_PER_STEP)
 # One run: orange dots, blue medians. Several: one colour each, dots and medians.
 SINGLE_RUN_COLOURS = ("tab:orange", "tab:blue")
 RUN_COLOURS = ("tab:blue", "tab:orange", "tab:green", "tab:red", "tab:purple",

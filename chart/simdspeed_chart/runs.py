@@ -8,8 +8,10 @@ import statistics
 import sys
 
 from .captions import default_labels, format_bytes, shared_machine
+from .counters import keyed, named
 from .errors import PROGRAM, InputError
-from .figures import BEST, MEDIAN, best_repetition, carries, figure, is_best_aggregate, unconvertible
+from .figures import (BEST, MEDIAN, best_repetition, carries, figure, is_best_aggregate, unconvertible,
+                      with_per_element)
 from .metrics import (ALL_WIDTHS, COMPILED_NOTE, COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE,
                       COUNTER_THREADED_PACKED_SCALING, COUNTER_THREADED_SCALAR_SCALING, COUNTER_WORKING_SET, NARROW,
                       THREADED_DRAWN, THREADED_TABLED, THREADS, WIDE, counter_names, is_number, width_counters)
@@ -73,20 +75,20 @@ def by_working_set(samples):
 
 class UnknownShapes(Exception):
     """A file whose cycles per block or per step of these rows cannot be turned
-    into cycles per element: the chart does not know the rows' shapes."""
+    into cycles per element: the file does not tell the rows' shapes."""
 
     def __init__(self, path, rows):
         super().__init__(f"{path}: {', '.join(rows)}")
         self.path, self.rows = path, rows
 
 
-def best_of(entries, best_entry, counters, row, bits, compiled=False):
+def best_of(entries, best_entry, counters, bits, compiled=False):
     """counter -> the best repetition's value: the _best aggregate's where the file
     has one (best_entry), else the repetition's that figures.best_repetition picks."""
     chosen = best_entry if best_entry is not None else best_repetition(entries, bits, compiled)
     if chosen is None:
         return {}
-    return {counter: figure(chosen, counter, row, bits) for counter in counters}
+    return {counter: figure(chosen, counter) for counter in counters}
 
 
 # The forms a file may hold, each (bits, compiled): the hand-written ones at each
@@ -126,6 +128,7 @@ def read_run(path, metric, statistic=MEDIAN):
             threaded = threaded or (entry.get("run_type") == "iteration" and bool(THREADED_NAME.match(name)))
             continue
         bits, compiled = kind
+        entry = with_per_element(keyed(entry, notes.counters), notes.shapes, match["row"], bits)
         if is_best_aggregate(entry):
             bests[(kind, match["row"], int(match["elements"]))] = entry
         if entry.get("run_type") != "iteration":
@@ -135,12 +138,12 @@ def read_run(path, metric, statistic=MEDIAN):
         if not counters:
             continue  # a compiled form, of which the metric draws nothing
         counted = counted or any(carries(entry, counter) for counter in counters)
-        if any(unconvertible(entry, counter, row, bits) for counter in counters):
+        if any(unconvertible(entry, counter) for counter in counters):
             if row not in unknown:
                 unknown.append(row)
             continue
         working_set = entry.get(COUNTER_WORKING_SET)
-        if entry.get("error_occurred") or any(figure(entry, counter, row, bits) is None for counter in counters) \
+        if entry.get("error_occurred") or any(figure(entry, counter) is None for counter in counters) \
                 or not is_number(working_set) or working_set <= 0:
             unusable[kind] += 1
             continue
@@ -155,17 +158,18 @@ def read_run(path, metric, statistic=MEDIAN):
     if not any(held.values()):
         raise InputError(
             f"{path}: no iteration entries named ROW/elements:N (or ROW/compiled/bits:W/elements:N) with numeric "
-            f"{counter_names(metric)} counters; is it the JSON of simdspeed-stats' working-set sweep?")
+            f"{counter_names(metric, notes.counters)} counters; is it the JSON of simdspeed-stats' working-set sweep?")
     if unusable[(NARROW, False)]:
         print(f"{PROGRAM}: warning: {path}: skipped {unusable[(NARROW, False)]} of the iteration entries "
-              f"(failed, or without numeric {counter_names(metric)} counters)", file=sys.stderr)
+              f"(failed, or without numeric {counter_names(metric, notes.counters)} counters)", file=sys.stderr)
     for compiled, forms in ((False, "wider forms'"), (True, "compiled forms'")):
         kinds = [(bits, compiled) for bits in (ALL_WIDTHS if compiled else WIDE)]
         skipped = sum(unusable[kind] for kind in kinds)
         if skipped:
-            counters = sorted({counter for bits, _ in kinds for counter in width_counters(metric, bits, compiled)[0]})
+            counters = sorted(set(named(notes.counters, {counter for bits, _ in kinds
+                                                         for counter in width_counters(metric, bits, compiled)[0]})))
             print(f"{PROGRAM}: warning: {path}: skipped {skipped} of the {forms} iteration entries "
-                  f"(failed, or without numeric {', '.join(counters)} and {COUNTER_WORKING_SET} counters)",
+                  f"(failed, or without numeric {', '.join(counters)} and {working_set_name(notes)} counters)",
                   file=sys.stderr)
     if threaded:
         print(f"{PROGRAM}: note: {path}: its rows on several threads are drawn and tabled by --metric {THREADS}",
@@ -182,13 +186,13 @@ def read_run(path, metric, statistic=MEDIAN):
             for elements, entries in sizes.items():
                 best_entry = bests.get((kind, row, elements))
                 reckoned += best_entry is None
-                values = {counter: [figure(entry, counter, row, bits) for entry in entries] for counter in counters}
-                values.update({counter: [value for value in (figure(entry, counter, row, bits) for entry in entries)
+                values = {counter: [figure(entry, counter) for entry in entries] for counter in counters}
+                values.update({counter: [value for value in (figure(entry, counter) for entry in entries)
                                          if value is not None] for counter in optional})
                 # Every repetition of one size has the same working set.
                 samples[kind].setdefault(row, collections.OrderedDict())[elements] = Size(
                     float(entries[0][COUNTER_WORKING_SET]), values,
-                    best_of(entries, best_entry, counters + optional, row, bits, compiled))
+                    best_of(entries, best_entry, counters + optional, bits, compiled))
     if statistic == BEST:
         say_reckoned_best(path, reckoned, len(bests))
 
@@ -198,6 +202,11 @@ def read_run(path, metric, statistic=MEDIAN):
                                        for bits in ALL_WIDTHS if samples[(bits, True)])
     return Run(path, context, notes, by_working_set(samples[(NARROW, False)]), label=None, wide=wide,
                splits=splits_of(notes), compiled=compiled)
+
+
+def working_set_name(notes):
+    """The working set's counter, as the file names it."""
+    return named(notes.counters, [COUNTER_WORKING_SET])[0]
 
 
 def say_reckoned_best(path, reckoned, aggregates):
@@ -371,6 +380,7 @@ def read_threaded_run(path, statistic=MEDIAN):
             continue
         key = (match["row"], int(match["elements"]))
         threads = int(threaded["threads"]) if threaded else 1
+        entry = keyed(entry, notes.counters)
         if is_best_aggregate(entry):
             bests[key + (threads,)] = entry
         if entry.get("run_type") != "iteration":
@@ -388,14 +398,15 @@ def read_threaded_run(path, statistic=MEDIAN):
             continue
         held.setdefault(key[0], collections.OrderedDict()).setdefault(key[1], {}).setdefault(threads, []).append(entry)
 
+    drawn = ", ".join(named(notes.counters, THREADED_DRAWN))
     if not held:
         raise InputError(f"{path}: no benchmarks on several threads (ROW/elements:N/threads:T with numeric "
-                         f"{', '.join(THREADED_DRAWN)} and {COUNTER_WORKING_SET} counters); simdspeed-stats "
+                         f"{drawn} and {working_set_name(notes)} counters); simdspeed-stats "
                          f"--simdspeed_threads=1,2,4 measures them")
     skipped += sum(count for (row, elements), count in skipped_alone.items() if elements in held.get(row, {}))
     if skipped:
         print(f"{PROGRAM}: warning: {path}: skipped {skipped} of the iteration entries of the rows on threads "
-              f"(failed, or without numeric {', '.join(THREADED_DRAWN)} and {COUNTER_WORKING_SET} counters)",
+              f"(failed, or without numeric {drawn} and {working_set_name(notes)} counters)",
               file=sys.stderr)
     say_lacking(path, notes)
     say_partial(path, notes)
@@ -411,7 +422,7 @@ def read_threaded_run(path, statistic=MEDIAN):
             rows.setdefault(row, collections.OrderedDict())[elements] = ThreadedSize(
                 float(next(iter(counts.values()))[0][COUNTER_WORKING_SET]),
                 collections.OrderedDict((threads, threaded_samples(entries)) for threads, (entries, _) in ordered.items()),
-                {threads: best_of(entries, best_entry, list(THREADED_COUNTERS), row, NARROW)
+                {threads: best_of(entries, best_entry, list(THREADED_COUNTERS), NARROW)
                  for threads, (entries, best_entry) in ordered.items()})
     if statistic == BEST:
         say_reckoned_best(path, reckoned, len(bests))

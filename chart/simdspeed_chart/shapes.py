@@ -1,38 +1,43 @@
-"""The rows' shapes: the bytes of each row's element and the elements its scalar
-step advances, which turn cycles per block and per step into cycles per element
-where a file carries only those (simdspeed-stats' per-element counters came later).
+"""The rows' shapes, as simdspeed-stats tells them in its object (schema 6): the
+elements of each row's 16-byte block and of its scalar step ("rows": block_elements,
+scalar_stride), and of each wider form's block ("forms": block_elements). They turn
+cycles per block and per step into cycles per element where a file carries only
+those (simdspeed-stats' per-element counters came later). A file that does not tell
+a row's shape (an earlier simdspeed-stats') leaves it unknown: the chart then keeps
+the file's cycles per block and per step (cli.py)."""
 
-A block of W bits holds W / 8 / (element bytes) elements: the rows' own 16-byte
-block, and each wider form's, which works on the row's elements. The table is the
-chart's own copy of what the row table holds (harness/row_table.h: element_bytes,
-scalar_stride); tests/chart/chart_test.py checks it against the figures of a real run."""
+import collections
 
 from .metrics import NARROW
 
-# row -> (bytes of one element, elements a scalar step advances).
-ROW_SHAPES = {
-    "ADDPS": (4, 1), "SUBPS": (4, 1), "MULPS": (4, 1), "DIVPS": (4, 1),
-    "RCPPS": (4, 1), "RSQRTPS": (4, 1), "SQRTPS": (4, 1),
-    # Two 8-byte halves of absolute differences of bytes, each one scalar step.
-    "PSADBW": (1, 8),
-    # One 64-bit word a step.
-    "ANDNPS": (4, 2), "ANDPS": (4, 2), "ORPS": (4, 2), "XORPS": (4, 2),
-    "ADDPD": (8, 1), "SUBPD": (8, 1), "MULPD": (8, 1), "DIVPD": (8, 1),
-    "PADDQ": (8, 1), "PSUBQ": (8, 1), "PMULUDQ": (4, 1),
-    # One 16-byte block of 32-bit words a step.
-    "PSLLDQ": (4, 4), "PSRLDQ": (4, 4),
-    # Two adjacent pairs, or one pair, a step, advancing by two elements.
-    "HADDPS": (4, 2), "HSUBPS": (4, 2), "HADDPD": (8, 2), "HSUBPD": (8, 2),
-}
+# blocks: (row, bits) -> the elements of one block of that width; steps: row ->
+# the elements one scalar step advances.
+Shapes = collections.namedtuple("Shapes", "blocks steps")
+NO_SHAPES = Shapes({}, {})
 
 
-def block_elements(row, bits=NARROW):
-    """The elements of one block of that width of the row, None for a row the table lacks."""
-    shape = ROW_SHAPES.get(row)
-    return None if shape is None else bits // 8 // shape[0]
+def is_positive(value):
+    return isinstance(value, int) and not isinstance(value, bool) and value > 0
 
 
-def step_elements(row):
-    """The elements one scalar step of the row advances, None for a row the table lacks."""
-    shape = ROW_SHAPES.get(row)
-    return None if shape is None else shape[1]
+def shapes_of(rows, forms):
+    """The Shapes of the object's rows and forms, each a list of dicts: none where
+    the object has no rows."""
+    if not isinstance(rows, list):
+        return NO_SHAPES
+    told = [row for row in rows if isinstance(row, dict) and isinstance(row.get("row"), str)]
+    blocks = {(row["row"], NARROW): row["block_elements"] for row in told if is_positive(row.get("block_elements"))}
+    blocks.update({(form["row"], form["bits"]): form["block_elements"] for form in forms or []
+                   if isinstance(form, dict) and isinstance(form.get("row"), str)
+                   and is_positive(form.get("bits")) and is_positive(form.get("block_elements"))})
+    return Shapes(blocks, {row["row"]: row["scalar_stride"] for row in told if is_positive(row.get("scalar_stride"))})
+
+
+def block_elements(shapes, row, bits=NARROW):
+    """The elements of one block of that width of the row, None where the file does not tell them."""
+    return shapes.blocks.get((row, bits))
+
+
+def step_elements(shapes, row):
+    """The elements one scalar step of the row advances, None where the file does not tell them."""
+    return shapes.steps.get(row)

@@ -5,6 +5,7 @@ Markdown."""
 import collections
 
 from .captions import (cores_lines, file_names, partial_lines, shared_machine_lines, split_lines)
+from .counters import in_words
 from .figures import MEDIAN, quoted, statistic_line
 from .forms import form_lines, lacks_form
 from .metrics import THREADS_COLUMNS, THREADS_TABLE_TITLE
@@ -26,7 +27,8 @@ RUN_KEY = Key("run", "run", True)
 
 # A value column: name, its header (and its key in CSV and JSON); group, the run it
 # is of, or the two runs of a ratio ("run 2 / run 1"), None for the threads table's;
-# short, its name within its group; counter and bits, what it quotes; run, the
+# short, its name within its group; counter and bits, what it quotes (the counter
+# as the first run's file names it); run, the
 # label of the run; over, the label of the first run where it is a ratio to it;
 # compiled, whether it quotes the compiled form at that width.
 Column = collections.namedtuple("Column", "name group short counter bits run over compiled", defaults=(False,))
@@ -82,14 +84,15 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
     def heading(name, series):
         return f"{name} {series.name}" if several_series or series.compiled else name
 
-    first = runs[0].label
+    first, names = runs[0].label, runs[0].notes.counters
     compared = [index for index, series in enumerate(metric.series) if series.compared]
-    columns = [Column(heading(run.label, series), run.label, series.name, series.counter, series.bits, run.label, None,
-                      series.compiled)
+    columns = [Column(heading(run.label, series), run.label, series.name, names.get(series.counter, series.counter),
+                      series.bits, run.label, None, series.compiled)
                for run in runs for series in metric.series]
     columns += [Column(heading(f"{run.label} / {first}", metric.series[index]), f"{run.label} / {first}",
-                       metric.series[index].name, metric.series[index].counter, metric.series[index].bits,
-                       run.label, first, metric.series[index].compiled) for run in runs[1:] for index in compared]
+                       metric.series[index].name, names.get(metric.series[index].counter, metric.series[index].counter),
+                       metric.series[index].bits, run.label, first, metric.series[index].compiled)
+                for run in runs[1:] for index in compared]
     lines = []
     for row in row_order(runs):
         for elements, working_set in sizes_of(runs, row):
@@ -105,7 +108,8 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
         label = f"{run.label} " if len(runs) > 1 else ""
         return (row, elements), f"{label}{bits}-bit"
     modes = two_modes(runs, shown)
-    title = [metric.table_title] + statistic_line(statistic) + (shared_machine_lines(runs, shared) if shared else []) \
+    title = [in_words(metric.table_title, names)] + statistic_line(statistic) \
+        + (shared_machine_lines(runs, shared) if shared else []) \
         + form_lines(runs, row_order(runs), widths_held(runs), compiled_widths_held(runs))
     return Table("working sets", metric_name, statistic, title, [ROW_KEY, ELEMENTS_KEY, WORKING_SET_KEY], columns,
                  lines, [modes.get((keys[0], keys[1]), []) for keys, _ in lines],
@@ -120,7 +124,9 @@ def threads_table(runs, shared=None, statistic=MEDIAN):
     several = len(runs) > 1
     keys = [ROW_KEY, ELEMENTS_KEY, WORKING_SET_KEY] + ([LEVEL_KEY] if by_level else []) + [THREADS_KEY] \
         + ([RUN_KEY] if several else [])
-    columns = [Column(header, None, header, counter, 128, None, None) for header, counter, _ in THREADS_COLUMNS]
+    counters = runs[0].notes.counters
+    columns = [Column(header, None, header, counters.get(counter, counter), 128, None, None)
+               for header, counter, _ in THREADS_COLUMNS]
     lines, modes = [], []
     for row in row_order(runs):
         for elements, _ in sizes_of(runs, row):

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "catalogue/counter_names.h"
 #include "catalogue/rows.h"
 #include "stats/measuring/compiled_rows.h"
 #include "stats/output/interruption.h"
@@ -117,6 +118,19 @@ std::string widths_json(const SupportTable& support, const std::string& indent) 
     return list(items, indent);
 }
 
+std::string rows_json(const std::string& indent) {
+    std::vector<std::string> items;
+    for (const RowFacts& row : row_facts()) {
+        items.push_back(object({{"row", json_string(row.row)},
+                                {"element_bytes", std::to_string(row.element_bytes)},
+                                {"block_elements", std::to_string(row.block_elements)},
+                                {"scalar_stride", std::to_string(row.scalar_stride)},
+                                {"buffers", std::to_string(row.buffers)},
+                                {"scalar_buffers_written", std::to_string(row.scalar_buffers_written)}}));
+    }
+    return list(items, indent);
+}
+
 std::string forms_json(const SupportTable& support, const std::string& indent) {
     std::vector<std::string> items;
     for (const FormFacts& form : form_facts(support)) {
@@ -124,13 +138,24 @@ std::string forms_json(const SupportTable& support, const std::string& indent) {
                            {"bits", std::to_string(form.bits)},
                            {"instruction", json_string(form.instruction)},
                            {"extension", json_string(form.extension)},
-                           {"offered", boolean(form.offered)}};
+                           {"offered", boolean(form.offered)},
+                           {"block_elements", std::to_string(form.block_elements)}};
         if (!form.note.empty()) {
             members.push_back({"note", json_string(form.note)});
         }
         items.push_back(object(members));
     }
     return list(items, indent);
+}
+
+// Every counter of catalogue/counter_names.h, its identifier the member's name
+// and its name the member's value: {"packed_rate": "SSE", ...}.
+std::string counters_json(const std::string& indent) {
+    std::vector<std::string> members;
+    for (const counter::Named& named : counter::ALL) {
+        members.push_back(json_string(named.identifier) + ": " + json_string(named.name));
+    }
+    return lines(members, "{", "}", indent);
 }
 
 std::string absent_json(const CacheSizes& caches, const std::string& indent) {
@@ -222,6 +247,7 @@ std::string output_document(const RunFacts& facts, const std::vector<Split>& spl
         {"machine", machine_json()},
         {"caches", caches_json(facts.caches, indent)},
         {"widths", widths_json(facts.support, indent)},
+        {"rows", rows_json(indent)},
         {"forms", forms_json(facts.support, indent)},
         {"absent", absent_json(facts.caches, indent)},
         {"sizes", sizes_json(facts.caches, indent)},
@@ -232,6 +258,7 @@ std::string output_document(const RunFacts& facts, const std::vector<Split>& spl
         {"subnormals", json_string(subnormals_name(facts.subnormals))},
         {"splits", split_list_json(splits, indent)},
         {"compiled", compiled_json(features_of(facts.support), indent)},
+        {"counters", counters_json(indent)},
     };
     if (interrupted_by != 0) {
         members.push_back({"partial", object({{"interrupted_by", json_string(signal_name(interrupted_by))}})});

@@ -5,8 +5,11 @@ simdspeed-stats) and Google Benchmark's compare.py on the JSON of short real run
 of simdspeed-stats, each modified here only where a case needs it (a benchmark
 dropped, a member of its structured object changed or deleted).
 
+Each chart is drawn by a process forked from the test's (chart_process.py), which
+has imported matplotlib once.
+
     /usr/bin/python3 tests/chart/chart_test.py --stats build/simdspeed-stats \
-        --chart chart/simdspeed-chart --counter-names catalogue/counter_names.h \
+        --chart chart/simdspeed-chart \
         [--compare /usr/share/benchmark/compare.py] [--install BUILD-DIR --cmake cmake] [unittest options]
 """
 
@@ -30,9 +33,10 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
+from chart_process import ChartProcess
+
 STATS = None
 CHART = None
-COUNTER_NAMES = None
 COMPARE = "/usr/share/benchmark/compare.py"
 BUILD = None  # the build directory to install, where the test of the installed command runs
 CMAKE = "cmake"
@@ -55,6 +59,7 @@ OBJECT = "simdspeed"
 ROWS_FILTER = "^[A-Z][A-Z0-9]*/elements:100000/"
 
 workspace = None
+charts = None  # the ChartProcess that runs every chart
 run_a = run_b = run_wide = run_threads = run_rows = run_compiled = None
 THREAD_COUNTS = []  # the thread counts of the threaded run, none where one core is allowed
 
@@ -65,7 +70,7 @@ def stats_command(name, pattern, *options):
 
 
 def setUpModule():
-    global workspace, run_a, run_b, run_wide, run_threads, run_rows, run_compiled
+    global workspace, charts, run_a, run_b, run_wide, run_threads, run_rows, run_compiled
     workspace = tempfile.mkdtemp(prefix="simdspeed-chart-test-")
     cores = len(os.sched_getaffinity(0))
     THREAD_COUNTS.extend([1, 2, 4] if cores >= 4 else [1, 2] if cores >= 2 else [])
@@ -79,6 +84,7 @@ def setUpModule():
     # Side by side: the numbers do not matter here, only what the program writes.
     running = {name: subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
                for name, command in runs.items()}
+    charts = ChartProcess(CHART)
     for name, process in running.items():
         _, errors = process.communicate(timeout=280)
         if process.returncode != 0:
@@ -95,8 +101,7 @@ def tearDownModule():
 
 
 def chart(*arguments, cwd=None, preexec_fn=None):
-    return subprocess.run([sys.executable, CHART, *arguments], capture_output=True, text=True,
-                          cwd=cwd or workspace, timeout=120, preexec_fn=preexec_fn)
+    return charts.run(list(arguments), cwd or workspace, preexec_fn, timeout=120)
 
 
 def chart_module(name):
@@ -555,11 +560,22 @@ PER_UNIT = {("packed", 128): "SSE_cycles_per_block", ("packed", "wide"): "packed
 
 
 def unit_elements(row, bits, phase):
-    """The elements of a block of that width of the row, or of its scalar step, by
-    the chart's table of the rows' shapes (which ShapesTest checks against the
-    program's figures)."""
-    shapes = chart_module("shapes")
-    return shapes.step_elements(row) if phase == "scalar" else shapes.block_elements(row, bits)
+    """The elements of a block of that width of the row, or of its scalar step, as
+    simdspeed-stats tells them in its object (every run here is of one build; ShapesTest
+    checks them against the program's figures)."""
+    if phase == "scalar":
+        return object_rows(run_rows)[row]["scalar_stride"]
+    return object_rows(run_rows)[row]["block_elements"] if bits == 128 else object_blocks(run_rows)[(row, bits)]
+
+
+def object_rows(document):
+    """row -> its shape, as the object tells it ("rows")."""
+    return {row["row"]: row for row in document[OBJECT]["rows"]}
+
+
+def object_blocks(document):
+    """(row, bits) -> the elements of one block of each wider form, as the object tells them ("forms")."""
+    return {(form["row"], form["bits"]): form["block_elements"] for form in document[OBJECT]["forms"]}
 
 
 def cycles_per_element(entry, row, bits, phase):
@@ -1006,6 +1022,8 @@ class EarlierFileTest(unittest.TestCase):
             ("an unknown schema", lambda document: document[OBJECT].update(schema=0),
              "levels, widths, form notes and missing forms"),
             ("a later schema, which only adds keys", lambda document: document[OBJECT].update(schema=99), None),
+            ("schema 5's, without the rows' shapes and the counters' names",
+             lambda document: [document[OBJECT].update(schema=5)] + without("rows", "counters")(document), None),
             ("no sizes", without("sizes"), "levels"),
             ("no forms and no absent forms", without("forms", "absent"), "form notes and missing forms"),
         ]
@@ -1336,24 +1354,26 @@ class SplitTest(unittest.TestCase):
                     self.assertIn(f"two modes: {row} {elements} elements 128-bit, scalar phase", unwrapped(table))
 
 
+# A benchmark's line in simdspeed-stats' console table.
+RUN_LINE = re.compile(r"^[A-Z][A-Z0-9]*/elements:\d+/")
+
+
 class PartialTest(unittest.TestCase):
     """The partial file of a real run interrupted midway, and the same file as an
     earlier simdspeed-stats' (without its object), both named partial."""
 
     @classmethod
     def setUpClass(cls):
+        # Interrupted once it has reported the first of its benchmarks, before the others.
         target = in_workspace("interrupted.json")
-        for wait in (1.0, 2.0, 4.0):
-            running = subprocess.Popen(stats_command("interrupted.json", NARROW_FILTER), stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.PIPE, text=True)
-            try:
-                running.wait(timeout=wait)
-            except subprocess.TimeoutExpired:
-                running.send_signal(signal.SIGINT)
-            _, errors = running.communicate(timeout=120)
-            if os.path.exists(target + ".partial"):
+        running = subprocess.Popen(stats_command("interrupted.json", NARROW_FILTER), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        for line in running.stdout:
+            if RUN_LINE.match(line):
                 break
-        else:
+        running.send_signal(signal.SIGINT)
+        _, errors = running.communicate(timeout=120)
+        if not os.path.exists(target + ".partial"):
             raise unittest.SkipTest(f"no run was interrupted midway: {errors}")
         cls.document = read_json(target + ".partial")
 
@@ -1376,55 +1396,127 @@ class PartialTest(unittest.TestCase):
 
 class ShapesTest(unittest.TestCase):
     def test_the_rows_shapes_are_the_programs(self):
-        # The chart's table of every row's element and scalar step, against the figures
-        # of a real run of every row and of the wider forms: a packed phase reads the
-        # row's buffers and writes A, so that its bytes per element operation less the
-        # buffers' bytes per element are one element's bytes; a scalar phase's cycles
-        # per step over its cycles per element (or, where the file has none, by the
-        # clock of the packed phase beside it) are the step's elements.
-        shapes = chart_module("shapes")
-        self.assertEqual(set(shapes.ROW_SHAPES), {size["row"] for size in run_rows[OBJECT]["sizes"]})
+        # The object's shape of every row and the blocks of its wider forms, against
+        # the figures of a real run of every row and of the wider forms: a packed phase
+        # reads the row's buffers and writes A, so that its bytes per element operation
+        # less the buffers' bytes per element are one element's bytes, and a scalar
+        # phase's those of the buffers it writes; a scalar phase's cycles per step over
+        # its cycles per element (or, where the file has none, by the clock of the
+        # packed phase beside it) are the step's elements.
+        rows, blocks = object_rows(run_rows), object_blocks(run_wide)
+        self.assertEqual(list(rows), list(collections.OrderedDict.fromkeys(
+            size["row"] for size in run_rows[OBJECT]["sizes"])), "every row, in table order")
         passes = {(size["row"], size["elements"]): size["passes"] for size in run_rows[OBJECT]["sizes"]}
         entries = list(iterations(run_rows).items()) + [(key, found) for key, found in iterations(run_wide).items()
                                                         if key[1] > 128]
-        self.assertEqual({row for (row, _, _, _), _ in entries}, set(shapes.ROW_SHAPES))
+        self.assertEqual({row for (row, _, _, _), _ in entries}, set(rows))
         for (row, bits, elements, _), (entry, *_) in entries:
             with self.subTest(row=row, bits=bits):
+                shape = rows[row]
                 rate, bytes_rate = ("SSE", "SSE_bytes_per_second") if bits == 128 else \
                     ("packed", "packed_bytes_per_second")
                 operations = elements * passes[(row, elements)] / 1e8
-                element_bytes = entry[bytes_rate] / entry[rate] / operations - entry["working_set"] / elements
-                self.assertAlmostEqual(bits // 8 / element_bytes, shapes.block_elements(row, bits), delta=1e-6)
+                buffers_bytes = entry["working_set"] / elements
+                element_bytes = entry[bytes_rate] / entry[rate] / operations - buffers_bytes
+                self.assertAlmostEqual(element_bytes, shape["element_bytes"], delta=1e-6)
+                block = shape["block_elements"] if bits == 128 else blocks[(row, bits)]
+                self.assertAlmostEqual(bits // 8 / element_bytes, block, delta=1e-6)
                 if bits > 128:
                     continue
-                step = shapes.step_elements(row)
+                self.assertAlmostEqual(buffers_bytes / element_bytes, shape["buffers"], delta=1e-6)
+                written = entry["NON_bytes_per_second"] / entry["NON"] / operations - buffers_bytes
+                self.assertAlmostEqual(written / element_bytes, shape["scalar_buffers_written"], delta=1e-6)
+                step = shape["scalar_stride"]
                 if "NON_cycles_per_element" in entry:
                     self.assertAlmostEqual(entry["NON_cycles_per_step"] / entry["NON_cycles_per_element"], step,
                                            delta=1e-6)
-                packed_hz = entry["SSE_cycles_per_block"] * entry["SSE"] * operations \
-                    / shapes.block_elements(row, bits)
+                packed_hz = entry["SSE_cycles_per_block"] * entry["SSE"] * operations / block
                 measured = entry["NON_cycles_per_step"] * entry["NON"] * operations / packed_hz
                 self.assertTrue(0.75 < measured / step < 1.33, (measured, step))
 
+    def test_cycles_per_block_are_per_element_by_the_shapes_the_file_tells(self):
+        # A file without the counters per element (an earlier simdspeed-stats'), whose
+        # object tells the rows' shapes: its cycles per block and per step over the
+        # elements the object gives them, the same figures as those it counts; and a
+        # shape told otherwise, figures by that shape.
+        def per_unit(document):
+            for entry in document["benchmarks"]:
+                for counter in ("SSE_cycles_per_element", "NON_cycles_per_element", "packed_cycles_per_element"):
+                    entry.pop(counter, None)
+
+        def told_otherwise(document):
+            per_unit(document)
+            for row in document[OBJECT]["rows"]:
+                if row["row"] == "ADDPS":
+                    row.update(block_elements=2 * row["block_elements"], scalar_stride=2 * row["scalar_stride"])
+            for form in document[OBJECT]["forms"]:
+                if form["row"] == "ADDPS":
+                    form["block_elements"] *= 2
+        # (what, the file, how it differs, the factor of ADDPS' figures)
+        cases = [("the rows'", "a.json", per_unit, 1), ("the rows' told otherwise", "a.json", told_otherwise, 0.5)]
+        if widths_of(run_wide) != [128]:
+            cases += [("the wider forms'", "wide.json", per_unit, 1),
+                      ("the wider forms' told otherwise", "wide.json", told_otherwise, 0.5)]
+        for index, (what, name, change, factor) in enumerate(cases):
+            with self.subTest(what):
+                counted = self.cycles_table(in_workspace(name))
+                path = write_json(f"per-unit-{index}.json", changed(read_json(in_workspace(name)), change))
+                reckoned = self.cycles_table(path)
+                self.assertEqual([column["name"] for column in reckoned["columns"]],
+                                 [column["name"] for column in counted["columns"]])
+                for line, other in zip(reckoned["rows"], counted["rows"], strict=True):
+                    for column in counted["columns"]:
+                        expected = other[column["name"]]
+                        if isinstance(expected, float):
+                            expected *= factor if line["row"] == "ADDPS" else 1
+                        self.assert_same(line[column["name"]], expected,
+                                         (line["row"], line["elements"], column["name"]))
+
+    def cycles_table(self, path):
+        shown = chart(path, "--metric", "cycles", "--table", "--table-format", "json")
+        self.assertEqual((shown.returncode, shown.stderr), (0, ""))
+        table = json.loads(shown.stdout)
+        self.assertTrue(table["title"][0].startswith("core cycles per element"), table["title"])
+        return table
+
+    def assert_same(self, value, expected, where):
+        if isinstance(expected, float):
+            self.assertAlmostEqual(value, expected, delta=1e-9 * abs(expected), msg=where)
+        else:
+            self.assertEqual(value, expected, where)
+
     def test_a_row_of_unknown_shape_keeps_its_cycles_per_block(self):
-        # A row the chart does not know, in a file without the counters per
-        # element (an earlier version's), which only its shape would give.
+        # A row whose shape the file does not tell, in a file without the counters per
+        # element (an earlier version's), which only its shape would give: a row the
+        # object does not know, and a file without the object.
         def renamed(document):
             for entry in document["benchmarks"]:
                 entry["name"], entry["run_name"] = (entry[key].replace("PSLLDQ/", "PNEWDQ/")
                                                     for key in ("name", "run_name"))
                 for counter in ("SSE_cycles_per_element", "NON_cycles_per_element"):
                     entry.pop(counter, None)
-        path = write_json("unknown-shape.json", changed(run_a, renamed))
-        shown = chart(path, "--metric", "cycles", "--table")
-        self.assertEqual(shown.returncode, 0, shown.stderr)
-        self.assertEqual(table_title(shown)[0], "core cycles per packed block and per scalar step")
-        self.assertIn(f"note: {path}: the chart does not know the shape of PNEWDQ", shown.stderr)
-        _, data = table_lines(shown)
-        for row, elements, values in data:
-            entries = iterations(run_a)[(row.replace("PNEWDQ", "PSLLDQ"), 128, elements, 1)]
-            for value, counter in zip(values, CYCLES, strict=True):
-                self.assertAlmostEqual(value, statistics.median(entry[counter] for entry in entries), delta=0.0005)
+
+        def no_object(document):
+            document.pop(OBJECT)
+            for entry in document["benchmarks"]:
+                for counter in ("SSE_cycles_per_element", "NON_cycles_per_element"):
+                    entry.pop(counter, None)
+        # (what, how the file differs, the rows whose shape the chart says it does not know)
+        cases = [("a row the object does not tell", renamed, "PNEWDQ"),
+                 ("no object", no_object, ", ".join(repetitions(run_a)))]
+        for index, (what, change, unknown) in enumerate(cases):
+            with self.subTest(what):
+                path = write_json(f"unknown-shape-{index}.json", changed(run_a, change))
+                shown = chart(path, "--metric", "cycles", "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(table_title(shown)[0], "core cycles per packed block and per scalar step")
+                self.assertIn(f"note: {path}: the chart does not know the shape of {unknown} ", shown.stderr)
+                _, data = table_lines(shown)
+                for row, elements, values in data:
+                    entries = iterations(run_a)[(row.replace("PNEWDQ", "PSLLDQ"), 128, elements, 1)]
+                    for value, counter in zip(values, CYCLES, strict=True):
+                        self.assertAlmostEqual(value, statistics.median(entry[counter] for entry in entries),
+                                               delta=0.0005)
 
 
 def other_machine(document):
@@ -1640,36 +1732,75 @@ class StatisticTest(unittest.TestCase):
 
 
 class CounterNamesTest(unittest.TestCase):
-    def test_chart_reads_the_counters_simdspeed_stats_reports(self):
-        # The chart keeps its own copies of the C++ names: each COUNTER_X must be counter::x.
-        with open(COUNTER_NAMES, encoding="utf-8") as f:
-            header = f.read()
-        declared = dict(re.findall(r'constexpr const char\* (\w+) = "([^"]*)";', header))
-        self.assertEqual(len(declared), header.count("constexpr"), "a declaration the pattern does not read")
+    """The counters' names as simdspeed-stats lists them in its object ("counters",
+    written from catalogue/counter_names.h), which the chart reads them by."""
+
+    def test_the_chart_reads_counters_that_simdspeed_stats_lists(self):
+        # Each COUNTER_X of the chart is the identifier x of a counter of the list, and
+        # a file without the list (counters.EARLIER_NAMES) names each as the list does.
+        listed = run_compiled[OBJECT]["counters"]
         read = {name[len("COUNTER_"):].lower(): value for name, value in vars(chart_module("metrics")).items()
                 if name.startswith("COUNTER_")}
         self.assertTrue(read)
-        for name, value in read.items():
-            with self.subTest(counter=name):
-                self.assertEqual(declared.get(name), value)
-        # And simdspeed-stats reports every counter the header names: a row's at
-        # one size, its 256-bit form's where the processor offers AVX, and its
-        # compiled form's.
-        output = in_workspace("counters.json")
-        subprocess.run([STATS, "--benchmark_filter=^ADDPS/(compiled/)?(bits:(128|256)/)?elements:100000/",
-                        "--benchmark_repetitions=1",
-                        f"--benchmark_out={output}", "--benchmark_out_format=json"],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
-        with open(output, encoding="utf-8") as f:
-            entries = [entry for entry in json.load(f)["benchmarks"] if entry["run_type"] == "iteration"]
+        for constant, identifier in read.items():
+            with self.subTest(counter=identifier):
+                self.assertEqual(constant, identifier)
+                self.assertIn(identifier, listed)
+        earlier = chart_module("counters").EARLIER_NAMES
+        self.assertEqual(set(earlier), set(read.values()))
+        for identifier, name in earlier.items():
+            with self.subTest(earlier=identifier):
+                self.assertEqual(listed[identifier], name)
+        # Every run lists the same.
+        for document in (run_a, run_b, run_wide, run_rows, run_threads or run_a):
+            self.assertEqual(document[OBJECT]["counters"], listed)
+
+    def test_simdspeed_stats_reports_every_counter_it_lists(self):
+        # A row's at one size, its 256-bit form's where the processor offers AVX, its
+        # compiled form's, and a row's on threads where it ran on several.
+        listed = run_compiled[OBJECT]["counters"]
+        self.assertEqual(len(set(listed.values())), len(listed), "each counter a name of its own")
+        entries = [entry for entry in run_compiled["benchmarks"] if entry["run_type"] == "iteration"]
         reported = set().union(*entries)
-        wide_only = {value for name, value in declared.items() if name.startswith("wide_") or name == "over_128"}
-        # A row on several threads carries its counters only with --simdspeed_threads.
-        threaded_only = {value for name, value in declared.items() if name.startswith("threaded_")}
-        expected = set(declared.values()) - threaded_only
+        wide_only = {name for identifier, name in listed.items() if identifier.startswith("wide_")
+                     or identifier == "over_128"}
+        threaded = {name for identifier, name in listed.items() if identifier.startswith("threaded_")}
+        expected = set(listed.values()) - threaded
         if not any("/bits:" in entry["name"] for entry in entries):
             expected -= wide_only  # no AVX here: only the row's own counters
         self.assertLessEqual(expected, reported)
+        if run_threads:
+            # Those of a wider form on threads aside, which no run here measures.
+            on_threads = [entry for entry in run_threads["benchmarks"] if entry["run_type"] == "iteration"
+                          and "/threads:" in entry["name"]]
+            self.assertLessEqual(threaded - {listed["threaded_wide_packed_scaling"]}, set().union(*on_threads))
+
+    def test_the_chart_reads_each_counter_by_the_name_its_file_lists(self):
+        # A file whose list and benchmarks name two counters otherwise: the same tables,
+        # each column of the counter by the file's name; a list naming one otherwise than
+        # the benchmarks: a file without that counter.
+        renames = {"speedup": "speedup_renamed", "packed_cycles_per_element": "SSE_cycles_renamed"}
+
+        def renamed(document, entries=True):
+            for identifier, name in renames.items():
+                earlier = document[OBJECT]["counters"][identifier]
+                document[OBJECT]["counters"][identifier] = name
+                for entry in document["benchmarks"] if entries else []:
+                    if earlier in entry:
+                        entry[name] = entry.pop(earlier)
+        path = write_json("renamed.json", changed(run_a, renamed))
+        for metric in ("speedup", "cycles"):
+            with self.subTest(metric):
+                shown, counted = (chart(file, "--metric", metric, "--table") for file in (path, in_workspace("a.json")))
+                self.assertEqual((shown.returncode, shown.stderr), (0, ""))
+                self.assertEqual(shown.stdout, counted.stdout.replace("a.json", "renamed.json"))
+        columns = json.loads(chart(path, "--table", "--table-format", "json").stdout)["columns"]
+        self.assertEqual([column["counter"] for column in columns], ["speedup_renamed"])
+        listed_alone = write_json("renamed-list.json", changed(run_a, lambda document: renamed(document, False)))
+        refused = chart(listed_alone, "--table")
+        self.assertEqual(refused.returncode, 2, refused.stderr)
+        self.assertIn(f"simdspeed-chart: error: {listed_alone}: no iteration entries", refused.stderr)
+        self.assertIn("numeric speedup_renamed and working_set counters", refused.stderr)
 
 
 class VersionTest(unittest.TestCase):
@@ -1730,12 +1861,11 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--stats", required=True, help="the simdspeed-stats program")
     parser.add_argument("--chart", required=True, help="chart/simdspeed-chart")
-    parser.add_argument("--counter-names", required=True, help="catalogue/counter_names.h")
     parser.add_argument("--compare", default=COMPARE, help="Google Benchmark's compare.py")
     parser.add_argument("--install", help="the build directory, whose installed chart is tested")
     parser.add_argument("--cmake", default=CMAKE, help="the cmake that installs it")
     options, rest = parser.parse_known_args()
-    STATS, CHART, COUNTER_NAMES, COMPARE = (os.path.abspath(options.stats), os.path.abspath(options.chart),
-                                            os.path.abspath(options.counter_names), os.path.abspath(options.compare))
+    STATS, CHART, COMPARE = os.path.abspath(options.stats), os.path.abspath(options.chart), os.path.abspath(
+        options.compare)
     BUILD, CMAKE = options.install and os.path.abspath(options.install), options.cmake
     unittest.main(argv=[sys.argv[0], *rest])

@@ -4,11 +4,13 @@
 One short run holds a row of two buffers (ADDPS), one of one buffer (RCPPS) and
 a horizontal row whose scalar phase stores into both of its buffers (HADDPS),
 each at two sizes, with its phases alone (--simdspeed_phases=true), its 256-bit
-form and both on two threads. Each counter is computed again here from what the
+form and both on two threads (not its compiled forms, whose counters
+tests/stats/row_benchmarks_test.cpp checks on fake phases). Each counter is computed again here from what the
 run reports of its phases (the phase benchmarks' times, a form's manual time),
 the sizes in the JSON object, the clock each benchmark names, and what this file
-knows of each row's shape: never from another counter of the same kind, so that
-a counter taken from the wrong phase, the wrong buffers or the wrong size fails.
+knows of each row's shape (which the object's "rows" must tell as well): never
+from another counter of the same kind, so that a counter taken from the wrong
+phase, the wrong buffers or the wrong size fails.
 
 usage: counters_test.py --stats build/simdspeed-stats
 """
@@ -38,7 +40,7 @@ RUN = None
 
 def run_stats():
     command = [STATS, "--simdspeed_sizes=L1d,report", "--simdspeed_widths=128,256",
-               "--benchmark_filter=^(ADDPS|RCPPS|HADDPS)/", "--simdspeed_phases=true",
+               "--benchmark_filter=^(ADDPS|RCPPS|HADDPS)/(bits:256/)?elements:", "--simdspeed_phases=true",
                "--benchmark_repetitions=2", "--benchmark_format=json"]
     two_cores = len(os.sched_getaffinity(0)) >= 2
     if two_cores:
@@ -73,6 +75,18 @@ class Counters(unittest.TestCase):
         self.assertEqual(size["bytes"], elements * shape["element_bytes"] * shape["buffers"])
         self.assertEqual(size["passes"] * elements, OPERATIONS)
         return shape, size["passes"]
+
+    def test_the_object_tells_each_rows_shape(self):
+        told = {row["row"]: row for row in self.document["simdspeed"]["rows"]}
+        forms = {(form["row"], form["bits"]): form for form in self.document["simdspeed"]["forms"]}
+        for row, shape in SHAPES.items():
+            with self.subTest(row=row):
+                self.assertEqual({key: told[row][key] for key in ("element_bytes", "buffers", "scalar_buffers_written",
+                                                                  "scalar_stride", "block_elements")},
+                                 {"element_bytes": shape["element_bytes"], "buffers": shape["buffers"],
+                                  "scalar_buffers_written": shape["scalar_writes"], "scalar_stride": shape["step"],
+                                  "block_elements": 16 // shape["element_bytes"]})
+                self.assertEqual(forms[(row, 256)]["block_elements"], 32 // shape["element_bytes"])
 
     def row_sizes(self):
         for name in self.kept:

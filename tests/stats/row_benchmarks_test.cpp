@@ -20,6 +20,7 @@
 
 #include <stdlib.h>
 
+#include "catalogue/counter_names.h"
 #include "stats/measuring/benchmark_counters.h"
 #include "stats/measuring/json_text.h"
 #include "stats/output/output_document.h"
@@ -800,15 +801,23 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
     const std::vector<Split> splits = {split};
     const std::string document = output_document(facts, splits, {2.8e9, 3.3e9, 40}, {}, SIGTERM);
     const std::string expected[] = {
-        "\"simdspeed\": {\n    \"schema\": 5,\n    \"program\": {\"version\": ",
+        "\"simdspeed\": {\n    \"schema\": 6,\n    \"program\": {\"version\": ",
         R"({"level": "L1d", "bytes": 32768, "reported": true})",
         R"({"level": "L2", "bytes": 262144, "reported": false})",
         R"({"bits": 128, "offered": true, "extensions": ["SSE", "SSE2", "SSE3"], "missing": []})",
         R"({"bits": 512, "offered": false, "extensions": [], "missing": ["AVX-512F", "AVX-512BW", "AVX-512DQ"], )"
         R"("why": "the processor reports no AVX-512F"})",
+        // Each row's shape, as its table entry has it.
+        R"({"row": "ADDPS", "element_bytes": 4, "block_elements": 4, "scalar_stride": 1, "buffers": 2, )"
+        R"("scalar_buffers_written": 1})",
+        R"({"row": "PSADBW", "element_bytes": 1, "block_elements": 16, "scalar_stride": 8, "buffers": 2, )"
+        R"("scalar_buffers_written": 1})",
+        R"({"row": "HADDPD", "element_bytes": 8, "block_elements": 2, "scalar_stride": 2, "buffers": 2, )"
+        R"("scalar_buffers_written": 2})",
         R"({"row": "RCPPS", "bits": 512, "instruction": "VRCP14PS", "extension": "AVX-512F", "offered": false, )"
-        R"("note": ")" + form_notes() + "\"}",
-        R"({"row": "ADDPS", "bits": 256, "instruction": "VADDPS", "extension": "AVX", "offered": true})",
+        R"("block_elements": 16, "note": ")" + form_notes() + "\"}",
+        R"({"row": "ADDPS", "bits": 256, "instruction": "VADDPS", "extension": "AVX", "offered": true, )"
+        R"("block_elements": 8})",
         R"({"row": "HADDPS", "bits": 512, "why": "no 512-bit form"})",
         R"({"row": "ADDPS", "elements": 2000, "passes": 50000, "bytes": 16000, "level": "L1d"})",
         R"("clock": {"hz": 3000000000, "median_hz": 3000000000, "best_hz": 3100000000, "lowest_hz": 2900000000, )"
@@ -841,6 +850,36 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
               std::string::npos);
     facts.subnormals = Subnormals::flush;
     EXPECT_NE(output_document(facts, {}, {}, {}, 0).find(",\n    \"subnormals\": \"flush\",\n"), std::string::npos);
+}
+
+// The counters' list, written from the table of catalogue/counter_names.h: every
+// counter by its identifier, as the constants are named, and by the name its
+// benchmarks carry it by, in the table's order, each identifier and name once.
+TEST(OutputDocument, ListsEveryCounterByItsIdentifierAndName) {
+    std::string expected = "\"counters\": {";
+    std::set<std::string> identifiers, names;
+    for (const counter::Named& named : counter::ALL) {
+        expected += std::string(identifiers.empty() ? "" : ",") + "\n      " + json_string(named.identifier) + ": " +
+                    json_string(named.name);
+        EXPECT_TRUE(identifiers.insert(named.identifier).second) << named.identifier;
+        EXPECT_TRUE(names.insert(named.name).second) << named.name;
+    }
+    expected += "\n    }";
+    EXPECT_NE(output_document(RunFacts{}, {}, {}, {}, 0).find(expected), std::string::npos) << expected;
+    const struct {
+        const char* identifier;
+        const char* constant;
+    } constants[] = {{"packed_rate", counter::packed_rate},
+                     {"packed_cycles_per_element", counter::packed_cycles_per_element},
+                     {"wide_packed_cycles_per_element", counter::wide_packed_cycles_per_element},
+                     {"working_set", counter::working_set},
+                     {"compiled_cycles_per_element", counter::compiled_cycles_per_element}};
+    for (const auto& c : constants) {
+        EXPECT_NE(expected.find(json_string(c.identifier) + ": " + json_string(c.constant)), std::string::npos)
+            << c.identifier;
+    }
+    EXPECT_EQ(std::string(counter::packed_rate), "SSE");
+    EXPECT_EQ(std::string(counter::wide_packed_cycles_per_element), "packed_cycles_per_element");
 }
 
 TEST(OutputDocument, StringsAreQuotedAndEscaped) {
