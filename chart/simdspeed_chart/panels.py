@@ -33,16 +33,22 @@ MARK_FONT_SIZE = 6.5
 
 def value_ticks(low, high):
     """Ticks of a logarithmic value axis from low to high: at 1, 2 and 5 times the
-    powers of ten, or finer where those give fewer than three, or only the powers
-    of ten where they give more than eight."""
+    powers of ten, or finer where those give fewer than three; where they give
+    more than eight, at 1 and 3 times the powers of ten, so that a range of
+    several decades still reads between them, and only at the powers of ten
+    where even those are more than eight."""
     def at(multiples):
         return [multiple * 10.0 ** exponent for exponent in range(math.floor(math.log10(low)) - 1,
                                                                   math.ceil(math.log10(high)) + 1)
                 for multiple in multiples if low <= multiple * 10.0 ** exponent <= high]
     ticks = at((1, 2, 5))
-    if len(ticks) > 8:
-        return at((1,))
-    return ticks if len(ticks) >= 3 else at((1, 1.5, 2, 3, 4, 5, 6, 7, 8, 9))
+    if len(ticks) < 3:
+        return at((1, 1.5, 2, 3, 4, 5, 6, 7, 8, 9))
+    for multiples in ((1, 2, 5), (1, 3)):
+        ticks = at(multiples)
+        if len(ticks) <= 8:
+            return ticks
+    return at((1,))
 
 
 def tick_text(value, _=None):

@@ -645,6 +645,20 @@ class CyclesTest(unittest.TestCase):
                 if high / low >= 10:
                     self.assertTrue([tick for tick in ticks if not math.log10(tick).is_integer()], ticks)
 
+    def test_value_ticks_read_between_the_powers_of_ten_over_several_decades(self):
+        # An unoptimised build's scalar cycles, say, span three decades beside the
+        # packed ones: the ticks still fall between the powers of ten there.
+        panels = chart_module("panels")
+        for low, high, expected in ((0.8, 1.2, [0.8, 0.9, 1.0]),
+                                    (0.3, 30, [0.5, 1, 2, 5, 10, 20]),
+                                    (0.03, 60, [0.03, 0.1, 0.3, 1, 3, 10, 30]),
+                                    (1e-3, 1e5, [1e-3, 1e-2, 0.1, 1, 10, 100, 1e3, 1e4, 1e5])):
+            with self.subTest(low=low, high=high):
+                ticks = panels.value_ticks(low, high)
+                self.assertEqual(len(ticks), len(expected), ticks)
+                for tick, want in zip(ticks, expected):
+                    self.assertAlmostEqual(tick, want, delta=want * 1e-9)
+
     def test_file_without_cycle_counters_is_refused(self):
         def no_cycle_counters(document):
             document["benchmarks"] = [{key: value for key, value in entry.items() if "_cycles_per_" not in key}
