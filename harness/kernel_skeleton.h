@@ -37,6 +37,7 @@
 #include "harness/high_resolution_timer.h"
 #include "harness/phase_clock.h"
 #include "harness/scalar_code.h"
+#include "harness/step_loop.h"
 #include "harness/test_data_generator.h"
 #include "harness/vector_width.h"
 
@@ -84,28 +85,26 @@ SIMDSPEED_NOINLINE SIMDSPEED_FLATTEN void packed_pass(typename Row::Element* a, 
     }
 }
 
+// The scalar phase's steps (harness/step_loop.h): the row's scalar step, with
+// a barrier after every one, and its bounded_scalar_step for the last
+// bounded_scalar_steps of a pass.
 template <class Row>
-inline void scalar_step_at(typename Row::Element* a, typename Row::Element* b, std::uint64_t k,
-                           bool bounded) {
-    static_cast<void>(b);
-    if constexpr (Row::buffer_count == 2) {
-        if constexpr (Row::bounded_scalar_steps > 0) {
-            if (bounded) {
-                Row::bounded_scalar_step(a + k, b + k);
-                return;
-            }
-        }
-        Row::scalar_step(a + k, b + k);
-    } else {
-        if constexpr (Row::bounded_scalar_steps > 0) {
-            if (bounded) {
-                Row::bounded_scalar_step(a + k);
-                return;
-            }
-        }
-        Row::scalar_step(a + k);
+struct ScalarSteps {
+    template <class... At>
+    static void step(At... at) {
+        Row::scalar_step(at...);
     }
-}
+    static void after_step() { compiler_barrier(); }
+};
+
+template <class Row>
+struct BoundedScalarTail {
+    static constexpr std::uint64_t steps = Row::bounded_scalar_steps;
+    template <class... At>
+    static void step(At... at) {
+        Row::bounded_scalar_step(at...);
+    }
+};
 
 // One pass of the scalar phase. The barrier after every step makes each step load
 // its operands from memory and store its result before the next step begins, so
@@ -113,20 +112,8 @@ inline void scalar_step_at(typename Row::Element* a, typename Row::Element* b, s
 // one step writes what the next one reads. It emits no instruction.
 template <class Row>
 SIMDSPEED_NOINLINE SIMDSPEED_FLATTEN void scalar_pass(typename Row::Element* a, typename Row::Element* b,
-                                    std::uint64_t element_count) {
-    constexpr std::uint64_t bounded_elements = Row::bounded_scalar_steps * Row::scalar_stride;
-    const std::uint64_t full_end = element_count > bounded_elements ? element_count - bounded_elements : 0;
-    std::uint64_t k = 0;
-    for (; k < full_end; k += Row::scalar_stride) {
-        scalar_step_at<Row>(a, b, k, false);
-        compiler_barrier();
-    }
-    if constexpr (Row::bounded_scalar_steps > 0) {
-        for (; k < element_count; k += Row::scalar_stride) {
-            scalar_step_at<Row>(a, b, k, true);
-            compiler_barrier();
-        }
-    }
+                                                      std::uint64_t element_count) {
+    step_loop<Row, ScalarSteps<Row>, BoundedScalarTail<Row>>(a, b, element_count);
 }
 
 // Writes one generator block into every 16-byte block of the buffers, A before B
