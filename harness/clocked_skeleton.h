@@ -77,11 +77,11 @@ PhaseDurations clocked_durations(const ClockedPhase& packed, const ClockedPhase*
 // translation unit keeps its own copy.
 namespace {
 
-inline std::uint32_t enter_control(const PhaseControl& control) {
+SIMDSPEED_ALWAYS_INLINE std::uint32_t enter_control(const PhaseControl& control) {
     return control.enter != nullptr ? control.enter() : 0;
 }
 
-inline void leave_control(const PhaseControl& control, std::uint32_t replaced) {
+SIMDSPEED_ALWAYS_INLINE void leave_control(const PhaseControl& control, std::uint32_t replaced) {
     if (control.leave != nullptr) {
         control.leave(replaced);
     }
@@ -89,49 +89,51 @@ inline void leave_control(const PhaseControl& control, std::uint32_t replaced) {
 
 }  // namespace
 
-// The kernel skeleton, clocked: run_kernel's steps, with each timed phase in
-// clocked stretches, in the workload's control state. Allocator and Clock are the program's (AlignedBuffer,
-// the time-stamp counter) unless a test scripts them. The counter is
-// calibrated (once per process) before the buffers are obtained.
+// A phase timed in clocked stretches (clocked_phase), in the workload's
+// control state, after its gate. Its state: the counter's rate (calibrated,
+// once per process, before the buffers are obtained) and the workload, read
+// where each step needs it.
+template <class Clock>
+struct ClockedTiming {
+    SIMDSPEED_ALWAYS_INLINE static std::uint64_t element_count(double, const Workload* workload) {
+        return workload->element_count;
+    }
+
+    template <class Row, Phase P>
+    SIMDSPEED_ALWAYS_INLINE static ClockedPhase phase(const KernelBuffers<Row>& buffers, double,
+                                                      const Workload* workload) {
+        const std::uint32_t replaced = enter_control(workload->control);
+        open_gate(workload->gate);
+        ClockedPhase timed = clocked_phase<Row, P, Clock>(buffers, workload->element_count, workload->pass_count);
+        leave_control(workload->control, replaced);
+        return timed;
+    }
+
+    SIMDSPEED_ALWAYS_INLINE static PhaseDurations durations(double, const Workload*, const ClockedPhase& packed) {
+        return clocked_durations(packed, nullptr);
+    }
+    SIMDSPEED_ALWAYS_INLINE static PhaseDurations durations(double, const Workload*, const ClockedPhase& packed,
+                                                            const ClockedPhase& scalar) {
+        return clocked_durations(packed, &scalar);
+    }
+};
+
+// The kernel skeleton, clocked: run_kernel's steps (harness/skeleton_sequence.h),
+// with each timed phase in clocked stretches, in the workload's control state.
+// Allocator and Clock are the program's (AlignedBuffer, the time-stamp
+// counter) unless a test scripts them.
 template <class Row, class Allocator = AlignedBuffer, class Clock = TimeStampClock>
 PhaseDurations run_clocked_kernel(const Workload& workload) {
-    static_cast<void>(Clock::ticks_per_second());
-    TestDataGenerator generator(GENERATOR_SEED);
-    const KernelBuffers<Row> buffers = prepare_buffers<Row, Allocator>(generator, workload.element_count);
-
-    std::uint32_t replaced = enter_control(workload.control);
-    open_gate(workload.gate);
-    const ClockedPhase packed =
-        clocked_phase<Row, Phase::packed, Clock>(buffers, workload.element_count, workload.pass_count);
-    leave_control(workload.control, replaced);
-
-    fill_buffers<Row>(generator, buffers.a, buffers.b, workload.element_count);
-    replaced = enter_control(workload.control);
-    open_gate(workload.gate);
-    const ClockedPhase scalar =
-        clocked_phase<Row, Phase::scalar, Clock>(buffers, workload.element_count, workload.pass_count);
-    leave_control(workload.control, replaced);
-
-    release_buffers<Row, Allocator>(buffers);
-    return clocked_durations(packed, &scalar);
+    return run_skeleton<Row, Allocator, TimedPhases::both, ClockedTiming<Clock>>(Clock::ticks_per_second(),
+                                                                                  &workload);
 }
 
 // The packed phase alone, clocked (its scalar_seconds stay 0): run_packed_kernel's
 // steps, in the workload's control state.
 template <class Row, class Allocator = AlignedBuffer, class Clock = TimeStampClock>
 PhaseDurations run_clocked_packed_kernel(const Workload& workload) {
-    static_cast<void>(Clock::ticks_per_second());
-    TestDataGenerator generator(GENERATOR_SEED);
-    const KernelBuffers<Row> buffers = prepare_buffers<Row, Allocator>(generator, workload.element_count);
-
-    const std::uint32_t replaced = enter_control(workload.control);
-    open_gate(workload.gate);
-    const ClockedPhase packed =
-        clocked_phase<Row, Phase::packed, Clock>(buffers, workload.element_count, workload.pass_count);
-    leave_control(workload.control, replaced);
-
-    release_buffers<Row, Allocator>(buffers);
-    return clocked_durations(packed, nullptr);
+    return run_skeleton<Row, Allocator, TimedPhases::packed_alone, ClockedTiming<Clock>>(Clock::ticks_per_second(),
+                                                                                          &workload);
 }
 
 }  // namespace simdspeed

@@ -67,3 +67,15 @@ inline void hide_value(T& value) {
 #else
 #define SIMDSPEED_FLATTEN __attribute__((flatten))
 #endif
+
+// Inlined into every caller, whatever the optimiser's estimate of its size:
+// the skeleton's sequence and its steps (harness/skeleton_sequence.h), so that
+// each skeleton compiles as if its steps were written out in it. Every step
+// the sequence calls is marked so, not only the sequence: g++ inlines no
+// ordinary function into one it must inline, and inlined later the steps made
+// other code of the skeletons.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define SIMDSPEED_ALWAYS_INLINE __forceinline
+#else
+#define SIMDSPEED_ALWAYS_INLINE __attribute__((always_inline)) inline
+#endif

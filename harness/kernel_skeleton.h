@@ -16,9 +16,11 @@
 // the buffers sets bounded_scalar_steps and gives a bounded_scalar_step for them.
 //
 // A kernel call is made of steps: prepare (obtain and fill the buffers), the
-// timed packed phase, the refill, the timed scalar phase and release. The one
-// function that runs them, run_kernel, lets a caller run code of its own
-// before each timed phase (a PhaseGate), outside both timed intervals.
+// timed packed phase, the refill, the timed scalar phase and release, in the
+// one order that every skeleton runs them (harness/skeleton_sequence.h). The
+// report's skeleton, run_kernel, times each phase as one interval and lets a
+// caller run code of its own before each timed phase (a PhaseGate), outside
+// both timed intervals.
 //
 // Every function here is a template of the row, even where it needs nothing of
 // it: instantiated on a row of an unnamed namespace (as the SSE3 rows are), it
@@ -37,6 +39,8 @@
 #include "harness/high_resolution_timer.h"
 #include "harness/phase_clock.h"
 #include "harness/scalar_code.h"
+#include "harness/skeleton_sequence.h"
+#include "harness/step_loop.h"
 #include "harness/test_data_generator.h"
 #include "harness/vector_width.h"
 
@@ -84,28 +88,26 @@ SIMDSPEED_NOINLINE SIMDSPEED_FLATTEN void packed_pass(typename Row::Element* a, 
     }
 }
 
+// The scalar phase's steps (harness/step_loop.h): the row's scalar step, with
+// a barrier after every one, and its bounded_scalar_step for the last
+// bounded_scalar_steps of a pass.
 template <class Row>
-inline void scalar_step_at(typename Row::Element* a, typename Row::Element* b, std::uint64_t k,
-                           bool bounded) {
-    static_cast<void>(b);
-    if constexpr (Row::buffer_count == 2) {
-        if constexpr (Row::bounded_scalar_steps > 0) {
-            if (bounded) {
-                Row::bounded_scalar_step(a + k, b + k);
-                return;
-            }
-        }
-        Row::scalar_step(a + k, b + k);
-    } else {
-        if constexpr (Row::bounded_scalar_steps > 0) {
-            if (bounded) {
-                Row::bounded_scalar_step(a + k);
-                return;
-            }
-        }
-        Row::scalar_step(a + k);
+struct ScalarSteps {
+    template <class... At>
+    static void step(At... at) {
+        Row::scalar_step(at...);
     }
-}
+    static void after_step() { compiler_barrier(); }
+};
+
+template <class Row>
+struct BoundedScalarTail {
+    static constexpr std::uint64_t steps = Row::bounded_scalar_steps;
+    template <class... At>
+    static void step(At... at) {
+        Row::bounded_scalar_step(at...);
+    }
+};
 
 // One pass of the scalar phase. The barrier after every step makes each step load
 // its operands from memory and store its result before the next step begins, so
@@ -113,30 +115,8 @@ inline void scalar_step_at(typename Row::Element* a, typename Row::Element* b, s
 // one step writes what the next one reads. It emits no instruction.
 template <class Row>
 SIMDSPEED_NOINLINE SIMDSPEED_FLATTEN void scalar_pass(typename Row::Element* a, typename Row::Element* b,
-                                    std::uint64_t element_count) {
-    constexpr std::uint64_t bounded_elements = Row::bounded_scalar_steps * Row::scalar_stride;
-    const std::uint64_t full_end = element_count > bounded_elements ? element_count - bounded_elements : 0;
-    std::uint64_t k = 0;
-    for (; k < full_end; k += Row::scalar_stride) {
-        scalar_step_at<Row>(a, b, k, false);
-        compiler_barrier();
-    }
-    if constexpr (Row::bounded_scalar_steps > 0) {
-        for (; k < element_count; k += Row::scalar_stride) {
-            scalar_step_at<Row>(a, b, k, true);
-            compiler_barrier();
-        }
-    }
-}
-
-// Writes one generator block into every 16-byte block of the buffers, A before B
-// at each: whatever the row's width, the same data as the 128-bit row's.
-template <class Row>
-void fill_buffers(TestDataGenerator& generator, typename Row::Element* a, typename Row::Element* b,
-                  std::uint64_t element_count) {
-    constexpr std::uint64_t per_block = TestDataGenerator::BLOCK_BYTES / sizeof(typename Row::Element);
-    const std::uint64_t blocks = (element_count + per_block - 1) / per_block;
-    generator.fill_blocks(a, Row::buffer_count == 2 ? b : nullptr, static_cast<std::size_t>(blocks));
+                                                      std::uint64_t element_count) {
+    step_loop<Row, ScalarSteps<Row>, BoundedScalarTail<Row>>(a, b, element_count);
 }
 
 // pass_count passes and nothing else between the two counter reads.
@@ -152,66 +132,10 @@ double timed_passes(Pass pass, int pass_count, const void* a, const void* b, std
     return seconds_between(start, stop, frequency);
 }
 
-// Where the buffers start within their pages, in every row and every run: B
-// half a page from A. A step's load from B then never shares the low twelve
-// address bits with the stores to A of the steps just before it, which the
-// processor would have to check as possible overlaps (4K aliasing): the nearest
-// store to A that does is 2048 bytes of the pass away.
-constexpr std::size_t A_PAGE_OFFSET = 0;
-constexpr std::size_t B_PAGE_OFFSET = (A_PAGE_OFFSET + AlignedBuffer::PAGE_BYTES / 2) % AlignedBuffer::PAGE_BYTES;
-
-// A buffer's bytes: its elements, rounded up to whole blocks of the row's
-// width, so that a pass never reaches past it (a count the blocks do not divide,
-// such as PSADBW's 100000 bytes at 512 bits, is never measured, but its kernel
-// exists).
-template <class Row>
-std::size_t buffer_bytes(std::uint64_t element_count) {
-    using Element = typename Row::Element;
-    constexpr auto largest = static_cast<std::size_t>(-1);
-    constexpr std::size_t block = Row::Width::bytes;
-    if (element_count > (largest - block) / sizeof(Element)) {
-        return largest;  // no allocation can serve it
-    }
-    const std::size_t bytes = static_cast<std::size_t>(element_count) * sizeof(Element);
-    return (bytes + block - 1) / block * block;
-}
-
-// A kernel call's buffers: A, and B for two-buffer rows (null otherwise).
-template <class Row>
-struct KernelBuffers {
-    typename Row::Element* a = nullptr;
-    typename Row::Element* b = nullptr;
-};
-
-// Prepare: obtains the buffers, first to last, each at its place in its page,
-// and fills them. A buffer that cannot be obtained ends the process, once what
-// was obtained before it is released.
-template <class Row, class Allocator>
-inline KernelBuffers<Row> prepare_buffers(TestDataGenerator& generator, std::uint64_t element_count) {
-    using Element = typename Row::Element;
-    const std::size_t bytes = buffer_bytes<Row>(element_count);
-    KernelBuffers<Row> buffers;
-    buffers.a = static_cast<Element*>(Allocator::obtain(bytes, A_PAGE_OFFSET));
-    if (buffers.a == nullptr) {
-        std::abort();
-    }
-    if constexpr (Row::buffer_count == 2) {
-        buffers.b = static_cast<Element*>(Allocator::obtain(bytes, B_PAGE_OFFSET));
-        if (buffers.b == nullptr) {
-            Allocator::release(buffers.a);
-            std::abort();
-        }
-    }
-    fill_buffers<Row>(generator, buffers.a, buffers.b, element_count);
-    return buffers;
-}
-
 // A timed phase: pass_count passes of the phase's pass, and their seconds.
-enum class Phase { packed, scalar };
-
 template <class Row, Phase P>
-inline double timed_phase(const KernelBuffers<Row>& buffers, std::uint64_t element_count, int pass_count,
-                          std::int64_t frequency) {
+SIMDSPEED_ALWAYS_INLINE double timed_phase(const KernelBuffers<Row>& buffers, std::uint64_t element_count,
+                                           int pass_count, std::int64_t frequency) {
     typename Row::Element* const a = buffers.a;
     typename Row::Element* const b = buffers.b;
     return timed_passes<Row>(
@@ -225,15 +149,6 @@ inline double timed_phase(const KernelBuffers<Row>& buffers, std::uint64_t eleme
         pass_count, a, b, frequency);
 }
 
-// Release: last to first.
-template <class Row, class Allocator>
-inline void release_buffers(const KernelBuffers<Row>& buffers) {
-    if constexpr (Row::buffer_count == 2) {
-        Allocator::release(buffers.b);
-    }
-    Allocator::release(buffers.a);
-}
-
 // Code a caller runs before each timed phase, outside both timed intervals
 // (a barrier that starts the phases of several threads together); none in
 // the report.
@@ -242,30 +157,46 @@ struct PhaseGate {
     void* context = nullptr;
 };
 
-inline void open_gate(const PhaseGate& gate) {
+SIMDSPEED_ALWAYS_INLINE void open_gate(const PhaseGate& gate) {
     if (gate.before_phase != nullptr) {
         gate.before_phase(gate.context);
     }
 }
 
-// The kernel skeleton, with pass_count passes per phase (PASS_COUNT in the
-// report). Allocator is AlignedBuffer in the program; tests put a scripted one in
-// its place. One copy serves the row's kernel and simdspeed-stats alike.
+// A phase timed as one interval (timed_phase) after the caller's gate: the
+// report's timing. Its state: the timer's frequency, the elements per buffer,
+// the passes per phase, the gate, and where each phase's seconds go (the
+// scalar phase's null where it does not run), as soon as the phase ends.
+struct IntervalTiming {
+    SIMDSPEED_ALWAYS_INLINE static std::uint64_t element_count(std::int64_t, std::uint64_t elements, int, PhaseGate,
+                                                               double*, double*) {
+        return elements;
+    }
+
+    template <class Row, Phase P>
+    SIMDSPEED_ALWAYS_INLINE static double phase(const KernelBuffers<Row>& buffers, std::int64_t frequency,
+                                                std::uint64_t elements, int pass_count, PhaseGate gate,
+                                                double* packed_seconds, double* scalar_seconds) {
+        open_gate(gate);
+        const double seconds = timed_phase<Row, P>(buffers, elements, pass_count, frequency);
+        *(P == Phase::packed ? packed_seconds : scalar_seconds) = seconds;
+        return seconds;
+    }
+
+    template <class... Seconds>
+    SIMDSPEED_ALWAYS_INLINE static void durations(std::int64_t, std::uint64_t, int, PhaseGate, double*, double*,
+                                                  Seconds...) {}
+};
+
+// The kernel skeleton (harness/skeleton_sequence.h), each phase one interval,
+// with pass_count passes per phase (PASS_COUNT in the report). Allocator is
+// AlignedBuffer in the program; tests put a scripted one in its place. One copy
+// serves the row's kernel and simdspeed-stats alike.
 template <class Row, class Allocator = AlignedBuffer>
 SIMDSPEED_NOINLINE void run_kernel(std::uint64_t element_count, int pass_count, double& simd_seconds,
                                    double& scalar_seconds, PhaseGate gate = {}) {
-    const std::int64_t frequency = HighResolutionTimer::frequency();
-    TestDataGenerator generator(GENERATOR_SEED);
-    const KernelBuffers<Row> buffers = prepare_buffers<Row, Allocator>(generator, element_count);
-
-    open_gate(gate);
-    simd_seconds = timed_phase<Row, Phase::packed>(buffers, element_count, pass_count, frequency);
-
-    fill_buffers<Row>(generator, buffers.a, buffers.b, element_count);
-    open_gate(gate);
-    scalar_seconds = timed_phase<Row, Phase::scalar>(buffers, element_count, pass_count, frequency);
-
-    release_buffers<Row, Allocator>(buffers);
+    run_skeleton<Row, Allocator, TimedPhases::both, IntervalTiming>(
+        HighResolutionTimer::frequency(), element_count, pass_count, gate, &simd_seconds, &scalar_seconds);
 }
 
 // A wider form of a row: the row's element type, buffers and data, its
@@ -282,19 +213,13 @@ struct FormShape {
 };
 
 // The skeleton of a packed phase alone, for a form, and for the row it is
-// compared with, back to back on the same data: the same steps as run_kernel's
-// up to the packed phase, then release.
+// compared with, back to back on the same data: run_kernel's steps up to the
+// packed phase, then release.
 template <class Row, class Allocator = AlignedBuffer>
 SIMDSPEED_NOINLINE void run_packed_kernel(std::uint64_t element_count, int pass_count, double& simd_seconds,
                                           PhaseGate gate = {}) {
-    const std::int64_t frequency = HighResolutionTimer::frequency();
-    TestDataGenerator generator(GENERATOR_SEED);
-    const KernelBuffers<Row> buffers = prepare_buffers<Row, Allocator>(generator, element_count);
-
-    open_gate(gate);
-    simd_seconds = timed_phase<Row, Phase::packed>(buffers, element_count, pass_count, frequency);
-
-    release_buffers<Row, Allocator>(buffers);
+    run_skeleton<Row, Allocator, TimedPhases::packed_alone, IntervalTiming>(
+        HighResolutionTimer::frequency(), element_count, pass_count, gate, &simd_seconds, nullptr);
 }
 
 // A row's two durations, in seconds, and, where a clocked skeleton

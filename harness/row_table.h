@@ -1,7 +1,9 @@
 #pragma once
 
 // The rows' tables. Each group lists its rows once, in its own code
-// (kernels/<group>/<group>_group.cpp), one line each; the row's declaration
+// (kernels/<group>/<group>_rows.h), one line each, from which its unit
+// (kernels/<group>/<group>_group.cpp, kernels/group_unit.h) defines its
+// kernels and its table; the row's declaration
 // (kernels/) is all there is to it. The report and simdspeed-stats walk these
 // tables, and the machine-code audit reads from them what each row's code must
 // be.
@@ -133,7 +135,8 @@ constexpr RowEntry row(BenchmarkKernel* kernel, const char* kernel_mnemonic) {
 //   SSE_ROWS(SIMDSPEED_ROW_KERNEL)
 //   constexpr RowEntry SSE_TABLE[] = {SSE_ROWS(SIMDSPEED_ROW_ENTRY)};
 //
-// so that a kernel and a declaration of different rows cannot meet.
+// (as every group's unit does, kernels/group_unit.h), so that a kernel and a
+// declaration of different rows cannot meet.
 #define SIMDSPEED_ROW_KERNEL(Row, mnemonic)                                                             \
     void bench_##mnemonic(std::uint64_t element_count, double& simd_seconds, double& scalar_seconds) { \
         run_kernel<Row>(element_count, PASS_COUNT, simd_seconds, scalar_seconds);                     \

@@ -1,12 +1,13 @@
 #pragma once
 
 // A row's compiled form: its scalar work as a plain C++ loop, left to the
-// compiler to vectorise at one width. The loop is the scalar phase's, step by
-// step and element by element, with the barriers taken out: the buffers are
-// __restrict pointers, the step is the row's scalar step (or, where that step
-// is written to keep the compiler away from it, the row's compiled_step of the
-// same operations), and the only barrier is the skeleton's, between passes, so
-// that passes are not folded into one.
+// compiler to vectorise at one width. The loop is the scalar phase's
+// (harness/step_loop.h), step by step and element by element, with the
+// barriers taken out: the buffers are __restrict pointers, the step is the
+// row's scalar step (or, where that step is written to keep the compiler away
+// from it, the row's compiled_step of the same operations), and the only
+// barrier is the skeleton's, between passes, so that passes are not folded
+// into one.
 //
 // A form is measured by the skeleton of a packed phase alone
 // (run_packed_kernel, run_clocked_packed_kernel), as a wider form is: its
@@ -34,6 +35,7 @@
 #include "harness/clocked_skeleton.h"
 #include "harness/kernel_skeleton.h"
 #include "harness/row_table.h"
+#include "harness/step_loop.h"
 #include "harness/vector_width.h"
 
 namespace simdspeed {
@@ -68,53 +70,43 @@ struct DiffersOf<Row, std::void_t<decltype(Row::compiled_differs)>> {
     static constexpr const char* differs = Row::compiled_differs;
 };
 
-// One step at element k: the row's compiled step where it declares one, its
-// scalar step otherwise; the bounded one for the last steps.
-template <class Row, class Element>
-inline void step_at(Element* a, Element* b, std::uint64_t k, bool bounded) {
-    static_cast<void>(b);
-    static_cast<void>(bounded);
-    if constexpr (Row::bounded_scalar_steps > 0) {
-        if (bounded) {
-            if constexpr (HasCompiledBoundedStep<Row>::value && Row::buffer_count == 2) {
-                Row::compiled_bounded_step(a + k, b + k);
-            } else if constexpr (HasCompiledBoundedStep<Row>::value) {
-                Row::compiled_bounded_step(a + k);
-            } else if constexpr (Row::buffer_count == 2) {
-                Row::bounded_scalar_step(a + k, b + k);
-            } else {
-                Row::bounded_scalar_step(a + k);
-            }
-            return;
+// A compiled form's steps (harness/step_loop.h): the row's compiled step where
+// it declares one, its scalar step otherwise, with no barrier between them.
+template <class Row>
+struct Steps {
+    template <class... At>
+    static void step(At... at) {
+        if constexpr (HasCompiledStep<Row>::value) {
+            Row::compiled_step(at...);
+        } else {
+            Row::scalar_step(at...);
         }
     }
-    if constexpr (HasCompiledStep<Row>::value && Row::buffer_count == 2) {
-        Row::compiled_step(a + k, b + k);
-    } else if constexpr (HasCompiledStep<Row>::value) {
-        Row::compiled_step(a + k);
-    } else if constexpr (Row::buffer_count == 2) {
-        Row::scalar_step(a + k, b + k);
-    } else {
-        Row::scalar_step(a + k);
-    }
-}
+    static void after_step() {}
+};
 
-// The compiled loop: the scalar pass's steps in its order, with no barrier,
-// over buffers that the compiler may take to be apart.
+// Its bounded tail: the scalar pass's last bounded_scalar_steps steps, each
+// the row's compiled bounded step where it declares one, its bounded scalar
+// step otherwise.
+template <class Row>
+struct Tail {
+    static constexpr std::uint64_t steps = Row::bounded_scalar_steps;
+    template <class... At>
+    static void step(At... at) {
+        if constexpr (HasCompiledBoundedStep<Row>::value) {
+            Row::compiled_bounded_step(at...);
+        } else {
+            Row::bounded_scalar_step(at...);
+        }
+    }
+};
+
+// The compiled loop: the scalar pass's loop (harness/step_loop.h) in its
+// order, with no barrier, over buffers that the compiler may take to be apart.
 template <class Row>
 inline void compiled_loop(typename Row::Element* __restrict a, typename Row::Element* __restrict b,
                           std::uint64_t element_count) {
-    constexpr std::uint64_t bounded_elements = Row::bounded_scalar_steps * Row::scalar_stride;
-    const std::uint64_t full_end = element_count > bounded_elements ? element_count - bounded_elements : 0;
-    std::uint64_t k = 0;
-    for (; k < full_end; k += Row::scalar_stride) {
-        step_at<Row>(a, b, k, false);
-    }
-    if constexpr (Row::bounded_scalar_steps > 0) {
-        for (; k < element_count; k += Row::scalar_stride) {
-            step_at<Row>(a, b, k, true);
-        }
-    }
+    step_loop<Row, Steps<Row>, Tail<Row>>(a, b, element_count);
 }
 
 }  // namespace compiled

@@ -1,8 +1,8 @@
 // The SSE3 group: its rows, in report order, each one line of its list
-// (sse3_rows.h, see harness/row_table.h), which defines its kernel and its table entry. A
-// row's declaration (element type, buffers, the extension it needs, packed
-// instruction, scalar step and what its scalar machine code must show) is in
-// this directory.
+// (sse3_rows.h, see harness/row_table.h), which defines its kernel and its
+// table entry (kernels/group_unit.h). A row's declaration (element type,
+// buffers, the extension it needs, packed instruction, scalar step and what its
+// scalar machine code must show) is in this directory.
 //
 // This is the only translation unit built with SSE3 enabled, and nothing it
 // compiles can serve code outside the SSE3 rows: apart from the four kernels
@@ -11,24 +11,14 @@
 // unnamed namespaces, and every function of the kernel skeleton is a template
 // of its row, instantiated here on these internal rows. So the linker has no
 // copy of any function from this unit to choose for a call from another one.
-// (The build checks it: see tests/CMakeLists.txt.)
+// (The build checks it: see tests/kernels/CMakeLists.txt and
+// tests/kernels/extension_linkage.cmake.)
 
-#include "kernels/groups.h"
+#include "kernels/group_unit.h"
 #include "kernels/sse3/sse3_rows.h"
 
 namespace simdspeed {
 
-SSE3_ROW_LIST(SIMDSPEED_ROW_KERNEL)
-
-namespace {
-
-constexpr RowEntry SSE3_ROWS[] = {SSE3_ROW_LIST(SIMDSPEED_ROW_ENTRY)};
-
-constexpr Group SSE3_GROUP =
-    group_of(Extension::sse3, L"<SSE3: float/double horizonal calculations>", SSE3_ROWS);
-
-}  // namespace
-
-const Group& sse3_group() { return SSE3_GROUP; }
+SIMDSPEED_GROUP_UNIT(sse3, SSE3_ROW_LIST, L"<SSE3: float/double horizonal calculations>")
 
 }  // namespace simdspeed
