@@ -33,6 +33,7 @@
 #include "kernels/compiled/compiled_forms.h"
 #include "kernels/compiled/compiled_record.h"
 #endif
+#include "tests/support/commands_at_once.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_directory.h"
 
@@ -400,18 +401,21 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
     EXPECT_EQ(object.at("pages").at("huge_pages"), false);
     EXPECT_FALSE(object.contains("partial"));
 
-    // simdspeed-inspect names each size by the file's level, the forms' by their row's.
+    // simdspeed-inspect names each size by the file's level, the forms' by their row's:
+    // the file as written, and the same without the object, read at once.
+    nlohmann::json earlier = written;
+    earlier.erase("simdspeed");
+    const std::string earlier_file = directory.file("earlier.json");
+    std::ofstream(earlier_file) << earlier.dump(2);
+    std::vector<std::string> inspections;
+    for (const std::string& read : {file, earlier_file}) {
+        inspections.push_back("PATH=/nonexistent " +
+                              inspect(shell_quoted(SIMDSPEED_STATS) + " --json --measured " + shell_quoted(read)));
+    }
+    const std::vector<test::CommandResult> inspected_both = test::run_commands_at_once(inspections);
     for (const bool with_object : {true, false}) {
         SCOPED_TRACE(with_object ? "with the object" : "without the object");
-        std::string read = file;
-        if (!with_object) {
-            nlohmann::json earlier = written;
-            earlier.erase("simdspeed");
-            read = directory.file("earlier.json");
-            std::ofstream(read) << earlier.dump(2);
-        }
-        const test::CommandResult inspected = test::run_command(
-            "PATH=/nonexistent " + inspect(shell_quoted(SIMDSPEED_STATS) + " --json --measured " + shell_quoted(read)));
+        const test::CommandResult& inspected = inspected_both.at(with_object ? 0 : 1);
         ASSERT_EQ(inspected.exit_status, 0);
         const nlohmann::json out = nlohmann::json::parse(inspected.output);
         EXPECT_EQ(out.at("measured").at("levels_known"), with_object);
@@ -448,7 +452,10 @@ TEST_F(SimdspeedInspect, ShowsEachCompiledFormsLoopAsTheBuildRecordedItBesideIts
     const std::string json = one_repetition(directory, "compiled.json", "^ADDPS/compiled/bits:128/");
     ASSERT_FALSE(json.empty());
     const std::string arguments = shell_quoted(SIMDSPEED_STATS) + " --measured " + shell_quoted(json);
-    const test::CommandResult run = test::run_command(inspect(arguments + " --json"));
+    // The JSON, the text, and the report's program, run at once.
+    const std::vector<test::CommandResult> runs = test::run_commands_at_once(
+        {inspect(arguments + " --json"), inspect(arguments), inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --json")});
+    const test::CommandResult& run = runs.at(0);
     ASSERT_EQ(run.exit_status, 0);
     const nlohmann::json out = nlohmann::json::parse(run.output);
     const std::vector<const CompiledEntry*> forms = compiled_forms();
@@ -502,7 +509,7 @@ TEST_F(SimdspeedInspect, ShowsEachCompiledFormsLoopAsTheBuildRecordedItBesideIts
     }
     EXPECT_EQ(measured, 1);
     // The text says what the build recorded, as simdspeed-stats says it.
-    const test::CommandResult text = test::run_command(inspect(arguments));
+    const test::CommandResult& text = runs.at(1);
     ASSERT_EQ(text.exit_status, 0);
     EXPECT_NE(text.output.find("\nADDPS/compiled/bits:128\n  " +
                                described(record_of("bench_addps_compiled_128")) + "\n  compiled loop, in "),
@@ -510,7 +517,7 @@ TEST_F(SimdspeedInspect, ShowsEachCompiledFormsLoopAsTheBuildRecordedItBesideIts
         << text.output.substr(text.output.find("ADDPS/compiled/"), 400);
     EXPECT_NE(text.output.find("\nSUBPS/compiled/bits:128\n  no measurement in " + json + "\n"), std::string::npos);
     // The report's program holds none.
-    const test::CommandResult report = test::run_command(inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --json"));
+    const test::CommandResult& report = runs.at(2);
     ASSERT_EQ(report.exit_status, 0);
     EXPECT_TRUE(nlohmann::json::parse(report.output).at("compiled").empty());
 }
@@ -623,10 +630,23 @@ TEST_F(SimdspeedInspect, EachPredictionNamesTheModelItIsMadeWithAndALoopAProcess
         {"btver2", "", {}, avx512, "    not predicted: btver2 lacks AVX2, which it needs"},
     };
     cases.back().lacks.push_back(Extension::avx2);
+    // Every case's runs at once: its JSON (the i-th run), and its text where it reads a line of that.
+    std::vector<std::string> commands;
     for (const Case& c : cases) {
+        commands.push_back(inspect(shell_quoted(SIMDSPEED_STATS) + " --mcpu " + c.mcpu + " --json"));
+    }
+    std::map<std::size_t, std::size_t> text_run;  // case: its text's run
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (!cases[i].says.empty()) {
+            text_run[i] = commands.size();
+            commands.push_back(inspect(shell_quoted(SIMDSPEED_STATS) + " --mcpu " + cases[i].mcpu));
+        }
+    }
+    const std::vector<test::CommandResult> runs = test::run_commands_at_once(commands);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.mcpu);
-        const std::string arguments = shell_quoted(SIMDSPEED_STATS) + " --mcpu " + c.mcpu;
-        const test::CommandResult run = test::run_command(inspect(arguments + " --json"));
+        const test::CommandResult& run = runs.at(i);
         ASSERT_EQ(run.exit_status, 0);
         const nlohmann::json out = nlohmann::json::parse(run.output);
         const nlohmann::json& model = out.at("model");
@@ -684,7 +704,7 @@ TEST_F(SimdspeedInspect, EachPredictionNamesTheModelItIsMadeWithAndALoopAProcess
         }
 #endif
         if (!c.says.empty()) {
-            const test::CommandResult text = test::run_command(inspect(arguments));
+            const test::CommandResult& text = runs.at(text_run.at(i));
             ASSERT_EQ(text.exit_status, 0);
             EXPECT_NE(text.output.find("\n" + c.says + "\n"), std::string::npos) << text.output.substr(0, 600);
             // Beside every prediction, the model that made it, where that is not the processor's.
