@@ -73,11 +73,11 @@ std::string processors_listed_by(const std::string& llvm_mca) {
 namespace {
 
 // A processor's loops are run in parts, at once: enough parts for each core to
-// have about two runs to make among all the processors' (a run's work is hard to
-// foresee, and a core done early takes the next), none of fewer than a few loops
-// (each run starts llvm-mca anew).
-constexpr std::size_t RUNS_PER_CORE = 2;
-constexpr std::size_t LEAST_LOOPS_PER_PART = 4;
+// have a run to make among all the processors' (the parts are of about the same
+// work), none of fewer than eight loops (each run starts llvm-mca anew, some
+// 15 ms of a core's time).
+constexpr std::size_t RUNS_PER_CORE = 1;
+constexpr std::size_t LEAST_LOOPS_PER_PART = 8;
 
 std::size_t part_count(std::size_t loops, std::size_t cpus) {
     const std::size_t wanted = (RUNS_PER_CORE * usable_cores() + cpus - 1) / cpus;
