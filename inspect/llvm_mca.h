@@ -37,9 +37,11 @@ struct Predictions {
     bool known = true;
 };
 
-// The loops (assembly_of) on each of `cpus`: one llvm-mca run per processor, each
-// with every loop as a code region of its own, all run at once. A loop llvm-mca
-// cannot read goes without a prediction, the others keep theirs.
+// The loops (assembly_of) on each of `cpus`: each processor's loops in a few parts
+// of about the same work, each part one llvm-mca run with every loop in it a code
+// region of its own, the runs of all the processors at once, as many at a time as
+// the cores this process may use (parallel_commands.h). A loop llvm-mca cannot
+// read goes without a prediction, the others keep theirs.
 std::vector<Predictions> predict(const std::string& llvm_mca, const std::vector<std::string>& cpus,
                                  const std::vector<std::string>& loops);
 

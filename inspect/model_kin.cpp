@@ -58,33 +58,37 @@ std::vector<std::optional<double>> predict_with_kin(Model& model, const std::vec
     if (model.program.empty()) {
         return std::vector<std::optional<double>>(loops.size());
     }
-    std::vector<std::string> cpus = {model.cpu};
+    // The processor and its nearest kin at once; each further kin only where all
+    // compared so far were identical, for it is compared only then.
     std::vector<std::string> kin = kin_of(model.cpu);
-    cpus.insert(cpus.end(), kin.begin(), kin.end());
+    std::vector<std::string> cpus = {model.cpu};
+    if (!kin.empty()) {
+        cpus.push_back(kin.front());
+    }
     std::vector<Predictions> predictions = predict(model.program, cpus, loops);
     const std::vector<std::optional<double>> own = predictions.front().cycles;
     model.known = model.known && predictions.front().known;
-    predictions.erase(predictions.begin());
     // Nothing predicted (a processor llvm-mca has no model for at all): nothing to compare.
     if (!any_predicted(own)) {
         return own;
     }
-    while (!kin.empty()) {
-        for (std::size_t k = 0; k < kin.size(); ++k) {
-            model.compared_with.push_back(kin[k]);
-            if (predictions[k].cycles != own) {
-                return own;
-            }
-            model.scheduled_as = kin[k];
+    for (std::size_t k = 0; k < kin.size(); ++k) {
+        const std::vector<std::optional<double>> theirs =
+            k == 0 ? predictions.back().cycles : predict(model.program, {kin[k]}, loops).front().cycles;
+        model.compared_with.push_back(kin[k]);
+        if (theirs != own) {
+            return own;
         }
+        model.scheduled_as = kin[k];
         // Every kin compared shares the model: it may be an older one's still.
-        kin.clear();
-        for (const std::string& next : kin_of(model.scheduled_as)) {
-            if (std::find(model.compared_with.begin(), model.compared_with.end(), next) == model.compared_with.end()) {
-                kin.push_back(next);
+        if (k + 1 == kin.size()) {
+            for (const std::string& next : kin_of(model.scheduled_as)) {
+                if (std::find(model.compared_with.begin(), model.compared_with.end(), next) ==
+                    model.compared_with.end()) {
+                    kin.push_back(next);
+                }
             }
         }
-        predictions = predict(model.program, kin, loops);
     }
     return own;
 }

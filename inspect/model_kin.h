@@ -22,8 +22,9 @@ std::vector<std::string> kin_of(const std::string& cpu);
 
 // The loops (assembly_of) predicted on model.cpu, with the model's `known`,
 // `compared_with` and `scheduled_as` filled in: llvm-mca runs on the processor
-// and its kin at once, and further along the line only where every kin compared
-// was identical, so that the model named is the oldest one it shares.
+// and its nearest kin at once, and on each further kin, in turn, only where every
+// kin compared so far was identical, so that the model named is the oldest one it
+// shares and no processor is run that is not compared.
 std::vector<std::optional<double>> predict_with_kin(Model& model, const std::vector<std::string>& loops);
 
 }  // namespace simdspeed::inspect

@@ -33,6 +33,7 @@
 #include "kernels/compiled/compiled_forms.h"
 #include "kernels/compiled/compiled_record.h"
 #endif
+#include "tests/support/commands_at_once.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_directory.h"
 
@@ -400,18 +401,21 @@ TEST_F(SimdspeedInspect, ReadsTheObjectThatTheRealSimdspeedStatsWrites) {
     EXPECT_EQ(object.at("pages").at("huge_pages"), false);
     EXPECT_FALSE(object.contains("partial"));
 
-    // simdspeed-inspect names each size by the file's level, the forms' by their row's.
+    // simdspeed-inspect names each size by the file's level, the forms' by their row's:
+    // the file as written, and the same without the object, read at once.
+    nlohmann::json earlier = written;
+    earlier.erase("simdspeed");
+    const std::string earlier_file = directory.file("earlier.json");
+    std::ofstream(earlier_file) << earlier.dump(2);
+    std::vector<std::string> inspections;
+    for (const std::string& read : {file, earlier_file}) {
+        inspections.push_back("PATH=/nonexistent " +
+                              inspect(shell_quoted(SIMDSPEED_STATS) + " --json --measured " + shell_quoted(read)));
+    }
+    const std::vector<test::CommandResult> inspected_both = test::run_commands_at_once(inspections);
     for (const bool with_object : {true, false}) {
         SCOPED_TRACE(with_object ? "with the object" : "without the object");
-        std::string read = file;
-        if (!with_object) {
-            nlohmann::json earlier = written;
-            earlier.erase("simdspeed");
-            read = directory.file("earlier.json");
-            std::ofstream(read) << earlier.dump(2);
-        }
-        const test::CommandResult inspected = test::run_command(
-            "PATH=/nonexistent " + inspect(shell_quoted(SIMDSPEED_STATS) + " --json --measured " + shell_quoted(read)));
+        const test::CommandResult& inspected = inspected_both.at(with_object ? 0 : 1);
         ASSERT_EQ(inspected.exit_status, 0);
         const nlohmann::json out = nlohmann::json::parse(inspected.output);
         EXPECT_EQ(out.at("measured").at("levels_known"), with_object);
@@ -448,7 +452,10 @@ TEST_F(SimdspeedInspect, ShowsEachCompiledFormsLoopAsTheBuildRecordedItBesideIts
     const std::string json = one_repetition(directory, "compiled.json", "^ADDPS/compiled/bits:128/");
     ASSERT_FALSE(json.empty());
     const std::string arguments = shell_quoted(SIMDSPEED_STATS) + " --measured " + shell_quoted(json);
-    const test::CommandResult run = test::run_command(inspect(arguments + " --json"));
+    // The JSON, the text, and the report's program, run at once.
+    const std::vector<test::CommandResult> runs = test::run_commands_at_once(
+        {inspect(arguments + " --json"), inspect(arguments), inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --json")});
+    const test::CommandResult& run = runs.at(0);
     ASSERT_EQ(run.exit_status, 0);
     const nlohmann::json out = nlohmann::json::parse(run.output);
     const std::vector<const CompiledEntry*> forms = compiled_forms();
@@ -502,7 +509,7 @@ TEST_F(SimdspeedInspect, ShowsEachCompiledFormsLoopAsTheBuildRecordedItBesideIts
     }
     EXPECT_EQ(measured, 1);
     // The text says what the build recorded, as simdspeed-stats says it.
-    const test::CommandResult text = test::run_command(inspect(arguments));
+    const test::CommandResult& text = runs.at(1);
     ASSERT_EQ(text.exit_status, 0);
     EXPECT_NE(text.output.find("\nADDPS/compiled/bits:128\n  " +
                                described(record_of("bench_addps_compiled_128")) + "\n  compiled loop, in "),
@@ -510,7 +517,7 @@ TEST_F(SimdspeedInspect, ShowsEachCompiledFormsLoopAsTheBuildRecordedItBesideIts
         << text.output.substr(text.output.find("ADDPS/compiled/"), 400);
     EXPECT_NE(text.output.find("\nSUBPS/compiled/bits:128\n  no measurement in " + json + "\n"), std::string::npos);
     // The report's program holds none.
-    const test::CommandResult report = test::run_command(inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --json"));
+    const test::CommandResult& report = runs.at(2);
     ASSERT_EQ(report.exit_status, 0);
     EXPECT_TRUE(nlohmann::json::parse(report.output).at("compiled").empty());
 }
@@ -623,10 +630,23 @@ TEST_F(SimdspeedInspect, EachPredictionNamesTheModelItIsMadeWithAndALoopAProcess
         {"btver2", "", {}, avx512, "    not predicted: btver2 lacks AVX2, which it needs"},
     };
     cases.back().lacks.push_back(Extension::avx2);
+    // Every case's runs at once: its JSON (the i-th run), and its text where it reads a line of that.
+    std::vector<std::string> commands;
     for (const Case& c : cases) {
+        commands.push_back(inspect(shell_quoted(SIMDSPEED_STATS) + " --mcpu " + c.mcpu + " --json"));
+    }
+    std::map<std::size_t, std::size_t> text_run;  // case: its text's run
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (!cases[i].says.empty()) {
+            text_run[i] = commands.size();
+            commands.push_back(inspect(shell_quoted(SIMDSPEED_STATS) + " --mcpu " + cases[i].mcpu));
+        }
+    }
+    const std::vector<test::CommandResult> runs = test::run_commands_at_once(commands);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.mcpu);
-        const std::string arguments = shell_quoted(SIMDSPEED_STATS) + " --mcpu " + c.mcpu;
-        const test::CommandResult run = test::run_command(inspect(arguments + " --json"));
+        const test::CommandResult& run = runs.at(i);
         ASSERT_EQ(run.exit_status, 0);
         const nlohmann::json out = nlohmann::json::parse(run.output);
         const nlohmann::json& model = out.at("model");
@@ -684,7 +704,7 @@ TEST_F(SimdspeedInspect, EachPredictionNamesTheModelItIsMadeWithAndALoopAProcess
         }
 #endif
         if (!c.says.empty()) {
-            const test::CommandResult text = test::run_command(inspect(arguments));
+            const test::CommandResult& text = runs.at(text_run.at(i));
             ASSERT_EQ(text.exit_status, 0);
             EXPECT_NE(text.output.find("\n" + c.says + "\n"), std::string::npos) << text.output.substr(0, 600);
             // Beside every prediction, the model that made it, where that is not the processor's.
@@ -695,39 +715,108 @@ TEST_F(SimdspeedInspect, EachPredictionNamesTheModelItIsMadeWithAndALoopAProcess
     }
 }
 
-// A processor and its kin are each predicted in one llvm-mca run that holds every
-// loop, the runs all at once; a fake llvm-mca tells each run's processor and
-// loops apart, and predicts alike for znver5 and znver4 alone.
-TEST_F(SimdspeedInspect, LlvmMcaRunsOnceForEachProcessorComparedWithEveryLoop) {
-    const test::ScratchDirectory directory("simdspeed_inspect_llvm_mca_runs");
-    const std::string llvm_mca = directory.file("llvm-mca-998");
-    const std::string runs = directory.file("runs.txt");
+// Every processor compared is predicted on every loop once, in llvm-mca runs of
+// many loops each (every loop a code region of its own), and no processor is run
+// that is not compared: a fake llvm-mca writes each run's processor and regions,
+// and predicts alike for the processors the case names alone. znver5's kin are
+// znver4 and znver3, compared in that order.
+TEST_F(SimdspeedInspect, LlvmMcaPredictsEveryLoopOnceForEachProcessorComparedInRunsOfManyLoops) {
+    const struct {
+        const char* alike;  // the processors predicted alike
+        std::vector<std::string> compared_with;  // and so run, with znver5
+        nlohmann::json scheduled_as;
+    } cases[] = {
+        {"znver5|znver4", {"znver4", "znver3"}, "znver4"},
+        {"znver5", {"znver4"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alike);
+        const test::ScratchDirectory directory("simdspeed_inspect_llvm_mca_runs");
+        const std::string llvm_mca = directory.file("llvm-mca-998");
+        const std::string runs = directory.file("runs.txt");
+        std::ofstream(llvm_mca) << "#!/bin/sh\n"
+                                   "for source; do :; done\n"
+                                   "[ -f \"$source\" ] || exit 0\n"
+                                   "cpu=${1#-mcpu=}\n"
+                                   "echo \"$cpu\" $(sed -n 's/^# LLVM-MCA-BEGIN //p' \"$source\") >> " +
+                                       shell_quoted(runs) + "\n" +
+                                       "case $cpu in " + c.alike + ") cycles=2000;; *) cycles=3000;; esac\n"
+                                       "sed -n \"s/^# LLVM-MCA-BEGIN \\(.*\\)/[0] Code Region - \\1\\nTotal Cycles: "
+                                       "$cycles/p\" \"$source\"\n";
+        std::filesystem::permissions(llvm_mca, std::filesystem::perms::owner_all);
+        const test::CommandResult run = test::run_command("PATH=" + shell_quoted(directory.file("")) + ":\"$PATH\" " +
+                                                          inspect(shell_quoted(SIMDSPEED_EXECUTABLE) +
+                                                                  " --mcpu znver5 --json"));
+        ASSERT_EQ(run.exit_status, 0);
+        // Each processor's regions, over all its runs.
+        std::map<std::string, std::vector<std::string>> regions;
+        std::map<std::string, int> runs_of;
+        std::ifstream in(runs);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string cpu;
+            words >> cpu;
+            ++runs_of[cpu];
+            for (std::string region; words >> region;) {
+                regions[cpu].push_back(region);
+            }
+        }
+        std::vector<std::string> every_loop;
+        for (int loop = 0; loop < 50; ++loop) {
+            every_loop.push_back("loop" + std::to_string(loop));
+        }
+        std::sort(every_loop.begin(), every_loop.end());
+        std::vector<std::string> processors;
+        for (auto& [cpu, held] : regions) {
+            processors.push_back(cpu);
+            std::sort(held.begin(), held.end());
+            EXPECT_EQ(held, every_loop) << cpu;
+            // A few runs, of many loops each: not a run for each loop.
+            EXPECT_LE(runs_of.at(cpu), 50 / 4) << cpu;
+        }
+        std::vector<std::string> run_on = c.compared_with;
+        run_on.push_back("znver5");
+        std::sort(run_on.begin(), run_on.end());
+        EXPECT_EQ(processors, run_on);
+        const nlohmann::json out = nlohmann::json::parse(run.output);
+        EXPECT_EQ(out.at("model").at("compared_with").get<std::vector<std::string>>(), c.compared_with);
+        EXPECT_EQ(out.at("model").at("scheduled_as"), c.scheduled_as);
+        EXPECT_EQ(out.at("rows").at(0).at("packed").at("predicted_cycles"), 2.0);
+        EXPECT_EQ(out.at("rows").at(0).at("packed").at("scheduled_as"), c.scheduled_as);
+    }
+}
+
+// llvm-mca stops at the first loop it has no scheduling data for and predicts
+// none after it; however the loops are parted among its runs, the loops before
+// that one keep their predictions and those after it have none, as in one run of
+// them all. A fake llvm-mca stops at the 31st loop (DIVPD's packed loop, the
+// 16th row's) on a processor without kin.
+TEST_F(SimdspeedInspect, APredictionStopsAtTheLoopLlvmMcaStopsAtWhateverRunHoldsIt) {
+    const test::ScratchDirectory directory("simdspeed_inspect_llvm_mca_stops");
+    const std::string llvm_mca = directory.file("llvm-mca-997");
     std::ofstream(llvm_mca) << "#!/bin/sh\n"
                                "for source; do :; done\n"
                                "[ -f \"$source\" ] || exit 0\n"
-                               "cpu=${1#-mcpu=}\n"
-                               "echo \"$cpu $(grep -c '^# LLVM-MCA-BEGIN' \"$source\")\" >> " +
-                                   shell_quoted(runs) +
-                                   "\n"
-                                   "case $cpu in znver5|znver4) cycles=2000;; *) cycles=3000;; esac\n"
-                                   "sed -n \"s/^# LLVM-MCA-BEGIN \\(.*\\)/[0] Code Region - \\1\\nTotal Cycles: "
-                                   "$cycles/p\" \"$source\"\n";
+                               "sed -n '/^# LLVM-MCA-BEGIN loop30$/q; "
+                               "s/^# LLVM-MCA-BEGIN \\(.*\\)/[0] Code Region - \\1\\nTotal Cycles: 2000/p' \"$source\"\n"
+                               "if grep -q '^# LLVM-MCA-BEGIN loop30$' \"$source\"; then\n"
+                               "  echo 'error: found an unsupported instruction in the input assembly sequence' >&2; exit 1\n"
+                               "fi\n";
     std::filesystem::permissions(llvm_mca, std::filesystem::perms::owner_all);
     const test::CommandResult run = test::run_command("PATH=" + shell_quoted(directory.file("")) + ":\"$PATH\" " +
                                                       inspect(shell_quoted(SIMDSPEED_EXECUTABLE) +
-                                                              " --mcpu znver5 --json"));
-    std::ifstream in(runs);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
+                                                              " --mcpu btver2 --json"));
     ASSERT_EQ(run.exit_status, 0);
-    std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"znver3 50", "znver4 50", "znver5 50"}));
     const nlohmann::json out = nlohmann::json::parse(run.output);
-    EXPECT_EQ(out.at("model").at("scheduled_as"), "znver4");
-    EXPECT_EQ(out.at("rows").at(0).at("packed").at("predicted_cycles"), 2.0);
-    EXPECT_EQ(out.at("rows").at(0).at("packed").at("scheduled_as"), "znver4");
+    ASSERT_EQ(out.at("rows").size(), 25u);
+    ASSERT_EQ(out.at("rows").at(15).at("row"), "DIVPD");
+    for (std::size_t r = 0; r < out.at("rows").size(); ++r) {
+        for (const char* loop : {"packed", "scalar"}) {
+            SCOPED_TRACE(out.at("rows").at(r).at("row").get<std::string>() + " " + loop);
+            const nlohmann::json& predicted = out.at("rows").at(r).at(loop).at("predicted_cycles");
+            EXPECT_EQ(predicted, r < 15 ? nlohmann::json(2.0) : nlohmann::json(nullptr));
+        }
+    }
 }
 
 TEST_F(SimdspeedInspect, HelpAndVersionAreWrittenToStandardOutput) {
