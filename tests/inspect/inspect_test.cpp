@@ -74,6 +74,17 @@ const RowEntry& report_row(const std::string& mnemonic) {
     throw std::runtime_error("no row " + mnemonic);
 }
 
+// The report's rows, in report order, from its table.
+std::vector<const RowEntry*> report_rows() {
+    std::vector<const RowEntry*> rows;
+    for (const Group* group : report_groups()) {
+        for (const RowEntry& entry : *group) {
+            rows.push_back(&entry);
+        }
+    }
+    return rows;
+}
+
 // A simdspeed-stats file of one repetition of the benchmarks the filter names,
 // in the directory; empty where the run failed.
 std::string one_repetition(const test::ScratchDirectory& directory, const std::string& name,
@@ -119,8 +130,10 @@ TEST_F(SimdspeedInspect, ShowsEveryRowsTimedLoopsWithTheModelsPrediction) {
     }
     EXPECT_EQ(rows, expected);
     // The packed loop as the audit knows it: the minimal loop around the row's instruction.
-    const nlohmann::json& haddps = out.at("rows").at(21);
-    ASSERT_EQ(haddps.at("row"), "HADDPS");
+    const auto found = std::find_if(out.at("rows").begin(), out.at("rows").end(),
+                                    [](const nlohmann::json& row) { return row.at("row") == "HADDPS"; });
+    ASSERT_NE(found, out.at("rows").end());
+    const nlohmann::json& haddps = *found;
     const std::vector<std::string> code = haddps.at("packed").at("code");
     ASSERT_EQ(code.size(), 5u);
     EXPECT_TRUE(std::regex_match(code[1], std::regex(R"(haddps \(%\w+,%\w+,1\),%xmm0)"))) << code[1];
@@ -159,7 +172,12 @@ TEST_F(SimdspeedInspect, ShowsTheWiderFormsOfSimdspeedStatsWithTheirLoopAlone) {
     }
     EXPECT_TRUE(rows.at("RCPPS/bits:512")->contains("note")) << "its approximation is not the 128-bit one";
     EXPECT_EQ(rows.count("HADDPS/bits:512"), 0u) << "HADDPS has no 512-bit form";
-    EXPECT_EQ(rows.size(), 25u + 46u);
+    // Every row of the report and every wider form of the build, once.
+    std::size_t expected = report_rows().size();
+    for (const FormGroup* group : companion_form_groups()) {
+        expected += group->form_count;
+    }
+    EXPECT_EQ(rows.size(), expected);
 }
 
 TEST_F(SimdspeedInspect, WithoutLlvmMcaSaysSoOnceAndShowsTheLoopsWellUnderASecond) {
@@ -789,8 +807,8 @@ TEST_F(SimdspeedInspect, LlvmMcaPredictsEveryLoopOnceForEachProcessorComparedInR
 // llvm-mca stops at the first loop it has no scheduling data for and predicts
 // none after it; however the loops are parted among its runs, the loops before
 // that one keep their predictions and those after it have none, as in one run of
-// them all. A fake llvm-mca stops at the 31st loop (DIVPD's packed loop, the
-// 16th row's) on a processor without kin.
+// them all. A fake llvm-mca stops at the 31st loop (the 16th row's packed loop,
+// DIVPD today) on a processor without kin.
 TEST_F(SimdspeedInspect, APredictionStopsAtTheLoopLlvmMcaStopsAtWhateverRunHoldsIt) {
     const test::ScratchDirectory directory("simdspeed_inspect_llvm_mca_stops");
     const std::string llvm_mca = directory.file("llvm-mca-997");
@@ -808,8 +826,8 @@ TEST_F(SimdspeedInspect, APredictionStopsAtTheLoopLlvmMcaStopsAtWhateverRunHolds
                                                               " --mcpu btver2 --json"));
     ASSERT_EQ(run.exit_status, 0);
     const nlohmann::json out = nlohmann::json::parse(run.output);
-    ASSERT_EQ(out.at("rows").size(), 25u);
-    ASSERT_EQ(out.at("rows").at(15).at("row"), "DIVPD");
+    ASSERT_EQ(out.at("rows").size(), report_rows().size());
+    ASSERT_EQ(out.at("rows").at(15).at("row"), report_rows().at(15)->name) << "loop30: the 16th row's packed loop";
     for (std::size_t r = 0; r < out.at("rows").size(); ++r) {
         for (const char* loop : {"packed", "scalar"}) {
             SCOPED_TRACE(out.at("rows").at(r).at("row").get<std::string>() + " " + loop);
