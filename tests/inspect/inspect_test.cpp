@@ -108,6 +108,18 @@ protected:
     }
 };
 
+// A program of the test's own in its directory, a shell script, ahead of every
+// other on the PATH of simdspeed-inspect as inspect_with_path runs it: a fake
+// llvm-mca.
+void write_script(const std::string& path, const std::string& script) {
+    std::ofstream(path) << script;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+test::CommandResult inspect_with_path(const test::ScratchDirectory& directory, const std::string& arguments) {
+    return test::run_command("PATH=" + shell_quoted(directory.file("")) + ":\"$PATH\" " + inspect(arguments));
+}
+
 TEST_F(SimdspeedInspect, ShowsEveryRowsTimedLoopsWithTheModelsPrediction) {
     const test::CommandResult run = test::run_command(inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --json"));
     ASSERT_EQ(run.exit_status, 0);
@@ -589,15 +601,13 @@ TEST_F(SimdspeedInspect, AHostProcessorUnknownToLlvmMcaIsNotedOnce) {
     const test::ScratchDirectory directory("simdspeed_inspect_old_llvm_mca");
     const std::string llvm_mca = directory.file("llvm-mca-999");
     // Its report on its last argument, a source of code regions: 2 cycles per iteration for each.
-    std::ofstream(llvm_mca) << "#!/bin/sh\n"
-                               "case \"$1\" in --version) echo '  Host CPU: futurecore'; exit 0;; esac\n"
-                               "echo \"'futurecore' is not a recognized processor for this target\" >&2\n"
-                               "for source; do :; done\n"
-                               "sed -n 's/^# LLVM-MCA-BEGIN \\(.*\\)/[0] Code Region - \\1\\nTotal Cycles:      2000/p' "
-                               "\"$source\"\n";
-    std::filesystem::permissions(llvm_mca, std::filesystem::perms::owner_all);
-    const test::CommandResult run = test::run_command("PATH=" + shell_quoted(directory.file("")) + ":\"$PATH\" " +
-                                                      inspect(shell_quoted(SIMDSPEED_EXECUTABLE)));
+    write_script(llvm_mca, "#!/bin/sh\n"
+                           "case \"$1\" in --version) echo '  Host CPU: futurecore'; exit 0;; esac\n"
+                           "echo \"'futurecore' is not a recognized processor for this target\" >&2\n"
+                           "for source; do :; done\n"
+                           "sed -n 's/^# LLVM-MCA-BEGIN \\(.*\\)/[0] Code Region - \\1\\nTotal Cycles:      2000/p' "
+                           "\"$source\"\n");
+    const test::CommandResult run = inspect_with_path(directory, shell_quoted(SIMDSPEED_EXECUTABLE));
     ASSERT_EQ(run.exit_status, 0);
     const std::string note = "model: " + llvm_mca + ", processor futurecore\n  futurecore is not known to " +
                              llvm_mca +
@@ -752,19 +762,17 @@ TEST_F(SimdspeedInspect, LlvmMcaPredictsEveryLoopOnceForEachProcessorComparedInR
         const test::ScratchDirectory directory("simdspeed_inspect_llvm_mca_runs");
         const std::string llvm_mca = directory.file("llvm-mca-998");
         const std::string runs = directory.file("runs.txt");
-        std::ofstream(llvm_mca) << "#!/bin/sh\n"
-                                   "for source; do :; done\n"
-                                   "[ -f \"$source\" ] || exit 0\n"
-                                   "cpu=${1#-mcpu=}\n"
-                                   "echo \"$cpu\" $(sed -n 's/^# LLVM-MCA-BEGIN //p' \"$source\") >> " +
-                                       shell_quoted(runs) + "\n" +
-                                       "case $cpu in " + c.alike + ") cycles=2000;; *) cycles=3000;; esac\n"
-                                       "sed -n \"s/^# LLVM-MCA-BEGIN \\(.*\\)/[0] Code Region - \\1\\nTotal Cycles: "
-                                       "$cycles/p\" \"$source\"\n";
-        std::filesystem::permissions(llvm_mca, std::filesystem::perms::owner_all);
-        const test::CommandResult run = test::run_command("PATH=" + shell_quoted(directory.file("")) + ":\"$PATH\" " +
-                                                          inspect(shell_quoted(SIMDSPEED_EXECUTABLE) +
-                                                                  " --mcpu znver5 --json"));
+        write_script(llvm_mca, "#!/bin/sh\n"
+                               "for source; do :; done\n"
+                               "[ -f \"$source\" ] || exit 0\n"
+                               "cpu=${1#-mcpu=}\n"
+                               "echo \"$cpu\" $(sed -n 's/^# LLVM-MCA-BEGIN //p' \"$source\") >> " +
+                                   shell_quoted(runs) + "\n" +
+                                   "case $cpu in " + c.alike + ") cycles=2000;; *) cycles=3000;; esac\n"
+                                   "sed -n \"s/^# LLVM-MCA-BEGIN \\(.*\\)/[0] Code Region - \\1\\nTotal Cycles: "
+                                   "$cycles/p\" \"$source\"\n");
+        const test::CommandResult run =
+            inspect_with_path(directory, shell_quoted(SIMDSPEED_EXECUTABLE) + " --mcpu znver5 --json");
         ASSERT_EQ(run.exit_status, 0);
         // Each processor's regions, over all its runs.
         std::map<std::string, std::vector<std::string>> regions;
@@ -812,18 +820,16 @@ TEST_F(SimdspeedInspect, LlvmMcaPredictsEveryLoopOnceForEachProcessorComparedInR
 TEST_F(SimdspeedInspect, APredictionStopsAtTheLoopLlvmMcaStopsAtWhateverRunHoldsIt) {
     const test::ScratchDirectory directory("simdspeed_inspect_llvm_mca_stops");
     const std::string llvm_mca = directory.file("llvm-mca-997");
-    std::ofstream(llvm_mca) << "#!/bin/sh\n"
-                               "for source; do :; done\n"
-                               "[ -f \"$source\" ] || exit 0\n"
-                               "sed -n '/^# LLVM-MCA-BEGIN loop30$/q; "
-                               "s/^# LLVM-MCA-BEGIN \\(.*\\)/[0] Code Region - \\1\\nTotal Cycles: 2000/p' \"$source\"\n"
-                               "if grep -q '^# LLVM-MCA-BEGIN loop30$' \"$source\"; then\n"
-                               "  echo 'error: found an unsupported instruction in the input assembly sequence' >&2; exit 1\n"
-                               "fi\n";
-    std::filesystem::permissions(llvm_mca, std::filesystem::perms::owner_all);
-    const test::CommandResult run = test::run_command("PATH=" + shell_quoted(directory.file("")) + ":\"$PATH\" " +
-                                                      inspect(shell_quoted(SIMDSPEED_EXECUTABLE) +
-                                                              " --mcpu btver2 --json"));
+    write_script(llvm_mca, "#!/bin/sh\n"
+                           "for source; do :; done\n"
+                           "[ -f \"$source\" ] || exit 0\n"
+                           "sed -n '/^# LLVM-MCA-BEGIN loop30$/q; "
+                           "s/^# LLVM-MCA-BEGIN \\(.*\\)/[0] Code Region - \\1\\nTotal Cycles: 2000/p' \"$source\"\n"
+                           "if grep -q '^# LLVM-MCA-BEGIN loop30$' \"$source\"; then\n"
+                           "  echo 'error: found an unsupported instruction in the input assembly sequence' >&2; exit 1\n"
+                           "fi\n");
+    const test::CommandResult run =
+        inspect_with_path(directory, shell_quoted(SIMDSPEED_EXECUTABLE) + " --mcpu btver2 --json");
     ASSERT_EQ(run.exit_status, 0);
     const nlohmann::json out = nlohmann::json::parse(run.output);
     ASSERT_EQ(out.at("rows").size(), report_rows().size());
