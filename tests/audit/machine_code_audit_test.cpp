@@ -110,9 +110,13 @@ std::vector<audit::RowExpectation> expectations(const Program& program) {
 }
 
 // The build's disassembly of the program; objdump's of the program itself where
-// that is missing or older than the program (built again on its own since).
+// the build makes none (a program built elsewhere) or where it is missing or
+// older than the program (built again on its own since).
 audit::Disassembly read_disassembly(const Built& program) {
     namespace fs = std::filesystem;
+    if (*program.listing == '\0') {
+        return audit::Disassembly::of_executable(SIMDSPEED_OBJDUMP, program.executable);
+    }
     std::error_code unlisted;
     std::error_code unbuilt;
     const fs::file_time_type listed = fs::last_write_time(program.listing, unlisted);
