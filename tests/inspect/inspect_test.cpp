@@ -787,8 +787,10 @@ TEST_F(SimdspeedInspect, LlvmMcaPredictsEveryLoopOnceForEachProcessorComparedInR
                 regions[cpu].push_back(region);
             }
         }
+        // Both loops of every row of the report.
+        const std::size_t loops = 2 * report_rows().size();
         std::vector<std::string> every_loop;
-        for (int loop = 0; loop < 50; ++loop) {
+        for (std::size_t loop = 0; loop < loops; ++loop) {
             every_loop.push_back("loop" + std::to_string(loop));
         }
         std::sort(every_loop.begin(), every_loop.end());
@@ -798,7 +800,7 @@ TEST_F(SimdspeedInspect, LlvmMcaPredictsEveryLoopOnceForEachProcessorComparedInR
             std::sort(held.begin(), held.end());
             EXPECT_EQ(held, every_loop) << cpu;
             // A few runs, of many loops each: not a run for each loop.
-            EXPECT_LE(runs_of.at(cpu), 50 / 4) << cpu;
+            EXPECT_LE(static_cast<std::size_t>(runs_of.at(cpu)), loops / 4) << cpu;
         }
         std::vector<std::string> run_on = c.compared_with;
         run_on.push_back("znver5");
