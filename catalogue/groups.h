@@ -20,7 +20,7 @@ struct GroupList {
     const Group* const* end() const { return groups + count; }
 };
 
-// The report's groups: its 25 rows and nothing else.
+// The report's groups: its rows and nothing else.
 GroupList report_groups();
 
 // What the report asks of the processor: the extensions of its groups alone.

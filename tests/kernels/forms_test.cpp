@@ -1,8 +1,8 @@
 // The rows' wider forms against the rows, each form skipped where the processor
 // or its operating system does not offer its extension. Built with no
 // extension's flags: the forms' passes are called through the tables of
-// tests/<extension>_forms_test.cpp only once a test has found them offered
-// (see tests/kernels/form_cases.h).
+// tests/kernels/form_cases_unit.cpp, built once for each extension, only once a
+// test has found them offered (see tests/kernels/form_cases.h).
 
 #include "tests/kernels/form_cases.h"
 
