@@ -141,7 +141,8 @@ std::string shell_word(const std::string& text) {
 }
 
 Disassembly Disassembly::of_executable(const std::string& objdump, const std::string& executable) {
-    std::istringstream in(output_of(shell_word(objdump) + " -d -C -w " + shell_word(executable) + " 2>/dev/null"));
+    std::istringstream in(output_of(shell_word(objdump) + " " SIMDSPEED_OBJDUMP_OPTIONS " " + shell_word(executable) +
+                                    " 2>/dev/null"));
     return parse(in);
 }
 
