@@ -103,6 +103,7 @@ struct ScalarSteps {
 template <class Row>
 struct BoundedScalarTail {
     static constexpr std::uint64_t steps = Row::bounded_scalar_steps;
+    static constexpr bool straight_line = false;
     template <class... At>
     static void step(At... at) {
         Row::bounded_scalar_step(at...);

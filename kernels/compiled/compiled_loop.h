@@ -87,10 +87,12 @@ struct Steps {
 
 // Its bounded tail: the scalar pass's last bounded_scalar_steps steps, each
 // the row's compiled bounded step where it declares one, its bounded scalar
-// step otherwise.
+// step otherwise. Written out step by step (harness/step_loop.h), so that
+// the loop the compiler vectorises is the pass's main loop alone.
 template <class Row>
 struct Tail {
     static constexpr std::uint64_t steps = Row::bounded_scalar_steps;
+    static constexpr bool straight_line = true;
     template <class... At>
     static void step(At... at) {
         if constexpr (HasCompiledBoundedStep<Row>::value) {

@@ -114,8 +114,10 @@ TEST_P(CompiledForm, LeavesTheScalarPhasesBitsOnRawPatterns) {
     const Passes scalar = scalar_passes_of(form.row);
     ASSERT_NE(scalar, nullptr) << "no row " << form.row;
     // 4096 bytes, a whole number of blocks at every width, and 4144, which
-    // leaves every vector loop a remainder of 48 bytes.
-    for (const std::size_t bytes : {std::size_t{4096}, std::size_t{4144}}) {
+    // leaves every vector loop a remainder of 48 bytes; and one to three
+    // blocks, where a row's bounded tail is most of the pass.
+    for (const std::size_t bytes : {std::size_t{16}, std::size_t{32}, std::size_t{48}, std::size_t{4096},
+                                    std::size_t{4144}}) {
         const auto a = test::random_elements<std::uint8_t>(bytes, 1);
         const auto b = test::random_elements<std::uint8_t>(bytes, 2);
         for (const int passes : {1, 3}) {
