@@ -187,13 +187,37 @@ double per_block(const MeasuredCycles& size) { return size.per_block; }
 double per_step(const MeasuredCycles& size) { return size.per_step; }
 double per_element(const MeasuredCycles& size) { return size.per_element; }
 
+// A compiled form measured more than this many times its loop's prediction at the
+// L1d size, where the buffers' traffic does not set the pace, is marked: the loop
+// recorded may not be the one that runs, or the model misses a cost.
+constexpr double FAR_FROM_PREDICTION = 2.5;
+
+// The measured cycles per element at the L1d size over the prediction per element,
+// where that is more than FAR_FROM_PREDICTION (the largest, should the file hold
+// several L1d sizes); none where it is not, or either is unknown.
+std::optional<double> far_from_prediction(const CompiledView& form, std::optional<double> per_element_predicted) {
+    std::optional<double> far;
+    if (form.measured == nullptr || !per_element_predicted || *per_element_predicted <= 0.0) {
+        return far;
+    }
+    for (const MeasuredCycles& size : *form.measured) {
+        const double ratio = size.per_element / *per_element_predicted;
+        if (size.level == "L1d" && ratio > FAR_FROM_PREDICTION && (!far || ratio > *far)) {
+            far = ratio;
+        }
+    }
+    return far;
+}
+
 // A compiled form as both outputs show it: what the reader found in its loop,
-// the loop, and its prediction per element where an iteration's elements are known.
+// the loop, its prediction per element where an iteration's elements are known,
+// and whether it was measured far from that at the L1d size.
 nlohmann::json compiled_json(const CompiledView& form, bool asked, const Model& model) {
     std::optional<double> per_element_predicted;
     if (form.loop.predicted && form.elements_per_iteration) {
         per_element_predicted = *form.loop.predicted / static_cast<double>(*form.elements_per_iteration);
     }
+    const std::optional<double> far = far_from_prediction(form, per_element_predicted);
     nlohmann::json shown = {
         {"form", form.name},
         {"vector_bits", form.read.vector_bits},
@@ -203,6 +227,7 @@ nlohmann::json compiled_json(const CompiledView& form, bool asked, const Model& 
          form.elements_per_iteration ? nlohmann::json(*form.elements_per_iteration) : nlohmann::json(nullptr)},
         {"predicted_cycles_per_element",
          per_element_predicted ? nlohmann::json(*per_element_predicted) : nlohmann::json(nullptr)},
+        {"far_from_prediction", far ? nlohmann::json(*far) : nlohmann::json(nullptr)},
         {"loop", loop_json(form.loop, model, form.measured, asked, per_element, per_element_predicted)}};
     if (!form.note.empty()) {
         shown["note"] = form.note;
@@ -381,6 +406,11 @@ void print_text(const nlohmann::json& inspected) {
             }
         }
         print_loop("compiled", unit, loop, processor);
+        if (!form.at("far_from_prediction").is_null()) {
+            std::cout << "    measured " << fixed(form.at("far_from_prediction").get<double>())
+                      << " times the prediction: the recorded loop may not be the one that runs, or the model "
+                         "misses a cost\n";
+        }
     }
 #endif
 }

@@ -553,6 +553,88 @@ TEST_F(SimdspeedInspect, ShowsEachCompiledFormsLoopAsTheBuildRecordedItBesideIts
 }
 #endif
 
+// A compiled form measured more than 2.5 times its loop's prediction per element
+// at the L1d size is marked, in the JSON and in one line of the text; one within
+// that, one measured at another level alone, and one with no prediction (btver2
+// lacks AVX2: no 256-bit form is predicted) are not. A fake llvm-mca predicts 2
+// cycles for every loop; the file is written by hand.
+#ifndef SIMDSPEED_NO_COMPILED
+TEST_F(SimdspeedInspect, ACompiledFormMeasuredFarSlowerThanItsPredictionAtL1dIsMarked) {
+    const test::ScratchDirectory directory("simdspeed_inspect_far_from_prediction");
+    write_script(directory.file("llvm-mca-996"),
+                 "#!/bin/sh\n"
+                 "for source; do :; done\n"
+                 "[ -f \"$source\" ] || exit 0\n"
+                 "sed -n 's/^# LLVM-MCA-BEGIN \\(.*\\)/[0] Code Region - \\1\\nTotal Cycles: 2000/p' \"$source\"\n");
+    const std::string arguments = shell_quoted(SIMDSPEED_STATS) + " --mcpu btver2";
+    const struct {
+        const char* form;
+        const char* level;
+        double times;  // the prediction per element, or 1 cycle where there is none
+        bool predicted;
+        bool marked;
+    } cases[] = {
+        {"ADDPS/compiled/bits:128", "L1d", 2.4, true, false},
+        {"SUBPS/compiled/bits:128", "L1d", 2.6, true, true},
+        {"MULPS/compiled/bits:128", "L2", 10.0, true, false},
+        {"DIVPS/compiled/bits:256", "L1d", 10.0, false, false},
+    };
+    // Each form's prediction per element, from a run without the file.
+    const test::CommandResult plain = inspect_with_path(directory, arguments + " --json");
+    ASSERT_EQ(plain.exit_status, 0);
+    std::map<std::string, nlohmann::json> predicted;
+    const nlohmann::json unmeasured = nlohmann::json::parse(plain.output);
+    for (const nlohmann::json& form : unmeasured.at("compiled")) {
+        predicted[form.at("form").get<std::string>()] = form.at("predicted_cycles_per_element");
+    }
+    nlohmann::json document = {{"context", {{"simdspeed_core_hz", "3000000000"}}},
+                               {"benchmarks", nlohmann::json::array()},
+                               {"simdspeed", {{"schema", 1}, {"sizes", nlohmann::json::array()}}}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(predicted.count(c.form), 1u) << c.form;
+        ASSERT_EQ(!predicted.at(c.form).is_null(), c.predicted) << c.form;
+        const double per_element = c.predicted ? predicted.at(c.form).get<double>() : 1.0;
+        const std::string form = c.form;
+        const std::string name = form + "/elements:2000/iterations:1/manual_time";
+        document["benchmarks"].push_back({{"name", name}, {"run_name", name}, {"run_type", "iteration"},
+                                          {counter::compiled_cycles_per_element, c.times * per_element}});
+        document["simdspeed"]["sizes"].push_back(
+            {{"row", form.substr(0, form.find('/'))}, {"elements", 2000}, {"level", c.level}});
+    }
+    const std::string json = directory.file("compiled.json");
+    std::ofstream(json) << document.dump();
+    const std::string measured = arguments + " --measured " + shell_quoted(json);
+    const test::CommandResult run = inspect_with_path(directory, measured + " --json");
+    ASSERT_EQ(run.exit_status, 0);
+    std::map<std::string, nlohmann::json> marks;
+    const nlohmann::json out = nlohmann::json::parse(run.output);
+    for (const nlohmann::json& form : out.at("compiled")) {
+        marks[form.at("form").get<std::string>()] = form.at("far_from_prediction");
+    }
+    const test::CommandResult text = inspect_with_path(directory, measured);
+    ASSERT_EQ(text.exit_status, 0);
+    const std::string line = " times the prediction: the recorded loop may not be the one that runs, or the model "
+                             "misses a cost\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const nlohmann::json& mark = marks.at(c.form);
+        ASSERT_EQ(!mark.is_null(), c.marked) << mark;
+        if (c.marked) {
+            EXPECT_NEAR(mark.get<double>(), c.times, 1e-9);
+            // Under the form's measured line.
+            const std::size_t at = text.output.find("\n" + std::string(c.form) + "\n");
+            ASSERT_NE(at, std::string::npos);
+            const std::size_t measured_line = text.output.find("\n    measured:  L1d 2000 elements ", at);
+            EXPECT_EQ(text.output.find("\n", measured_line + 1),
+                      text.output.find("\n    measured 2.60" + line, at)) << text.output.substr(at, 800);
+        }
+    }
+    // Every form but the one marked is unmarked, in the JSON and in the text.
+    EXPECT_EQ(std::count_if(marks.begin(), marks.end(), [](const auto& form) { return !form.second.is_null(); }), 1);
+    EXPECT_EQ(text.output.find(line), text.output.rfind(line));
+}
+#endif
+
 // Each bad request: exit status 2, and one line on the error stream naming what
 // is wrong; where that is the command line, the usage after it.
 TEST_F(SimdspeedInspect, BadRequestsAreRefusedWithOneLineNamingWhatIsWrong) {
