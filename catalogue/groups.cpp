@@ -12,6 +12,16 @@ GroupList report_groups() {
     return {groups, std::size(groups)};
 }
 
+std::vector<const RowEntry*> report_rows() {
+    std::vector<const RowEntry*> rows;
+    for (const Group* group : report_groups()) {
+        for (const RowEntry& entry : *group) {
+            rows.push_back(&entry);
+        }
+    }
+    return rows;
+}
+
 CpuFeatures detect_report_features() {
     std::vector<Extension> needed;
     for (const Group* group : report_groups()) {

@@ -5,6 +5,7 @@
 // name and measure the same rows.
 
 #include <cstddef>
+#include <vector>
 
 #include "catalogue/cpu_features.h"
 #include "harness/row_table.h"
@@ -22,6 +23,9 @@ struct GroupList {
 
 // The report's groups: its rows and nothing else.
 GroupList report_groups();
+
+// The report's rows, in report order.
+std::vector<const RowEntry*> report_rows();
 
 // What the report asks of the processor: the extensions of its groups alone.
 CpuFeatures detect_report_features();

@@ -64,25 +64,12 @@ bool llvm_mca_installed() {
 }
 
 const RowEntry& report_row(const std::string& mnemonic) {
-    for (const Group* group : report_groups()) {
-        for (const RowEntry& entry : *group) {
-            if (mnemonic_of(entry) == mnemonic) {
-                return entry;
-            }
+    for (const RowEntry* entry : report_rows()) {
+        if (mnemonic_of(*entry) == mnemonic) {
+            return *entry;
         }
     }
     throw std::runtime_error("no row " + mnemonic);
-}
-
-// The report's rows, in report order, from its table.
-std::vector<const RowEntry*> report_rows() {
-    std::vector<const RowEntry*> rows;
-    for (const Group* group : report_groups()) {
-        for (const RowEntry& entry : *group) {
-            rows.push_back(&entry);
-        }
-    }
-    return rows;
 }
 
 // A simdspeed-stats file of one repetition of the benchmarks the filter names,
@@ -135,10 +122,8 @@ TEST_F(SimdspeedInspect, ShowsEveryRowsTimedLoopsWithTheModelsPrediction) {
         }
     }
     std::vector<std::string> expected;
-    for (const Group* group : report_groups()) {
-        for (const RowEntry& entry : *group) {
-            expected.push_back(mnemonic_of(entry));
-        }
+    for (const RowEntry* entry : report_rows()) {
+        expected.push_back(mnemonic_of(*entry));
     }
     EXPECT_EQ(rows, expected);
     // The packed loop as the audit knows it: the minimal loop around the row's instruction.

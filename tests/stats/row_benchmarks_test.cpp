@@ -275,10 +275,8 @@ struct ExpectedForms {
 const std::vector<ExpectedForms>& expected_forms() {
     static const std::vector<ExpectedForms> forms = [] {
         std::vector<ExpectedForms> rows;
-        for (const Group* group : report_groups()) {
-            for (const RowEntry& entry : *group) {
-                rows.push_back({entry.name});
-            }
+        for (const RowEntry* entry : report_rows()) {
+            rows.push_back({entry->name});
         }
         for (const FormGroup* group : companion_form_groups()) {
             for (const FormEntry& form : *group) {
@@ -2163,11 +2161,7 @@ TEST(CompiledForms, CountTheirSpeedupBesideThe128BitAndTheHandWrittenPackedPhase
         }
     }
     // Every row of the report at three widths, at the report's size alone.
-    std::size_t row_count = 0;
-    for (const Group* group : report_groups()) {
-        row_count += group->row_count;
-    }
-    EXPECT_EQ(runs.size(), 3 * row_count);
+    EXPECT_EQ(runs.size(), 3 * report_rows().size());
     for (const auto& run : runs) {
         EXPECT_NE(run.benchmark_name().find("/elements:100000/"), std::string::npos) << run.benchmark_name();
     }
