@@ -139,6 +139,11 @@ struct CompiledView {
     std::vector<Extension> needs;
     const std::vector<MeasuredCycles>* measured = nullptr;
     std::string note;
+#ifndef SIMDSPEED_NO_COMPILED
+    // What the compiler's report said of it, as the build beside this program
+    // recorded; null where that record is not of this program's loop.
+    const CompiledRecord* record = nullptr;
+#endif
 };
 
 std::string fixed(double value, int digits = 2) {
@@ -209,6 +214,55 @@ std::optional<double> far_from_prediction(const CompiledView& form, std::optiona
     return far;
 }
 
+#ifndef SIMDSPEED_NO_COMPILED
+// Whether a program is in the folder this one runs from: a program of the
+// same build (or the same installation), whose compiled forms' record, with
+// the compiler's words, is the one this program was linked with.
+bool in_this_programs_folder(const std::string& program) {
+    std::error_code failed;
+    const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", failed);
+    if (failed) {
+        return false;
+    }
+    const std::filesystem::path other = std::filesystem::canonical(program, failed);
+    return !failed && other.parent_path() == self.parent_path();
+}
+
+// This build's record of a compiled form, where it is of the loop read: the
+// same width, instructions and vectors stored.
+const CompiledRecord* record_of_this_loop(const std::string& kernel, const machine_code::CompiledLoop& read) {
+    const CompiledRecord* record = record_of(kernel);
+    std::string instructions;
+    for (const std::string& instruction : read.instructions) {
+        instructions += (instructions.empty() ? "" : " ") + instruction;
+    }
+    if (record == nullptr || record->vector_bits != read.vector_bits || instructions != record->instructions ||
+        record->vectors_stored != read.vectors_stored) {
+        return nullptr;
+    }
+    return record;
+}
+#endif
+
+// What the compiler's report said of a compiled form's loop, as the JSON
+// object of simdspeed-stats has it; null where it is not known.
+nlohmann::json compiler_words(const CompiledView& form) {
+#ifndef SIMDSPEED_NO_COMPILED
+    if (form.record != nullptr && form.record->compiler.reported) {
+        const CompilerReport& said = form.record->compiler;
+        const auto count = [](unsigned value) { return value == 0 ? nlohmann::json(nullptr) : nlohmann::json(value); };
+        return {{"vectorised", said.vectorised},
+                {"vector_bytes", count(said.vector_bytes)},
+                {"vector_factor", count(said.vector_factor)},
+                {"interleave", count(said.interleave)},
+                {"unroll", count(said.unroll)},
+                {"reason", said.reason[0] == '\0' ? nlohmann::json(nullptr) : nlohmann::json(said.reason)}};
+    }
+#endif
+    static_cast<void>(form);
+    return nullptr;
+}
+
 // A compiled form as both outputs show it: what the reader found in its loop,
 // the loop, its prediction per element where an iteration's elements are known,
 // and whether it was measured far from that at the L1d size.
@@ -222,7 +276,8 @@ nlohmann::json compiled_json(const CompiledView& form, bool asked, const Model& 
         {"form", form.name},
         {"vector_bits", form.read.vector_bits},
         {"instructions", form.read.instructions},
-        {"unroll", form.read.unroll},
+        {"vectors_stored", form.read.vectors_stored},
+        {"compiler", compiler_words(form)},
         {"elements_per_iteration",
          form.elements_per_iteration ? nlohmann::json(*form.elements_per_iteration) : nlohmann::json(nullptr)},
         {"predicted_cycles_per_element",
@@ -391,8 +446,16 @@ void print_text(const nlohmann::json& inspected) {
         for (const nlohmann::json& instruction : form.at("instructions")) {
             instructions += (instructions.empty() ? "" : " ") + instruction.get<std::string>();
         }
+        const nlohmann::json& said = form.at("compiler");
+        const auto count = [&](const char* key) { return said.at(key).is_null() ? 0u : said.at(key).get<unsigned>(); };
+        const std::string reason = said.is_null() || said.at("reason").is_null() ? "" : said.at("reason").get<std::string>();
+        CompilerReport report = {false, false, 0, 0, 0, 0, reason.c_str()};
+        if (!said.is_null()) {
+            report = {true, said.at("vectorised").get<bool>(), count("vector_bytes"), count("vector_factor"),
+                      count("interleave"), count("unroll"), reason.c_str()};
+        }
         const CompiledRecord record = {"", form.at("vector_bits").get<unsigned>(), instructions.c_str(),
-                                       form.at("unroll").get<int>()};
+                                       form.at("vectors_stored").get<int>(), report};
         std::cout << "  " << described(&record) << "\n";
         if (form.contains("note")) {
             std::cout << "  " << form.at("note").get<std::string>() << "\n";
@@ -490,6 +553,7 @@ int main(int argc, char** argv) {
     // The compiled forms, where the program holds them (simdspeed-stats does).
     std::vector<CompiledView> compiled;
 #ifndef SIMDSPEED_NO_COMPILED
+    const bool beside_this_build = in_this_programs_folder(options.program);
     for (const CompiledEntry* entry : compiled_forms()) {
         const CompiledFormLoop loop = compiled_loop_of(program, entry->kernel_name);
         if (!loop.found) {
@@ -507,6 +571,17 @@ int main(int argc, char** argv) {
         }
         const auto measured = measurement.compiled.find(form.name);
         form.measured = measured != measurement.compiled.end() ? &measured->second : nullptr;
+        if (beside_this_build) {
+            form.record = record_of_this_loop(entry->kernel_name, form.read);
+        }
+        // A loop whose addresses step by no constant (a scatter's vector of
+        // indices): its elements from the compiler's counts where it gives them,
+        // its width in steps times its interleaving and unrolling.
+        if (!form.elements_per_iteration && form.record != nullptr && form.record->compiler.vector_factor != 0) {
+            const CompilerReport& said = form.record->compiler;
+            form.elements_per_iteration = std::uint64_t{said.vector_factor} * std::max(said.interleave, 1u) *
+                                          std::max(said.unroll, 1u) * entry->step_elements;
+        }
         compiled.push_back(form);
     }
 #endif

@@ -36,6 +36,67 @@ bool is_vector_move(const std::string& mnemonic) {
     return mnemonic.find("mov") != std::string::npos && mnemonic.find("movmsk") == std::string::npos;
 }
 
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+    return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// The operand that is the buffers' memory, if any: an address, not a constant's
+// by %rip.
+const std::string* buffer_operand(const std::vector<std::string>& operands) {
+    for (const std::string& operand : operands) {
+        if (is_memory(operand) && !contains(operand, "%rip")) {
+            return &operand;
+        }
+    }
+    return nullptr;
+}
+
+// The bits an instruction's mnemonic says it moves to or from memory where
+// they are fewer than its register's; 0 where the register says.
+unsigned sized_by_mnemonic(std::string m) {
+    if (!m.empty() && m[0] == 'v') {
+        m.erase(0, 1);
+    }
+    if (starts_with(m, "gather") || starts_with(m, "pgather") || starts_with(m, "scatter") ||
+        starts_with(m, "pscatter")) {
+        // An element each: vscatterqpd, vpgatherdd, vpscatterqq.
+        return ends_with(m, "pd") || ends_with(m, "q") ? 64 : 32;
+    }
+    if (ends_with(m, "32x8") || ends_with(m, "64x4")) {
+        return 256;
+    }
+    // vinserti128 and vextractf128 move a half; vperm2i128 loads a whole ymm.
+    if ((ends_with(m, "128") && !starts_with(m, "perm2")) || ends_with(m, "32x4") || ends_with(m, "64x2")) {
+        return 128;
+    }
+    static const char* const bytes[] = {"pinsrb", "pextrb", "pbroadcastb"};
+    static const char* const words[] = {"pinsrw", "pextrw", "pbroadcastw"};
+    static const char* const doublewords[] = {"movd", "pinsrd", "pextrd", "broadcastss", "pbroadcastd",
+                                              "insertps", "extractps"};
+    static const char* const quadwords[] = {"movq", "pinsrq", "pextrq", "broadcastsd", "pbroadcastq", "movlps",
+                                            "movhps", "movlpd", "movhpd", "movddup"};
+    const auto among = [&](const auto& names) {
+        return std::any_of(std::begin(names), std::end(names), [&](const char* name) { return m == name; });
+    };
+    if (among(bytes)) {
+        return 8;
+    }
+    if (among(words)) {
+        return 16;
+    }
+    if (among(doublewords) || ends_with(m, "ss")) {
+        return 32;
+    }
+    if (among(quadwords) || ends_with(m, "sd")) {
+        return 64;
+    }
+    return 0;
+}
+
 // The bits of the widest vector the loop's work uses: a packed instruction
 // that is not a move.
 unsigned work_bits(const std::vector<const Instruction*>& loop) {
@@ -67,6 +128,15 @@ bool runs_round(const std::vector<const Instruction*>& code) {
 
 }  // namespace
 
+unsigned memory_bits(const Instruction& instruction) {
+    const unsigned register_width = register_bits(instruction);
+    if (register_width == 0 || buffer_operand(instruction.operand_list()) == nullptr) {
+        return 0;
+    }
+    const unsigned sized = sized_by_mnemonic(instruction.mnemonic);
+    return sized != 0 ? std::min(sized, register_width) : register_width;
+}
+
 CompiledLoop read_compiled_loop(const Function& pass) {
     CompiledLoop found;
     std::vector<const Instruction*> main_loop;
@@ -87,10 +157,26 @@ CompiledLoop read_compiled_loop(const Function& pass) {
             found.vector_bits = bits;
         }
     }
+    found.code = main_loop;
+    if (found.vector_bits == 0) {
+        // Scalars in vector registers are no vectors.
+        for (const Instruction* instruction : main_loop) {
+            found.listing.push_back(instruction->text());
+        }
+        return found;
+    }
+    // The data's width: the widest access of the buffers' memory; the work's
+    // registers where the loop names no memory.
+    unsigned data_bits = 0;
+    for (const Instruction* instruction : main_loop) {
+        data_bits = std::max(data_bits, memory_bits(*instruction));
+    }
+    if (data_bits != 0) {
+        found.vector_bits = data_bits;
+    }
     std::set<std::string> seen;
     std::set<std::string> stored_into;
     int stores = 0;
-    found.code = main_loop;
     for (const Instruction* instruction : main_loop) {
         found.listing.push_back(instruction->text());
         if (register_bits(*instruction) == 0) {
@@ -99,21 +185,19 @@ CompiledLoop read_compiled_loop(const Function& pass) {
         if (seen.insert(instruction->mnemonic).second) {
             found.instructions.push_back(instruction->mnemonic);
         }
+        // A store: its last operand the buffers' memory. A whole vector's
+        // fills the data's width; a part's (movhpd, an extract, a scatter) does not.
         const std::vector<std::string> operands = instruction->operand_list();
         const std::string& last = operands.back();
-        if (is_vector_move(instruction->mnemonic) && !is_scalar_in_vector(instruction->mnemonic) &&
-            is_memory(last) && operands.size() == 2 &&
-            register_bits(*instruction) == found.vector_bits) {
+        if (is_memory(last) && !contains(last, "%rip") && memory_bits(*instruction) == found.vector_bits) {
             ++stores;
             // The buffer: the address's base register.
             const std::size_t open = last.find('(');
             stored_into.insert(last.substr(open, last.find_first_of(",)", open) - open));
         }
     }
-    if (found.vector_bits == 0) {
-        found.instructions.clear();  // scalars in vector registers are no vectors
-    } else if (!stored_into.empty()) {
-        found.unroll = stores / static_cast<int>(stored_into.size());
+    if (!stored_into.empty()) {
+        found.vectors_stored = stores / static_cast<int>(stored_into.size());
     }
     return found;
 }

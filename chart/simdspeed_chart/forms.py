@@ -35,14 +35,15 @@ def tellers(runs, compiled=False):
 
 def compiled_words(record, bits):
     """What the build recorded of a compiled form's loop where it is not vectorised
-    at its width: "not vectorised", "vectorised at 128 bits", "not recorded"; ""
-    where it is, or where the file does not say."""
+    at its width: "not vectorised" (with the compiler's reason where the file
+    gives it: "not vectorised: unsupported data-type"), "vectorised at 64 bits",
+    "not recorded"; "" where it is, or where the file does not say."""
     if record is None:
         return ""
     if not record.recorded:
         return "not recorded"
     if not record.vectorised:
-        return "not vectorised"
+        return f"not vectorised: {record.reason}" if record.reason else "not vectorised"
     return f"vectorised at {record.vector_bits} bits" if record.vector_bits < bits else ""
 
 

@@ -35,8 +35,9 @@ Form = collections.namedtuple("Form", "instruction extension offered note")
 # elements: None where the row has no form of that width at all.
 Absent = collections.namedtuple("Absent", "row bits elements why")
 Cores = collections.namedtuple("Cores", "allowed used threads")
-# recorded: whether the build read the loop; vectorised and vector_bits, what it found.
-Compiled = collections.namedtuple("Compiled", "recorded vectorised vector_bits")
+# recorded: whether the build read the loop; vectorised and vector_bits, what it found;
+# reason: the compiler's own for a loop it left scalar, "" where the file has none.
+Compiled = collections.namedtuple("Compiled", "recorded vectorised vector_bits reason")
 
 # The notes that only the object holds, by the name the chart gives them, in the
 # order it names them where a file lacks them.
@@ -118,8 +119,14 @@ def compiled_of(told):
     if forms is None:
         return None
     return {(form["row"], form["bits"]): Compiled(form.get("recorded") is True, form.get("vectorised") is True,
-                                                  form["vector_bits"] if is_count(form.get("vector_bits")) else 0)
+                                                  form["vector_bits"] if is_count(form.get("vector_bits")) else 0,
+                                                  reason_of(form.get("compiler")))
             for form in forms}
+
+
+def reason_of(compiler):
+    """The compiler's reason for a loop left scalar, as the object's "compiler" has it."""
+    return text_of(compiler.get("reason")) if isinstance(compiler, dict) else ""
 
 
 def cores_of(told):

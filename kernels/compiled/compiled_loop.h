@@ -169,6 +169,8 @@ struct CompiledEntry {
     FormMeasure measure;
     void (*passes)(void* a, void* b, std::uint64_t elements, int passes);
     std::size_t element_bytes;
+    unsigned step_elements;  // the elements a scalar step takes (its row's scalar_stride)
+    unsigned step_writes;    // the memory operands a scalar step writes (its row's scalar_code)
     int buffer_count;
     const char* note;     // what it computes, where a reader might expect otherwise; or ""
     const char* differs;  // why its results are not the scalar phase's; "" where they are
@@ -193,6 +195,8 @@ constexpr CompiledEntry compiled_entry(RowRef row_ref, unsigned bits, CompiledNe
             {&run_packed_kernel<Shape>, &run_clocked_packed_kernel<Shape>},
             &compiled_passes<Shape>,
             sizeof(typename Row::Element),
+            static_cast<unsigned>(Row::scalar_stride),
+            static_cast<unsigned>(Row::scalar_code.whole_step.writes),
             Row::buffer_count,
             compiled::NoteOf<Row>::note,
             compiled::DiffersOf<Row>::differs};

@@ -6,7 +6,7 @@
 namespace simdspeed {
 
 const CompiledRecords& compiled_records() {
-    static const CompiledRecords none = {false, nullptr, 0};
+    static const CompiledRecords none = {false, false, nullptr, 0};
     return none;
 }
 

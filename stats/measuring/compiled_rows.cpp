@@ -44,6 +44,18 @@ const CompiledRecord* record_of_form(const CompiledEntry& form) { return record_
 const CompiledRecord* record_of_form(const CompiledEntry&) { return nullptr; }
 #endif
 
+// What the compiler's report says of the loop; null where the build kept none.
+std::string compiler_json(const CompilerReport& said) {
+    if (!said.reported) {
+        return "null";
+    }
+    const auto count = [](unsigned value) { return value == 0 ? std::string("null") : std::to_string(value); };
+    return std::string("{\"vectorised\": ") + (said.vectorised ? "true" : "false") +
+           ", \"vector_bytes\": " + count(said.vector_bytes) + ", \"vector_factor\": " + count(said.vector_factor) +
+           ", \"interleave\": " + count(said.interleave) + ", \"unroll\": " + count(said.unroll) +
+           ", \"reason\": " + (said.reason[0] == '\0' ? "null" : json_string(said.reason)) + "}";
+}
+
 }  // namespace
 
 std::string compiled_json(const CpuFeatures& features, const std::string& indent) {
@@ -65,7 +77,8 @@ std::string compiled_json(const CpuFeatures& features, const std::string& indent
                 first_word = false;
                 at = end + 1;
             }
-            entry += "], \"unroll\": " + std::to_string(record->unroll);
+            entry += "], \"vectors_stored\": " + std::to_string(record->vectors_stored) +
+                     ", \"compiler\": " + compiler_json(record->compiler);
         }
         if (form->note[0] != '\0') {
             entry += ", \"note\": " + json_string(form->note);
@@ -80,26 +93,45 @@ std::string compiled_json(const CpuFeatures& features, const std::string& indent
 }
 
 std::vector<std::string> not_vectorised_lines(const CpuFeatures& features, const std::set<std::string>& measured) {
-    std::vector<std::string> lines;
-    std::vector<std::string> rows;
-    std::vector<std::string> widths;
+    // Each row's widths left scalar, those of one reason together, in order.
+    struct Scalar {
+        std::string row;
+        std::vector<std::pair<std::string, std::vector<unsigned>>> by_reason;
+    };
+    std::vector<Scalar> rows;
     for (const CompiledEntry* form : companion_compiled_forms()) {
         const CompiledRecord* record = record_of_form(*form);
         if (record == nullptr || record->vector_bits != 0 || !offered(*form, features) ||
             measured.count(form->row) == 0) {
             continue;
         }
-        const auto at = std::find(rows.begin(), rows.end(), form->row);
-        if (at == rows.end()) {
-            rows.push_back(form->row);
-            widths.push_back(std::to_string(form->bits));
-        } else {
-            widths[static_cast<std::size_t>(at - rows.begin())] += ", " + std::to_string(form->bits);
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const Scalar& each) { return each.row == form->row; });
+        if (row == rows.end()) {
+            rows.push_back({form->row, {}});
+            row = rows.end() - 1;
         }
+        const std::string reason = record->compiler.reported ? record->compiler.reason : "";
+        auto same = std::find_if(row->by_reason.begin(), row->by_reason.end(),
+                                 [&](const auto& each) { return each.first == reason; });
+        if (same == row->by_reason.end()) {
+            row->by_reason.push_back({reason, {}});
+            same = row->by_reason.end() - 1;
+        }
+        same->second.push_back(form->bits);
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        lines.push_back(rows[i] + ": the compiler did not vectorise its compiled form at " + widths[i] +
-                        " bits: ROW/compiled/bits:W measures its scalar loop without barriers");
+    std::vector<std::string> lines;
+    for (const Scalar& row : rows) {
+        std::string widths;
+        for (std::size_t i = 0; i < row.by_reason.size(); ++i) {
+            const auto& [reason, bits] = row.by_reason[i];
+            std::string listed;
+            for (std::size_t j = 0; j < bits.size(); ++j) {
+                listed += (j == 0 ? "" : j + 1 == bits.size() ? " and " : ", ") + std::to_string(bits[j]);
+            }
+            widths += (i == 0 ? "" : "; at ") + listed + " bits" + (reason.empty() ? "" : " (\"" + reason + "\")");
+        }
+        lines.push_back(row.row + ": the compiler did not vectorise its compiled form at " + widths +
+                        ": ROW/compiled/bits:W measures its scalar loop without barriers");
     }
     return lines;
 }

@@ -973,7 +973,7 @@ class CompiledFormsTest(unittest.TestCase):
                     form["vector_bits"] = 128
                 if (form["row"], form["bits"]) == ("ADDPS", 512):
                     form.update(recorded=False)
-                    for key in ("vectorised", "vector_bits", "instructions", "unroll"):
+                    for key in ("vectorised", "vector_bits", "instructions", "vectors_stored", "compiler"):
                         form.pop(key)
         cases = [("as recorded", run_compiled), ("changed", changed(run_compiled, recorded))]
         for what, document in cases:
@@ -982,12 +982,18 @@ class CompiledFormsTest(unittest.TestCase):
                 for form in document[OBJECT]["compiled"]:
                     if (form["row"], form["bits"], 2000 if form["row"] == "ADDPS" else 8000) not in self.entries:
                         continue
-                    words = ("not recorded" if not form["recorded"] else "not vectorised" if not form["vectorised"]
+                    reason = (form.get("compiler") or {}).get("reason")
+                    words = ("not recorded" if not form["recorded"]
+                             else f"not vectorised: {reason}" if not form["vectorised"] and reason
+                             else "not vectorised" if not form["vectorised"]
                              else f"vectorised at {form['vector_bits']} bits" if form["vector_bits"] < form["bits"]
                              else None)
                     if words:
                         told[form["row"]].append((words, form["bits"]))
                 self.assertIn("PSADBW", told, "neither compiler vectorises PSADBW")
+                if any(form.get("compiler") for form in document[OBJECT]["compiled"]):
+                    # The compiler's own reason is told with it.
+                    self.assertTrue(all(words.startswith("not vectorised: ") for words, _ in told["PSADBW"]), told)
                 path = write_json(f"compiled-recorded-{len(told['ADDPS'])}.json", document)
                 root = draw_svg(f"compiled-recorded-{len(told['ADDPS'])}", path)
                 for row in ("ADDPS", "PSADBW"):

@@ -490,15 +490,27 @@ TEST_F(SimdspeedInspect, ShowsEachCompiledFormsLoopAsTheBuildRecordedItBesideIts
             }
             EXPECT_EQ(form.at("vector_bits"), record->vector_bits);
             EXPECT_EQ(instructions, record->instructions);
-            EXPECT_EQ(form.at("unroll"), record->unroll);
+            EXPECT_EQ(form.at("vectors_stored"), record->vectors_stored);
+            // The program beside it is of its build: the compiler's words are the record's.
+            ASSERT_EQ(form.at("compiler").is_null(), !record->compiler.reported);
+            if (record->compiler.reported) {
+                EXPECT_EQ(form.at("compiler").at("vectorised"), record->compiler.vectorised);
+                EXPECT_EQ(form.at("compiler").at("reason").is_null() ? "" : form.at("compiler").at("reason"),
+                          record->compiler.reason);
+            }
         }
         // The elements of an iteration, from its addresses' step, are its whole
         // vectors' where a row's results are whole vectors of its elements.
         const std::string row = entry.row;
         const unsigned bits = form.at("vector_bits");
-        const int unroll = form.at("unroll");
-        if ((row == "ADDPS" || row == "DIVPD" || row == "PADDQ" || row == "XORPS") && bits > 0 && unroll > 0) {
-            EXPECT_EQ(form.at("elements_per_iteration"), unroll * bits / (8 * entry.element_bytes));
+        const int stored = form.at("vectors_stored");
+        if ((row == "ADDPS" || row == "DIVPD" || row == "PADDQ" || row == "XORPS") && bits > 0 && stored > 0) {
+            EXPECT_EQ(form.at("elements_per_iteration"), stored * bits / (8 * entry.element_bytes));
+        }
+        // Every vectorised loop's elements are known, from its addresses' step or,
+        // for a scatter's, the compiler's counts, so that its prediction per element is.
+        if (bits > 0 && !form.at("compiler").is_null()) {
+            EXPECT_FALSE(form.at("elements_per_iteration").is_null());
         }
         const nlohmann::json& predicted = loop.at("predicted_cycles");
         if (!out.at("model").is_null() && loop.at("processor_lacks").is_null()) {

@@ -167,5 +167,91 @@ TEST(CompiledForms, EachHasTheBuildsRecord) {
     }
 }
 
+// The record against the compiler's own report of each loop, both kept by the
+// build: vectorised or not alike, the same width of data, and the vectors
+// stored per iteration what the compiler's counts make. A g++ or clang++ build
+// keeps a report of every unit.
+TEST(CompiledForms, TheRecordAgreesWithTheCompilersReport) {
+    if (!compiled_records().recorded) {
+        GTEST_SKIP() << "this build had no disassembler for its compiled forms: " << described(nullptr);
+    }
+#if defined(__GNUC__)
+    ASSERT_TRUE(compiled_records().reports_kept) << "a g++ or clang++ build keeps the compiler's reports";
+#endif
+    for (const CompiledEntry* form : every_compiled_form()) {
+        const CompiledRecord* record = record_of(form->kernel_name);
+        ASSERT_NE(record, nullptr) << form->kernel_name;
+        if (compiled_records().reports_kept) {
+            EXPECT_TRUE(record->compiler.reported) << form->kernel_name << ": not in the compiler's report";
+        }
+        EXPECT_EQ(disagreement(*record, form->element_bytes, form->step_elements, form->step_writes), "")
+            << form->kernel_name << ": " << described(record);
+        if (record->vector_bits == 0 && record->compiler.reported) {
+            EXPECT_STRNE(record->compiler.reason, "") << form->kernel_name << ": left scalar with no reason";
+        }
+    }
+}
+
+// Each way a record and a report can disagree is found, and each way they can
+// agree is not: a table of records against what the compiler said.
+TEST(CompiledForms, DisagreementsBetweenTheRecordAndTheReportAreFound) {
+    struct Case {
+        const char* what;
+        CompiledRecord record;
+        std::size_t element_bytes;
+        unsigned step_elements;
+        unsigned step_writes;
+        const char* found;  // a part of the disagreement; "" where they agree
+    };
+    const Case cases[] = {
+        {"g++, 256-bit vectors", {"k", 256, "vmovups vaddps", 1, {true, true, 32, 0, 0, 0, ""}}, 4, 1, 1, ""},
+        {"clang++, interleaved and unrolled", {"k", 128, "movups addps", 4, {true, true, 0, 4, 2, 2, ""}}, 4, 1, 1, ""},
+        {"clang++, two lanes of vmovq, two words stored a step", {"k", 64, "vmovq vpmulld", 4, {true, true, 0, 2, 1, 2, ""}}, 4, 1, 2, ""},
+        {"four words a step", {"k", 256, "vmovdqu vpermd", 4, {true, true, 0, 8, 1, 0, ""}}, 4, 4, 4, ""},
+        {"one 64-bit word a step", {"k", 512, "vmovdqu64 vpandq", 4, {true, true, 0, 8, 4, 0, ""}}, 4, 2, 1, ""},
+        {"parts of vectors stored", {"k", 128, "movupd movlpd movhpd", 0, {true, true, 16, 0, 0, 0, ""}}, 8, 1, 1, ""},
+        {"both scalar", {"k", 0, "", 0, {true, false, 0, 0, 0, 0, "unsupported data-type"}}, 4, 2, 2, ""},
+        {"no report", {"k", 256, "vmovups", 1, {false, false, 0, 0, 0, 0, ""}}, 4, 1, 1, ""},
+        {"a dead tail recorded", {"k", 128, "pmuludq", 1, {true, false, 0, 0, 0, 0, "unsupported data-type"}}, 4, 2, 2,
+         "the machine code is vectorised, the compiler says it is not"},
+        {"a scalar loop the compiler vectorised", {"k", 0, "", 0, {true, true, 32, 0, 0, 0, ""}}, 4, 1, 1,
+         "the machine code is not vectorised, the compiler says it is"},
+        {"width from the registers", {"k", 128, "vmovq vpmulld", 2, {true, true, 0, 2, 1, 2, ""}}, 4, 1, 2,
+         "moves 128-bit vectors of data, the compiler's are 64 bits"},
+        {"g++'s epilogue taken for the loop", {"k", 128, "vaddps", 1, {true, true, 32, 0, 0, 0, ""}}, 4, 1, 1,
+         "the compiler's are 256 bits"},
+        {"interleaving counted as unrolling", {"k", 128, "movups addps", 2, {true, true, 0, 4, 2, 2, ""}}, 4, 1, 1,
+         "stores 2 vectors per iteration (32 bytes), the compiler's counts make 64 bytes"},
+        {"a width neither of elements nor of steps", {"k", 512, "vmovdqu32", 2, {true, true, 0, 8, 1, 0, ""}}, 4, 4, 4,
+         "the compiler's are 256 bits (or 1024 a step)"},
+    };
+    for (const Case& c : cases) {
+        const std::string found = disagreement(c.record, c.element_bytes, c.step_elements, c.step_writes);
+        if (std::string(c.found).empty()) {
+            EXPECT_EQ(found, "") << c.what;
+        } else {
+            EXPECT_NE(found.find(c.found), std::string::npos) << c.what << ": " << found;
+        }
+    }
+}
+
+// The record in words: the width, the vectors stored and the compiler's counts
+// where it gives them, or the compiler's reason for a loop left scalar.
+TEST(CompiledForms, TheRecordInWords) {
+    const CompiledRecord clang_loop = {"k", 128, "movups addps", 4, {true, true, 0, 4, 2, 2, ""}};
+    const CompiledRecord gcc_loop = {"k", 256, "vmovups vaddps", 1, {true, true, 32, 0, 0, 0, ""}};
+    const CompiledRecord halves = {"k", 128, "movupd movlpd movhpd addpd", 0, {true, true, 16, 0, 0, 0, ""}};
+    const CompiledRecord scalar = {"k", 0, "", 0, {true, false, 0, 0, 0, 0, "unsupported data-type"}};
+    const CompiledRecord unreported = {"k", 0, "", 0, {false, false, 0, 0, 0, 0, ""}};
+    EXPECT_EQ(described(&clang_loop),
+              "vectorised at 128 bits (movups addps), 4 vectors stored per iteration (interleave count 2, unrolled 2 "
+              "times)");
+    EXPECT_EQ(described(&gcc_loop), "vectorised at 256 bits (vmovups vaddps), 1 vector stored per iteration");
+    EXPECT_EQ(described(&halves), "vectorised at 128 bits (movupd movlpd movhpd addpd), storing parts of vectors");
+    EXPECT_EQ(described(&scalar), "not vectorised: unsupported data-type");
+    EXPECT_EQ(described(&unreported), "not vectorised");
+    EXPECT_EQ(described(nullptr), "not recorded");
+}
+
 }  // namespace
 }  // namespace simdspeed
