@@ -77,7 +77,9 @@ std::string compiled_json(const CpuFeatures& features, const std::string& indent
                 first_word = false;
                 at = end + 1;
             }
-            entry += "], \"vectors_stored\": " + std::to_string(record->vectors_stored) +
+            // "unroll" is the count's name before schema 7, kept for the readers of those.
+            entry += "], \"unroll\": " + std::to_string(record->vectors_stored) +
+                     ", \"vectors_stored\": " + std::to_string(record->vectors_stored) +
                      ", \"compiler\": " + compiler_json(record->compiler);
         }
         if (form->note[0] != '\0') {

@@ -22,7 +22,7 @@
 namespace simdspeed {
 
 // The object's version: each change adds its keys to docs/output.md and raises it.
-constexpr int OUTPUT_SCHEMA = 6;
+constexpr int OUTPUT_SCHEMA = 7;
 
 // What the run was given and found before measuring.
 struct RunFacts {

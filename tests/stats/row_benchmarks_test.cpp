@@ -21,6 +21,9 @@
 #include <stdlib.h>
 
 #include "catalogue/counter_names.h"
+#ifndef SIMDSPEED_NO_COMPILED
+#include "kernels/compiled/compiled_record.h"
+#endif
 #include "stats/measuring/benchmark_counters.h"
 #include "stats/measuring/json_text.h"
 #include "stats/output/output_document.h"
@@ -799,7 +802,7 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
     const std::vector<Split> splits = {split};
     const std::string document = output_document(facts, splits, {2.8e9, 3.3e9, 40}, {}, SIGTERM);
     const std::string expected[] = {
-        "\"simdspeed\": {\n    \"schema\": 6,\n    \"program\": {\"version\": ",
+        "\"simdspeed\": {\n    \"schema\": 7,\n    \"program\": {\"version\": ",
         R"({"level": "L1d", "bytes": 32768, "reported": true})",
         R"({"level": "L2", "bytes": 262144, "reported": false})",
         R"({"bits": 128, "offered": true, "extensions": ["SSE", "SSE2", "SSE3"], "missing": []})",
@@ -833,6 +836,21 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
     for (const std::string& part : expected) {
         EXPECT_NE(document.find(part), std::string::npos) << part << "\nin\n" << document;
     }
+#ifndef SIMDSPEED_NO_COMPILED
+    // A compiled form's entry carries the record with the compiler's words: a
+    // loop left scalar, its reason.
+    if (const CompiledRecord* record = record_of("bench_psadbw_compiled_128");
+        record != nullptr && record->compiler.reported) {
+        const std::size_t at = document.find(R"({"row": "PSADBW", "bits": 128, )");
+        ASSERT_NE(at, std::string::npos);
+        const std::string entry = document.substr(at, document.find('\n', at) - at);
+        EXPECT_NE(entry.find(R"("vectorised": false, "vector_bits": 0, "instructions": [], "unroll": 0, )"
+                             R"("vectors_stored": 0, "compiler": {"vectorised": false, )"),
+                  std::string::npos)
+            << entry;
+        EXPECT_NE(entry.find("\"reason\": " + json_string(record->compiler.reason) + "}"), std::string::npos) << entry;
+    }
+#endif
     // A width offered in part says what it lacks, and why, beside its offer.
     facts.support = said({E::avx, E::avx2, E::avx512f}, {E::avx, E::avx2, E::avx512f, E::avx512bw, E::avx512dq});
     EXPECT_NE(output_document(facts, {}, {}, {}, 0)
