@@ -309,7 +309,8 @@ nlohmann::json inspection(const Options& options, const Model& model, const std:
     out["processor_extensions"] = extensions_from.empty() ? nlohmann::json(nullptr) : nlohmann::json(extensions_from);
     if (!options.measured.empty()) {
         out["measured"] = {
-            {"file", options.measured}, {"core_hz", measurement.core_hz}, {"levels_known", measurement.levels_known}};
+            {"file", options.measured}, {"core_hz", measurement.core_hz}, {"levels_known", measurement.levels_known},
+            {"subnormals", measurement.flushed ? "flush" : "keep"}};
     }
     out["rows"] = nlohmann::json::array();
     for (const RowView& row : rows) {
@@ -412,7 +413,7 @@ void print_text(const nlohmann::json& inspected) {
         const nlohmann::json& measured = inspected.at("measured");
         measured_in = measured.at("file").get<std::string>();
         std::cout << "measured: " << measured_in << ", core clock " << fixed(measured.at("core_hz").get<double>() / 1e9)
-                  << " GHz\n";
+                  << " GHz" << (measured.at("subnormals") == "flush" ? ", subnormals flushed" : "") << "\n";
         if (!measured.at("levels_known").get<bool>()) {
             std::cout << "  " << measured_in
                       << " holds no \"simdspeed\" object (an earlier simdspeed-stats wrote it): the cache levels of "

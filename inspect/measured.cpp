@@ -78,8 +78,11 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
     Levels levels;
     measurement.levels_known = levels_of(document, levels);
     // A row's benchmarks and its wider forms' (ADDPS/bits:512/elements:2000),
-    // and the compiled forms' (ADDPS/compiled/bits:256/elements:2000).
-    static const std::regex name(R"(^([A-Z][A-Z0-9]*)(/compiled)?(/bits:[0-9]+)?/elements:([0-9]+)(/iterations:|$))");
+    // and the compiled forms' (ADDPS/compiled/bits:256/elements:2000); in a run
+    // with subnormals flushed, each with /subnormals:flush before its size.
+    static const std::regex name(
+        R"(^([A-Z][A-Z0-9]*)(/compiled)?(/bits:[0-9]+)?(/subnormals:flush)?/elements:([0-9]+)(/iterations:|$))");
+    bool kept = false;
     struct Samples {
         std::vector<double> per_block;
         std::vector<double> per_step;
@@ -105,7 +108,8 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
         if (!std::regex_search(run_name, match, name) || match[2].matched != compiled) {
             continue;
         }
-        const std::uint64_t elements = std::stoull(match[4]);
+        (match[4].matched ? measurement.flushed : kept) = true;
+        const std::uint64_t elements = std::stoull(match[5]);
         const std::string named = match[1].str() + match[2].str() + match[3].str();
         Samples& sample = (compiled ? compiled_samples : samples)[named][elements];
         if (compiled) {
@@ -120,6 +124,10 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
         if (level != levels.end()) {
             sample.level = level->second;
         }
+    }
+    if (measurement.flushed && kept) {
+        error = "holds benchmarks with subnormals kept and flushed (.../subnormals:flush/...): give each run its own file";
+        return false;
     }
     if (samples.empty() && compiled_samples.empty()) {
         error = std::string("holds no repetitions with cycle counters (") + counter::packed_cycles_per_block + ", " +

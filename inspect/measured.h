@@ -25,6 +25,9 @@ struct Measurement {
     // Whether the file names the sizes' levels: a file without the object (an
     // earlier simdspeed-stats') holds the benchmarks alone.
     bool levels_known = false;
+    // Whether every timed phase ran with subnormals flushed (simdspeed-stats
+    // --simdspeed_subnormals=flush): its benchmarks' names carry /subnormals:flush.
+    bool flushed = false;
     std::map<std::string, std::vector<MeasuredCycles>> rows;  // by mnemonic, ascending sizes
     // By the compiled form's name ("ADDPS/compiled/bits:256"), ascending sizes.
     std::map<std::string, std::vector<MeasuredCycles>> compiled;

@@ -5,6 +5,11 @@ import collections
 import os
 
 from .metrics import is_number
+from .notes import FLUSH
+
+# What a run with subnormals flushed is, for its footer and the table.
+FLUSHED = "subnormals flushed"
+FLUSHED_WHY = "every timed phase ran with flush-to-zero and denormals-are-zero set, unlike the report's"
 
 
 def split_name(key):
@@ -33,6 +38,17 @@ def partial_lines(runs):
     """The runs that an interruption cut short, one line each, for the table."""
     return [f"partial file{' (' + run.label + ')' if len(runs) > 1 else ''}: {run.notes.partial}: only the "
             f"benchmarks that ran before are shown" for run in runs if run.notes.partial]
+
+
+def subnormals_lines(runs):
+    """The runs whose subnormals were flushed, one line each, for the table."""
+    return [f"{FLUSHED}{' (' + run.label + ')' if len(runs) > 1 else ''}: {FLUSHED_WHY}"
+            for run in runs if run.subnormals == FLUSH]
+
+
+def flushed_title(title, runs):
+    """The chart's own title, said to be of subnormals flushed where every run's were."""
+    return f"{title} ({FLUSHED})" if all(run.subnormals == FLUSH for run in runs) else title
 
 
 def processor_name(run, details=False):
@@ -70,9 +86,24 @@ def shared_machine(runs):
     return machines.pop() if len(machines) == 1 else None
 
 
+def numbered_labels(runs):
+    """Runs of one machine: "run 1", "run 2", ...; where their subnormals differ,
+    each says its own ("keep", "flush"), alone where no two runs share it."""
+    states = [run.subnormals for run in runs]
+    if len(set(states)) == 1:
+        return [f"run {index + 1}" for index in range(len(runs))]
+    if len(set(states)) == len(states):
+        return states
+    return [f"run {index + 1} ({state})" for index, state in enumerate(states)]
+
+
 def default_labels(runs):
-    """Each run's processor and compiler; where two runs share them, their files tell them apart."""
-    names = [f"{processor_name(run)}, {compiler_name(run)}" for run in runs]
+    """Each run's processor and compiler, and its subnormals where the runs' differ;
+    where two runs share them, their files tell them apart."""
+    several = len({run.subnormals for run in runs}) > 1
+    names = [f"{processor_name(run)}, {compiler_name(run)}"
+             + (f", subnormals {'flushed' if run.subnormals == FLUSH else 'kept'}" if several else "")
+             for run in runs]
     shared = collections.Counter(names)
     return [name if shared[name] == 1 else f"{name} ({file_name})"
             for name, file_name in zip(names, file_names(runs))]
@@ -123,6 +154,8 @@ def footer_fields(run):
         parts.append(str(context["date"]))
     if context.get("library_build_type") == "debug":
         parts.append("Google Benchmark built as debug")
+    if run.subnormals == FLUSH:
+        parts.append(FLUSHED)
     if run.notes.partial:
         parts.append(f"partial file: {run.notes.partial}")
     return parts

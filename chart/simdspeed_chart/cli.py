@@ -4,6 +4,7 @@ import argparse
 import os
 import sys
 
+from .captions import flushed_title
 from .errors import PROGRAM, ChartError
 from .figures import MEDIAN, STATISTICS
 from .metrics import CYCLES_PER_UNIT, METRICS, THREADS, THREADS_TITLE
@@ -88,7 +89,7 @@ def main(argv=None, version=None):
             if arguments.table:
                 print_table(threads_table(runs, shared, statistic), kind)
             else:
-                write_charts(draw_threads(runs, arguments.title or THREADS_TITLE, shared, statistic),
+                write_charts(draw_threads(runs, arguments.title or flushed_title(THREADS_TITLE, runs), shared, statistic),
                              arguments.output or DEFAULT_OUTPUTS)
             return 0
         metric = METRICS[arguments.metric]
@@ -107,7 +108,7 @@ def main(argv=None, version=None):
         if arguments.table:
             print_table(table(runs, metric, shared, statistic, arguments.metric), kind)
         else:
-            write_charts(draw(runs, metric, arguments.title or metric.title, shared, statistic),
+            write_charts(draw(runs, metric, arguments.title or flushed_title(metric.title, runs), shared, statistic),
                          arguments.output or DEFAULT_OUTPUTS)
     except ChartError as e:
         print(f"{PROGRAM}: error: {e}", file=sys.stderr)

@@ -15,6 +15,8 @@ from .shapes import shapes_of
 
 OBJECT = "simdspeed"
 SCHEMA = 1
+# The object's "subnormals": the floating-point control state of every timed phase.
+KEEP, FLUSH = "keep", "flush"
 
 # What a run says, each None where the file does not say it.
 # machine: {"processor", "family", "model", "compiler", "build_type"} -> text ("" where
@@ -25,11 +27,12 @@ SCHEMA = 1
 # Cores. splits: the "simdspeed_split" entries. partial: what interrupted the run,
 # in words (None: it ran whole). lacking: the names of the notes above that the file lacks.
 # compiled: (row, bits) -> Compiled, what the build recorded of each compiled form's loop.
+# subnormals: "keep" or "flush", the object's (schema 3); None where it does not say.
 # counters: identifier -> the name the file's benchmarks carry each counter by
 # (counters.py). shapes: the rows' shapes the file tells (shapes.Shapes, empty where
 # it tells none).
 Notes = collections.namedtuple("Notes", "machine core_hz levels widths forms absent cores splits partial lacking "
-                                        "compiled counters shapes")
+                                        "compiled counters shapes subnormals")
 Width = collections.namedtuple("Width", "bits offered extensions why")
 Form = collections.namedtuple("Form", "instruction extension offered note")
 # elements: None where the row has no form of that width at all.
@@ -166,7 +169,8 @@ def notes_of(document):
     lacking = [name for name, said in zip(LACKABLE, (levels, widths, forms, absent)) if said is None]
     return Notes(machine_of(told, context), core_hz_of(told, context), levels, widths, forms, absent,
                  cores_of(told), splits if isinstance(splits, list) else [], partial, lacking, compiled_of(told),
-                 names_of(told), shapes_of(told.get("rows"), told.get("forms")))
+                 names_of(told), shapes_of(told.get("rows"), told.get("forms")),
+                 told.get("subnormals") if told.get("subnormals") in (KEEP, FLUSH) else None)
 
 
 def missing_forms(notes):

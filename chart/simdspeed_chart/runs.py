@@ -7,7 +7,7 @@ import re
 import statistics
 import sys
 
-from .captions import default_labels, format_bytes, shared_machine
+from .captions import default_labels, format_bytes, numbered_labels, shared_machine
 from .counters import keyed, named
 from .errors import PROGRAM, InputError
 from .figures import (BEST, MEDIAN, best_repetition, carries, figure, is_best_aggregate, unconvertible,
@@ -15,7 +15,7 @@ from .figures import (BEST, MEDIAN, best_repetition, carries, figure, is_best_ag
 from .metrics import (ALL_WIDTHS, COMPILED_NOTE, COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE,
                       COUNTER_THREADED_PACKED_SCALING, COUNTER_THREADED_SCALAR_SCALING, COUNTER_WORKING_SET, NARROW,
                       THREADED_DRAWN, THREADED_TABLED, THREADS, WIDE, counter_names, is_number, width_counters)
-from .notes import OBJECT, notes_of
+from .notes import FLUSH, KEEP, OBJECT, notes_of
 
 # "ADDPS/elements:100000/iterations:1/manual_time": the row, then the elements per buffer;
 # "ADDPS/bits:256/elements:100000/...": the row's wider form at that size.
@@ -33,6 +33,11 @@ COMPILED_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/compiled/bits:(?P<bits>\d+
 # four threads at once; its one thread is the row's own benchmark, without /threads:.
 THREADED_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/elements:(?P<elements>\d+)/threads:(?P<threads>\d+)(?:/|$)")
 
+# A run with --simdspeed_subnormals=flush names every benchmark with this after its
+# width ("ADDPS/bits:256/subnormals:flush/elements:2000"): the chart reads it as the
+# name without it, and the file as one run with subnormals flushed.
+FLUSH_TAG = "/subnormals:flush"
+
 # The legend of a size named by its level, where it is not the level's name.
 LEVEL_LEGENDS = {"report": "report's size"}
 
@@ -48,7 +53,24 @@ Size = collections.namedtuple("Size", "working_set samples best")
 # context: the library's context (the host, its CPUs and caches, the date); notes:
 # what simdspeed-stats says of the run (notes.Notes). compiled maps each width of
 # the compiled forms the file holds (bits) to the same of its rows' compiled forms.
-Run = collections.namedtuple("Run", "path context notes rows label wide splits compiled", defaults=({}, {}))
+# subnormals: KEEP or FLUSH, the floating-point control state of every timed phase.
+Run = collections.namedtuple("Run", "path context notes rows label wide splits compiled subnormals",
+                             defaults=({}, {}, KEEP))
+
+
+def untagged(name):
+    """The benchmark's name without its /subnormals:flush, and whether it had it."""
+    return (name.replace(FLUSH_TAG, "", 1), True) if FLUSH_TAG in name else (name, False)
+
+
+def subnormals_of(path, notes, tagged):
+    """FLUSH where the file's object says so or its benchmarks' names carry the tag
+    (tagged: whether each name the chart read did), else KEEP; a file of both is no
+    one run's."""
+    if len(tagged) > 1:
+        raise InputError(f"{path}: holds benchmarks with subnormals kept and flushed (.../subnormals:flush/...): "
+                         f"give each run its own file")
+    return FLUSH if True in tagged or notes.subnormals == FLUSH else KEEP
 
 
 def load_document(path):
@@ -119,11 +141,14 @@ def read_run(path, metric, statistic=MEDIAN):
     unknown = []  # the rows whose cycles per element the chart cannot reckon
     counted = False  # whether any entry has one of the metric's counters at all
     threaded = False  # whether the file holds rows on several threads, which this chart leaves out
+    tagged = set()  # whether each benchmark read has subnormals flushed
     for entry in document["benchmarks"]:
         if not isinstance(entry, dict):
             continue
-        name = str(entry.get("run_name", entry.get("name", "")))
+        name, flushed = untagged(str(entry.get("run_name", entry.get("name", ""))))
         match, kind = form_kind(name)
+        if match:
+            tagged.add(flushed)
         if kind not in held:
             threaded = threaded or (entry.get("run_type") == "iteration" and bool(THREADED_NAME.match(name)))
             continue
@@ -151,6 +176,7 @@ def read_run(path, metric, statistic=MEDIAN):
 
     if not document["benchmarks"]:
         raise InputError(f"{path}: holds no benchmarks")
+    subnormals = subnormals_of(path, notes, tagged)
     if unknown:
         raise UnknownShapes(path, unknown)
     if not any(held.values()) and any(unusable.values()) and not counted and metric.absent:
@@ -201,7 +227,7 @@ def read_run(path, metric, statistic=MEDIAN):
     compiled = collections.OrderedDict((bits, by_working_set(samples[(bits, True)]))
                                        for bits in ALL_WIDTHS if samples[(bits, True)])
     return Run(path, context, notes, by_working_set(samples[(NARROW, False)]), label=None, wide=wide,
-               splits=splits_of(notes), compiled=compiled)
+               splits=splits_of(notes), compiled=compiled, subnormals=subnormals)
 
 
 def working_set_name(notes):
@@ -254,7 +280,7 @@ def splits_of(notes):
     for split in notes.splits:
         if not isinstance(split, dict):
             continue
-        name = str(split.get("benchmark", ""))
+        name, _ = untagged(str(split.get("benchmark", "")))
         match = RUN_NAME.match(name) or THREADED_NAME.match(name)
         values = [split.get(key) for key in ("low_rate", "low_repetitions", "high_rate", "high_repetitions")]
         if match and all(is_number(value) for value in values):
@@ -281,11 +307,12 @@ def read_runs(paths, labels, read):
     """The runs, each read by read(path) and with its label, and the processor and
     compiler that they all share where their labels are their numbers (else None).
     Runs of one machine are numbered "run 1", "run 2", ..., so that their names stay
-    short and the machine is named once; a --label names a run whatever its machine."""
+    short and the machine is named once (a kept and a flushed run of one machine are
+    "keep" and "flush"); a --label names a run whatever its machine."""
     runs = [read(path) for path in paths]
     shared = None if labels else shared_machine(runs)
     if shared:
-        labels = [f"run {index + 1}" for index in range(len(runs))]
+        labels = numbered_labels(runs)
     labels = labels or default_labels(runs)
     return [run._replace(label=label) for run, label in zip(runs, labels)], shared
 
@@ -370,14 +397,16 @@ def read_threaded_run(path, statistic=MEDIAN):
     alone = collections.OrderedDict()  # (row, elements) -> the row's own entries at that size
     bests = {}  # (row, elements, threads) -> the benchmark's _best aggregate
     skipped, skipped_alone = 0, collections.Counter()
+    tagged = set()  # whether each benchmark read has subnormals flushed
     for entry in document["benchmarks"]:
         if not isinstance(entry, dict):
             continue
-        name = str(entry.get("run_name", entry.get("name", "")))
+        name, flushed = untagged(str(entry.get("run_name", entry.get("name", ""))))
         threaded = THREADED_NAME.match(name)
         match = threaded or RUN_NAME.match(name)
         if not match or (not threaded and match["bits"]):
             continue
+        tagged.add(flushed)
         key = (match["row"], int(match["elements"]))
         threads = int(threaded["threads"]) if threaded else 1
         entry = keyed(entry, notes.counters)
@@ -398,6 +427,7 @@ def read_threaded_run(path, statistic=MEDIAN):
             continue
         held.setdefault(key[0], collections.OrderedDict()).setdefault(key[1], {}).setdefault(threads, []).append(entry)
 
+    subnormals = subnormals_of(path, notes, tagged)
     drawn = ", ".join(named(notes.counters, THREADED_DRAWN))
     if not held:
         raise InputError(f"{path}: no benchmarks on several threads (ROW/elements:N/threads:T with numeric "
@@ -427,7 +457,7 @@ def read_threaded_run(path, statistic=MEDIAN):
     if statistic == BEST:
         say_reckoned_best(path, reckoned, len(bests))
     return Run(path, context, notes, by_working_set(rows), label=None, wide=collections.OrderedDict(),
-               splits=splits_of(notes))
+               splits=splits_of(notes), subnormals=subnormals)
 
 
 def working_set_names(runs):

@@ -4,7 +4,8 @@ Markdown."""
 
 import collections
 
-from .captions import (cores_lines, file_names, partial_lines, shared_machine_lines, split_lines)
+from .captions import (cores_lines, file_names, partial_lines, shared_machine_lines, split_lines,
+                       subnormals_lines)
 from .counters import in_words
 from .figures import MEDIAN, quoted, statistic_line
 from .forms import form_lines, lacks_form
@@ -55,8 +56,10 @@ def quotient(value, base):
 
 
 def runs_of(runs):
-    """What the JSON says of each run: its label, file, machine and whether it is partial."""
-    return [{"label": run.label, "file": name, "machine": dict(run.notes.machine), "partial": run.notes.partial}
+    """What the JSON says of each run: its label, file, machine, whether it is partial
+    and its subnormals ("keep" or "flush")."""
+    return [{"label": run.label, "file": name, "machine": dict(run.notes.machine), "partial": run.notes.partial,
+             "subnormals": run.subnormals}
             for run, name in zip(runs, file_names(runs))]
 
 
@@ -108,7 +111,7 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
         label = f"{run.label} " if len(runs) > 1 else ""
         return (row, elements), f"{label}{bits}-bit"
     modes = two_modes(runs, shown)
-    title = [in_words(metric.table_title, names)] + statistic_line(statistic) \
+    title = [in_words(metric.table_title, names)] + statistic_line(statistic) + subnormals_lines(runs) \
         + (shared_machine_lines(runs, shared) if shared else []) \
         + form_lines(runs, row_order(runs), widths_held(runs), compiled_widths_held(runs))
     return Table("working sets", metric_name, statistic, title, [ROW_KEY, ELEMENTS_KEY, WORKING_SET_KEY], columns,
@@ -148,7 +151,7 @@ def threads_table(runs, shared=None, statistic=MEDIAN):
     def shown(key):
         row, bits, elements, _ = key
         return bits == 128 and any(elements in run.rows.get(row, {}) for run in runs)
-    title = [THREADS_TABLE_TITLE] + statistic_line(statistic) \
+    title = [THREADS_TABLE_TITLE] + statistic_line(statistic) + subnormals_lines(runs) \
         + (shared_machine_lines(runs, shared) if shared else []) + cores_lines(runs)
     return Table("threads", "threads", statistic, title, keys, columns, lines, modes,
                  split_lines(runs, shown) + partial_lines(runs), runs_of(runs))

@@ -47,6 +47,8 @@ CMAKE = "cmake"
 # several threads.
 REPETITIONS = 2
 NARROW_FILTER = "^(ADDPS|PSLLDQ)/elements:"
+FLUSH_FILTER = "^(ADDPS|PSLLDQ)/subnormals:flush/elements:"  # the narrow run's, with subnormals flushed
+FLUSH_TAG = "/subnormals:flush"
 WIDE_FILTER = "^(ADDPS|HADDPS|RCPPS|RSQRTPS|PSADBW)/(bits:(256|512)/)?elements:(2000|4000|8000|100000)/"
 THREADS_FILTER = "^(ADDPS|PSADBW)/elements:(2000|8000|100000|2000000)/"
 # A row the compiler vectorises (ADDPS) and one it does not (PSADBW), with their
@@ -60,7 +62,7 @@ ROWS_FILTER = "^[A-Z][A-Z0-9]*/elements:100000/"
 
 workspace = None
 charts = None  # the ChartProcess that runs every chart
-run_a = run_b = run_wide = run_threads = run_rows = run_compiled = None
+run_a = run_b = run_wide = run_threads = run_rows = run_compiled = run_flush = None
 THREAD_COUNTS = []  # the thread counts of the threaded run, none where one core is allowed
 
 
@@ -70,14 +72,15 @@ def stats_command(name, pattern, *options):
 
 
 def setUpModule():
-    global workspace, charts, run_a, run_b, run_wide, run_threads, run_rows, run_compiled
+    global workspace, charts, run_a, run_b, run_wide, run_threads, run_rows, run_compiled, run_flush
     workspace = tempfile.mkdtemp(prefix="simdspeed-chart-test-")
     cores = len(os.sched_getaffinity(0))
     THREAD_COUNTS.extend([1, 2, 4] if cores >= 4 else [1, 2] if cores >= 2 else [])
     runs = {"a.json": stats_command("a.json", NARROW_FILTER), "b.json": stats_command("b.json", NARROW_FILTER),
             "wide.json": stats_command("wide.json", WIDE_FILTER),
             "rows.json": stats_command("rows.json", ROWS_FILTER) + ["--benchmark_repetitions=1"],
-            "compiled.json": stats_command("compiled.json", COMPILED_FILTER, "--simdspeed_compiled=all")}
+            "compiled.json": stats_command("compiled.json", COMPILED_FILTER, "--simdspeed_compiled=all"),
+            "flush.json": stats_command("flush.json", FLUSH_FILTER, "--simdspeed_subnormals=flush")}
     if THREAD_COUNTS:
         runs["threads.json"] = stats_command("threads.json", THREADS_FILTER,
                                              f"--simdspeed_threads={','.join(map(str, THREAD_COUNTS))}")
@@ -94,6 +97,7 @@ def setUpModule():
     run_threads = documents.get("threads.json")
     run_rows = documents["rows.json"]
     run_compiled = documents["compiled.json"]
+    run_flush = documents["flush.json"]
 
 
 def tearDownModule():
@@ -149,6 +153,13 @@ def keeping(document, keep):
 # ROW[/bits:W]/elements:N[/threads:T]/..., the order of every benchmark's name.
 NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/(?:bits:(?P<bits>\d+)/)?elements:(?P<elements>\d+)"
                   r"(?:/threads:(?P<threads>\d+))?/")
+
+
+def untagged(document):
+    """The document with its benchmarks named as a run with subnormals kept names them."""
+    return changed(document, lambda copied: [entry.update({key: entry[key].replace(FLUSH_TAG, "")
+                                                           for key in ("name", "run_name")})
+                                             for entry in copied["benchmarks"]])
 
 
 def iterations(document):
@@ -337,6 +348,8 @@ class ChartTest(unittest.TestCase):
             (in_workspace("broken.json"), "not valid JSON"),
             (write_json("not-benchmark.json", {OBJECT: run_a[OBJECT]}), 'not Google Benchmark JSON'),
             (in_workspace("missing.json"), "no such file"),
+            (write_json("kept-and-flushed.json", dict(run_a, benchmarks=run_a["benchmarks"] + run_flush["benchmarks"])),
+             "holds benchmarks with subnormals kept and flushed"),
         ]
         for path, what in cases:
             with self.subTest(what=what):
@@ -548,6 +561,80 @@ class TableTest(unittest.TestCase):
                 self.assertEqual(refused.returncode, 2, refused.stderr)
                 self.assertIn(f"{len(labels)} --label for {len(inputs)} input files", refused.stderr)
                 self.assertFalse(os.path.exists(output))
+
+
+FLUSHED_LINE = ("subnormals flushed{}: every timed phase ran with flush-to-zero and denormals-are-zero set, "
+                "unlike the report's")
+
+
+class SubnormalsTest(unittest.TestCase):
+    """A real run with subnormals flushed: every benchmark named .../subnormals:flush/...
+    and its object saying "flush"; charted as the kept run is, and said to be flushed."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.path = in_workspace("flush.json")
+        cls.plain = untagged(run_flush)
+        assert cls.plain != run_flush and run_flush[OBJECT]["subnormals"] == "flush", "the names carry the tag"
+
+    def test_a_flushed_run_is_tabled_as_a_kept_one_and_said_to_be_flushed(self):
+        cases = [("speedup", lambda row, entry: [entry["speedup"]]),
+                 ("cycles", lambda row, entry: [cycles_per_element(entry, row, 128, phase)
+                                                for phase in ("packed", "scalar")])]
+        for metric, values in cases:
+            with self.subTest(metric=metric):
+                shown, kept = (chart(path, "--metric", metric, "--table") for path in (self.path, in_workspace("a.json")))
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertIn(FLUSHED_LINE.format(""), table_title(shown))
+                self.assertNotIn("subnormals", kept.stdout)
+                header, data = table_lines(shown)
+                self.assertEqual(header, table_lines(kept)[0])
+                rows = repetitions(self.plain)
+                self.assertEqual([(row, elements) for row, elements, _ in data],
+                                 [(row, elements) for row, sizes in rows.items() for elements in sorted(sizes)])
+                for row, elements, shown_values in data:
+                    entries = iterations(self.plain)[(row, 128, elements, 1)]
+                    medians = [statistics.median(each) for each in zip(*(values(row, entry) for entry in entries))]
+                    for got, median in zip(shown_values, medians, strict=True):
+                        self.assertAlmostEqual(got, median, delta=0.0005)
+
+    def test_a_flushed_run_is_drawn_with_its_title_and_footer_saying_so(self):
+        root = draw_svg("flushed", self.path)
+        self.assertEqual(dot_groups(root), {f"row-{row}": REPETITIONS * len(sizes)
+                                            for row, sizes in repetitions(self.plain).items()})
+        self.assertIn("simdspeed: packed SSE speedup over scalar code by working set (subnormals flushed)", texts(root))
+        self.assertIn("subnormals flushed", " ".join(texts(element(root, "footer"))))
+
+    def test_kept_and_flushed_runs_side_by_side_are_labelled_by_their_subnormals(self):
+        kept, other, flushed = in_workspace("a.json"), in_workspace("b.json"), self.path
+        # The files, the --label given, each run's label and subnormals.
+        cases = [([kept, flushed], [], ["keep", "flush"], ["keep", "flush"]),
+                 ([flushed, kept], [], ["flush", "keep"], ["flush", "keep"]),
+                 ([kept, other, flushed], [], ["run 1 (keep)", "run 2 (keep)", "run 3 (flush)"],
+                  ["keep", "keep", "flush"]),
+                 ([kept, flushed], ["--label", "before", "--label", "after"], ["before", "after"], ["keep", "flush"])]
+        for paths, labels, expected, subnormals in cases:
+            with self.subTest(paths=[os.path.basename(path) for path in paths], labels=labels):
+                shown = chart(*paths, *labels, "--table", "--table-format", "json")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                document = json.loads(shown.stdout)
+                self.assertEqual([run["label"] for run in document["runs"]], expected)
+                self.assertEqual([run["subnormals"] for run in document["runs"]], subnormals)
+                self.assertEqual([line for line in document["title"] if "subnormals flushed" in line],
+                                 [FLUSHED_LINE.format(f" ({label})") for label, state in zip(expected, subnormals)
+                                  if state == "flush"])
+        # Each run's medians, and the flushed over the kept.
+        shown = chart(kept, flushed, "--table")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        header, data = table_lines(shown)
+        self.assertEqual(header.split()[3:], ["set", "keep", "flush", "flush", "/", "keep"])
+        before, after = repetitions(run_a), repetitions(self.plain)
+        for row, elements, (shown_kept, shown_flushed, ratio) in data:
+            with self.subTest(row=row, elements=elements):
+                medians = statistics.median(before[row][elements]), statistics.median(after[row][elements])
+                self.assertAlmostEqual(shown_kept, medians[0], delta=0.0005)
+                self.assertAlmostEqual(shown_flushed, medians[1], delta=0.0005)
+                self.assertAlmostEqual(ratio, medians[1] / medians[0], delta=0.0005)
 
 
 CYCLES = ("SSE_cycles_per_block", "NON_cycles_per_step")

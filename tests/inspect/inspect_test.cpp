@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -73,13 +74,13 @@ const RowEntry& report_row(const std::string& mnemonic) {
 }
 
 // A simdspeed-stats file of one repetition of the benchmarks the filter names,
-// in the directory; empty where the run failed.
+// run with the options, in the directory; empty where the run failed.
 std::string one_repetition(const test::ScratchDirectory& directory, const std::string& name,
-                           const std::string& filter) {
+                           const std::string& filter, const std::string& options = "") {
     const std::string json = directory.file(name);
     const int status = test::run_command(shell_quoted(SIMDSPEED_STATS) + " --benchmark_filter='" + filter +
-                                         "' --benchmark_repetitions=1 --benchmark_out=" + shell_quoted(json) +
-                                         " > /dev/null 2>&1")
+                                         "' --benchmark_repetitions=1 --benchmark_out=" + shell_quoted(json) + " " +
+                                         options + " > /dev/null 2>&1")
                            .exit_status;
     return status == 0 ? json : "";
 }
@@ -190,15 +191,14 @@ TEST_F(SimdspeedInspect, WithoutLlvmMcaSaysSoOnceAndShowsTheLoopsWellUnderASecon
     EXPECT_NE(run.output.find("\nPSADBW\n  packed loop, in "), std::string::npos);
 }
 
-TEST_F(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
-    const test::ScratchDirectory directory("simdspeed_inspect_measured");
-    const std::string json = one_repetition(directory, "rows.json", "^PSADBW/elements:100000/");
-    ASSERT_FALSE(json.empty());
-    const test::CommandResult run =
-        test::run_command(inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --json --measured " + shell_quoted(json)));
+// simdspeed-inspect's JSON of the report's program and a measurement of PSADBW
+// at the report's size alone: PSADBW's cycles beside its prediction, every other
+// row without a measurement.
+void expect_measured_psadbw(const test::CommandResult& run, const std::string& subnormals) {
     ASSERT_EQ(run.exit_status, 0);
     const nlohmann::json out = nlohmann::json::parse(run.output);
     EXPECT_GT(out.at("measured").at("core_hz").get<double>(), 0.5e9);
+    EXPECT_EQ(out.at("measured").at("subnormals"), subnormals);
     int measured = 0;
     for (const nlohmann::json& row : out.at("rows")) {
         if (row.at("row") != "PSADBW") {
@@ -222,6 +222,50 @@ TEST_F(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
         }
     }
     EXPECT_EQ(measured, 1);
+}
+
+// A run with subnormals flushed, whose benchmarks' names carry /subnormals:flush,
+// is read as the kept one is, and said to be flushed; a file of both is refused.
+TEST_F(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
+    const test::ScratchDirectory directory("simdspeed_inspect_measured");
+    const struct {
+        const char* subnormals;
+        const char* filter;
+        const char* measured_line;  // what the text's line of the measurement ends with
+    } runs[] = {{"keep", "^PSADBW/elements:100000/", " GHz\n"},
+                {"flush", "^PSADBW/subnormals:flush/elements:100000/", " GHz, subnormals flushed\n"}};
+    std::vector<nlohmann::json> documents;
+    for (const auto& measured_run : runs) {
+        SCOPED_TRACE(measured_run.subnormals);
+        const std::string json =
+            one_repetition(directory, std::string(measured_run.subnormals) + ".json", measured_run.filter,
+                           std::string("--simdspeed_subnormals=") + measured_run.subnormals);
+        ASSERT_FALSE(json.empty());
+        documents.push_back(nlohmann::json::parse(std::ifstream(json)));
+        const std::string arguments = shell_quoted(SIMDSPEED_EXECUTABLE) + " --measured " + shell_quoted(json);
+        const std::vector<test::CommandResult> inspected =
+            test::run_commands_at_once({inspect(arguments + " --json"), "PATH=/nonexistent " + inspect(arguments)});
+        ASSERT_EQ(inspected.at(1).exit_status, 0);
+        const std::string& text = inspected.at(1).output;
+        const std::size_t start = text.find("measured: " + json + ", core clock ");
+        ASSERT_NE(start, std::string::npos) << text;
+        const std::string line = text.substr(start, text.find('\n', start) + 1 - start);
+        EXPECT_EQ(line.substr(line.size() - std::strlen(measured_run.measured_line)), measured_run.measured_line);
+        expect_measured_psadbw(inspected.at(0), measured_run.subnormals);
+    }
+    nlohmann::json both = documents.at(0);
+    for (const nlohmann::json& entry : documents.at(1).at("benchmarks")) {
+        both["benchmarks"].push_back(entry);
+    }
+    const std::string both_file = directory.file("both.json");
+    std::ofstream(both_file) << both.dump();
+    const test::CommandResult refused = test::run_command(
+        "{ " + inspect(shell_quoted(SIMDSPEED_EXECUTABLE) + " --measured " + shell_quoted(both_file)) +
+        " > /dev/null; } 2>&1");
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_NE(refused.output.find(both_file), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("holds benchmarks with subnormals kept and flushed"), std::string::npos)
+        << refused.output;
 }
 
 // Each size measured is named by the level simdspeed-stats chose it for, as its
