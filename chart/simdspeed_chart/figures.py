@@ -106,14 +106,18 @@ def quoted(values, best, statistic):
     return statistics.median(values) if values else None
 
 
-# What the chart's lines join, by the statistic, in the words of its footers.
-LINE_WORDS = {MEDIAN: ("median", "medians"), BEST: ("best repetition", "best repetitions")}
+# What the chart's lines join and the table quotes, by the statistic, in the
+# words of its footers and titles: (one, several, of a counter).
+LINE_WORDS = {MEDIAN: ("median", "medians", "the median of "),
+              BEST: ("best repetition", "best repetitions", "the best repetition's ")}
 
 
 def line_note(note, statistic):
-    """A chart's note of what its lines are, for the statistic quoted."""
-    one, several = LINE_WORDS[statistic]
-    return note.replace("lines: medians", f"lines: {several}").replace("line: median", f"line: {one}")
+    """A chart's note of what its lines are, or a table's title, in the words of
+    the statistic quoted: written of the median, for the best where it is quoted."""
+    one, several, of = LINE_WORDS[statistic]
+    return note.replace("lines: medians", f"lines: {several}").replace("line: median", f"line: {one}") \
+        .replace(LINE_WORDS[MEDIAN][2], of)
 
 
 def statistic_line(statistic):
@@ -121,4 +125,5 @@ def statistic_line(statistic):
     if statistic != BEST:
         return []
     return ["best: each benchmark's best repetition, every figure from it (simdspeed-stats' _best aggregate: "
-            "the lowest packed cycles per element, a compiled form's own), not the median"]
+            "the lowest packed cycles per element, a compiled form's own), and a wider or compiled form's "
+            "speedup from the best speedup it is anchored to, not the median"]

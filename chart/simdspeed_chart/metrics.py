@@ -77,8 +77,10 @@ Series = collections.namedtuple("Series",
 # series for every width and every compiled form; widen() keeps those of the
 # widths and compiled forms the files hold. compiled_title: what the table says of
 # the compiled forms' columns, where there are some.
-Metric = collections.namedtuple("Metric", "series axis_label title table_title note parity absent wide compiled_title",
-                                defaults=(None, ""))
+# compiled_note: what the chart's footer adds of the compiled forms' figures.
+Metric = collections.namedtuple("Metric",
+                                "series axis_label title table_title note parity absent wide compiled_title "
+                                "compiled_note", defaults=(None, "", ""))
 
 
 def width_series(counter, bits, name, legend, **style):
@@ -115,7 +117,8 @@ METRICS = {
         wide=Metric(
             # Each wider form's over the 128-bit one is the median of its over_128: both
             # rates of one repetition, measured back to back, so that a repetition the
-            # machine slowed as a whole counts once and not in one width only.
+            # machine slowed as a whole counts once and not in one width only. Its
+            # speedup is the 128-bit one shown times that (anchors.py).
             series=tuple(width_series(COUNTER_SPEEDUP, bits, f"{bits}-bit", f"{bits}-bit")
                          for bits in ALL_WIDTHS)
             + tuple(compiled_series(COUNTER_COMPILED_SPEEDUP, bits, f"{bits}-bit compiled", f"{bits}-bit compiled")
@@ -127,13 +130,17 @@ METRICS = {
             axis_label="speedup (packed / scalar)",
             title="simdspeed: packed speedup over scalar code by working set, at each vector width",
             table_title=f"{SPEEDUP_TABLE_TITLE}, at each width; N/{NARROW}: the median of {{{COUNTER_OVER_128}}}, "
-                        f"the N-bit packed rate over the {NARROW}-bit one of the same repetition",
-            note="dots: repetitions; lines: medians, one style per width; grey dashes: equal speed",
+                        f"the N-bit packed rate over the {NARROW}-bit one of the same repetition; "
+                        f"N-bit: the {NARROW}-bit speedup times N/{NARROW}",
+            note=f"dots: repetitions; lines: medians, one style per width, N-bit: the {NARROW}-bit one times "
+                 f"the median of {{{COUNTER_OVER_128}}}; grey dashes: equal speed",
             parity=True,
             absent=None),
         compiled_title=f"N-bit compiled: the compiler's own loop at N bits over scalar code "
-                       f"({{{COUNTER_COMPILED_SPEEDUP}}}); N-bit/compiled: the hand-written N-bit packed rate over it, "
-                       f"the median of {{{COUNTER_PACKED_OVER_COMPILED}}}"),
+                       f"({{{COUNTER_COMPILED_SPEEDUP}}}), the N-bit speedup over N-bit/compiled; "
+                       f"N-bit/compiled: the hand-written N-bit packed rate over it, "
+                       f"the median of {{{COUNTER_PACKED_OVER_COMPILED}}}",
+        compiled_note=f", its speedup the N-bit one over the median of {{{COUNTER_PACKED_OVER_COMPILED}}}"),
     "cycles": Metric(
         series=(Series(COUNTER_PACKED_CYCLES_PER_ELEMENT, "packed", "packed", True, "-"),
                 Series(COUNTER_SCALAR_CYCLES_PER_ELEMENT, "scalar", "scalar", False, ":")),

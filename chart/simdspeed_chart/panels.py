@@ -6,7 +6,8 @@ import math
 import textwrap
 
 from .captions import data_caches, format_bytes, machine_lines
-from .figures import MEDIAN, line_note, quoted, statistic_line
+from .counters import in_words
+from .figures import MEDIAN, line_note, statistic_line
 from .forms import form_lines, panel_marks
 from .metrics import COUNTER_SCALAR_CYCLES_PER_STEP, COUNTER_SCALAR_CYCLES_PER_ELEMENT, drawn_series
 from .output import load_matplotlib
@@ -139,8 +140,7 @@ def draw_series(axes, row, runs, metric, look):
                 continue
             dots, line = look.colours(run_index, series)
             factor = look.offset(run_index * len(look.series) + series_index)
-            points = [(size.working_set * factor, size.samples[series.counter],
-                       quoted(size.samples[series.counter], size.best.get(series.counter), look.statistic))
+            points = [(size.working_set * factor, size.samples[series.counter], size.shown.get(series.counter))
                       for _, size in sizes]
             lines = [(x, value) for x, _, value in points if value is not None]
             dot_x = [x for x, values, _ in points for _ in values]
@@ -214,11 +214,11 @@ def footer(runs, metric, caches, width, shared=None, statistic=MEDIAN):
               for part in textwrap.wrap(line, width, subsequent_indent="  ")]
     if any(key[3] == 1 for run in runs for key in run.splits):
         lines.append(SPLIT_NOTE)
-    note = line_note(metric.note, statistic)
+    note = in_words(line_note(metric.note, statistic), runs[0].notes.counters)
     if caches:
         note += "; grey: data caches" if all(colour == "tab:gray" for _, _, colour, _ in caches) \
             else "; vertical lines: data caches, grey where every run has it"
-    return "\n".join(lines + [note])
+    return "\n".join(lines + textwrap.wrap(note, width, subsequent_indent="  "))
 
 
 SPLIT_NOTE = ("a black diamond: a point whose repetitions ran in two modes (simdspeed_split); "

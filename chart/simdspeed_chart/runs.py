@@ -9,6 +9,7 @@ import sys
 
 from .captions import default_labels, format_bytes, numbered_labels, shared_machine
 from .counters import keyed, named
+from .anchors import with_figures
 from .errors import PROGRAM, InputError
 from .figures import (BEST, MEDIAN, best_repetition, carries, figure, is_best_aggregate, unconvertible,
                       with_per_element)
@@ -42,9 +43,10 @@ FLUSH_TAG = "/subnormals:flush"
 LEVEL_LEGENDS = {"report": "report's size"}
 
 # One size of one row's form in one run: its working set in bytes and, for each
-# counter the metric reads, the value of every repetition (counter -> list) and
-# its best repetition's (counter -> value, figures.py).
-Size = collections.namedtuple("Size", "working_set samples best")
+# counter the metric reads, the value of every repetition (counter -> list), its
+# best repetition's (counter -> value, figures.py) and the figure the chart
+# quotes of it by the statistic asked for (counter -> value, anchors.py).
+Size = collections.namedtuple("Size", "working_set samples best shown", defaults=(None,))
 # One input file: rows maps each row, in the file's order, to the sizes of its
 # 128-bit form (elements -> Size) in the order of their working sets; wide maps
 # each wider width the file holds (bits) to the same of its rows' forms.
@@ -221,6 +223,7 @@ def read_run(path, metric, statistic=MEDIAN):
                     best_of(entries, best_entry, counters + optional, bits, compiled))
     if statistic == BEST:
         say_reckoned_best(path, reckoned, len(bests))
+    samples = with_figures(samples, statistic)
 
     wide = collections.OrderedDict((bits, by_working_set(samples[(bits, False)]))
                                    for bits in WIDE if samples[(bits, False)])
@@ -339,7 +342,8 @@ def widen(metric, runs):
     compiled_series = tuple(series for series in metric.wide.series if series.compiled and series.bits in compiled)
     if not compiled_series:
         return chosen._replace(series=hand_written)
-    return chosen._replace(series=hand_written + compiled_series, note=f"{chosen.note}; {COMPILED_NOTE}",
+    return chosen._replace(series=hand_written + compiled_series,
+                           note=f"{chosen.note}; {COMPILED_NOTE}{metric.compiled_note}",
                            table_title=f"{chosen.table_title}; {metric.compiled_title}")
 
 

@@ -7,7 +7,7 @@ import collections
 from .captions import (cores_lines, file_names, partial_lines, shared_machine_lines, split_lines,
                        subnormals_lines)
 from .counters import in_words
-from .figures import MEDIAN, quoted, statistic_line
+from .figures import MEDIAN, line_note, quoted, statistic_line
 from .forms import form_lines, lacks_form
 from .metrics import THREADS_COLUMNS, THREADS_TABLE_TITLE
 from .runs import compiled_widths_held, form, row_order, sizes_of, widths_held, working_set_names
@@ -41,11 +41,12 @@ Column = collections.namedtuple("Column", "name group short counter bits run ove
 Table = collections.namedtuple("Table", "kind metric statistic title keys columns lines modes notes runs")
 
 
-def value_of(run, row, elements, series, statistic):
+def value_of(run, row, elements, series):
+    """The figure the run quotes of the series at that size (runs.Size.shown)."""
     size = form(run, series.bits, series.compiled).get(row, {}).get(elements)
     values = size.samples.get(series.counter) if size else None
     if values:
-        return quoted(values, size.best.get(series.counter), statistic)
+        return size.shown.get(series.counter)
     return NONE if not series.compiled and lacks_form(run, row, series.bits, elements) else None
 
 
@@ -99,7 +100,7 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
     lines = []
     for row in row_order(runs):
         for elements, working_set in sizes_of(runs, row):
-            values = [[value_of(run, row, elements, series, statistic) for series in metric.series] for run in runs]
+            values = [[value_of(run, row, elements, series) for series in metric.series] for run in runs]
             ratios = [quotient(later[index], values[0][index]) for later in values[1:] for index in compared]
             lines.append(([row, elements, working_set], [value for run_values in values for value in run_values]
                           + ratios))
@@ -111,7 +112,7 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
         label = f"{run.label} " if len(runs) > 1 else ""
         return (row, elements), f"{label}{bits}-bit"
     modes = two_modes(runs, shown)
-    title = [in_words(metric.table_title, names)] + statistic_line(statistic) + subnormals_lines(runs) \
+    title = [in_words(line_note(metric.table_title, statistic), names)] + statistic_line(statistic) + subnormals_lines(runs) \
         + (shared_machine_lines(runs, shared) if shared else []) \
         + form_lines(runs, row_order(runs), widths_held(runs), compiled_widths_held(runs))
     return Table("working sets", metric_name, statistic, title, [ROW_KEY, ELEMENTS_KEY, WORKING_SET_KEY], columns,
