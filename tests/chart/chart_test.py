@@ -1008,13 +1008,26 @@ class CompiledFormsTest(unittest.TestCase):
     def median(self, key, counter):
         return statistics.median(entry[counter] for entry in self.entries[key] if counter in entry)
 
+    def anchored(self, key, counter):
+        """The median of the counter, a compiled form's speedup the hand-written speedup
+        the table shows at its width and size (the 128-bit median, at a wider width
+        times the median of its over_128) over the median of its packed_over_compiled."""
+        row, bits, elements = key
+        hand_written = iterations(run_compiled)
+        if counter != "compiled_speedup" or (row, bits, elements, 1) not in hand_written:
+            return self.median(key, counter)
+        speedup = statistics.median(entry["speedup"] for entry in hand_written[(row, 128, elements, 1)])
+        if bits > 128:
+            speedup *= statistics.median(entry["over_128"] for entry in hand_written[(row, bits, elements, 1)])
+        return speedup / self.median(key, "packed_over_compiled")
+
     def test_table_has_each_compiled_forms_speedup_and_what_the_hand_written_loop_adds(self):
         table = self.table()
         self.assertIn("compiled_speedup", table["title"][0])
         self.assertEqual([column["name"] for column in table["columns"] if column["compiled"]],
                          [f"run 1 {bits}-bit compiled" for bits in self.widths]
                          + [f"run 1 {bits}-bit/compiled" for bits in self.widths])
-        self.assert_compiled_columns(table, ["compiled_speedup", "packed_over_compiled"], self.median)
+        self.assert_compiled_columns(table, ["compiled_speedup", "packed_over_compiled"], self.anchored)
         # The hand-written columns are those of the file without its compiled forms.
         without = write_json("compiled-none.json", keeping(run_compiled, lambda name: "/compiled/" not in name))
         alone = json.loads(chart(without, "--table", "--table-format", "json").stdout)
@@ -1772,12 +1785,17 @@ class StatisticTest(unittest.TestCase):
     else the repetition with the lowest packed cycles per element."""
 
     def expected(self, document, choose):
-        """(row, elements) -> each width's speedup and over_128 of the chosen repetition."""
+        """(row, elements) -> each width's speedup and over_128 of the chosen repetition,
+        a wider form's speedup the 128-bit one's chosen times its own chosen over_128."""
         found = {}
-        for (row, bits, elements, _), entries in iterations(document).items():
+        held = iterations(document)
+        for (row, bits, elements, _), entries in held.items():
             chosen = choose(entries, bits)
-            found.setdefault((row, elements), {})[f"{bits}-bit"] = chosen["speedup"]
-            if bits > 128:
+            if bits == 128:
+                found.setdefault((row, elements), {})["128-bit"] = chosen["speedup"]
+            else:
+                narrow = choose(held[(row, 128, elements, 1)], 128)
+                found.setdefault((row, elements), {})[f"{bits}-bit"] = narrow["speedup"] * chosen["over_128"]
                 found[(row, elements)][f"{bits}/128"] = chosen["over_128"]
         return found
 
