@@ -218,7 +218,7 @@ def footer(runs, metric, caches, width, shared=None, statistic=MEDIAN):
     if caches:
         note += "; grey: data caches" if all(colour == "tab:gray" for _, _, colour, _ in caches) \
             else "; vertical lines: data caches, grey where every run has it"
-    return "\n".join(lines + textwrap.wrap(note, width, subsequent_indent="  "))
+    return "\n".join(lines + textwrap.wrap(note, width, subsequent_indent="  ", break_on_hyphens=False))
 
 
 SPLIT_NOTE = ("a black diamond: a point whose repetitions ran in two modes (simdspeed_split); "

@@ -1855,6 +1855,73 @@ class StatisticTest(unittest.TestCase):
             for y in ys:
                 self.assertTrue(any(abs(y - dot) < 0.01 for dot in dots), (y, dots))
 
+    def test_every_ratio_is_the_ratio_of_the_figures_shown(self):
+        # (file, statistic, the words the title and footer quote a counter in)
+        cases = [(name, statistic, of) for name in ("wide.json", "compiled.json")
+                 for statistic, of in (("median", "the median of "), ("best", "the best repetition's "))]
+        # A ratio column's counter -> (the column over, the column under) at the same width.
+        ratios = {"over_128": ("run 1 {bits}-bit", "run 1 128-bit"),
+                  "packed_over_compiled": ("run 1 {bits}-bit", "run 1 {bits}-bit compiled")}
+        for name, statistic, of in cases:
+            with self.subTest(file=name, statistic=statistic):
+                arguments = [in_workspace(name), "--statistic", statistic]
+                table = json.loads(chart(*arguments, "--table", "--table-format", "json").stdout)
+                held = [column for column in table["columns"] if column["counter"] in ratios]
+                self.assertTrue(held, "the file has ratio columns")
+                compared = 0
+                for line in table["rows"]:
+                    for column in held:
+                        over, under = (line.get(cell.format(bits=column["bits"]))
+                                       for cell in ratios[column["counter"]])
+                        figures = (line[column["name"]], over, under)
+                        if all(isinstance(value, float) for value in figures):
+                            compared += 1
+                            with self.subTest(row=line["row"], elements=line["elements"], column=column["name"]):
+                                self.assertAlmostEqual(over / under / figures[0], 1.0, delta=1e-9)
+                self.assertGreater(compared, 0)
+                # In the text table, to the printed digits: 512-bit / 128-bit is 512/128.
+                columns, lines = merged_table(chart(*arguments, "--table"))
+                half = 0.0005
+                for cells in lines:
+                    shown = dict(zip(columns, cells))
+                    for bits in (256, 512):
+                        figures = [shown.get(f"run 1 {header}") for header in (f"{bits}-bit", "128-bit", f"{bits}/128")]
+                        if all(figure not in (None, "-", "none") for figure in figures):
+                            wide, narrow, ratio = map(float, figures)
+                            with self.subTest(row=cells[0], elements=cells[1], bits=bits, text=True):
+                                self.assertLessEqual(abs(wide / narrow - ratio), half * (1 + ratio) / narrow + half)
+                # The title and the chart's footer name the rule, in the statistic's words.
+                title = " ".join(table["title"])
+                footer = " ".join(texts(element(draw_svg(f"ratios-{statistic}-{name}", *arguments), "footer")))
+                self.assertIn(f"N/128: {of}over_128", title)
+                self.assertIn("N-bit: the 128-bit speedup times N/128", title)
+                self.assertIn(f"N-bit: the 128-bit one times {of}over_128", footer)
+                if name == "compiled.json":
+                    self.assertIn(f"the N-bit speedup over N-bit/compiled; N-bit/compiled: the hand-written N-bit "
+                                  f"packed rate over it, {of}packed_over_compiled", title)
+                    self.assertIn(f"its speedup the N-bit one over {of}packed_over_compiled", footer)
+                self.assertEqual("best: each benchmark's best repetition" in title, statistic == "best")
+
+    def test_the_best_lines_of_every_form_go_through_its_best_repetitions_dots(self):
+        for name, series in (("wide.json", ["128-bit", "256-bit", "512-bit"]),
+                             ("compiled.json", ["128-bit", "256-bit", "512-bit", "128-bit-compiled",
+                                                "256-bit-compiled", "512-bit-compiled"])):
+            root = draw_svg(f"best-lines-{name}", in_workspace(name), "--statistic", "best")
+            ids = {item.get("id") for item in root.iter()}
+            drawn = 0
+            for row in repetitions(read_json(in_workspace(name))):
+                for one in series:
+                    if f"median-{row}-{one}" not in ids:
+                        continue
+                    (line,) = element(root, f"median-{row}-{one}").iter(SVG + "path")
+                    ys = [float(y) for y in re.findall(r"[-\d.]+ ([-\d.]+)", line.get("d"))]
+                    dots = [float(dot.get("y")) for dot in element(root, f"row-{row}-{one}").iter(SVG + "use")]
+                    drawn += 1
+                    for y in ys:
+                        with self.subTest(file=name, row=row, series=one):
+                            self.assertTrue(any(abs(y - dot) < 0.01 for dot in dots), (y, dots))
+            self.assertGreater(drawn, len(series), name)
+
 
 class CounterNamesTest(unittest.TestCase):
     """The counters' names as simdspeed-stats lists them in its object ("counters",
