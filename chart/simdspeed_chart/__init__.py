@@ -92,7 +92,10 @@ widths, the forms' notes, the missing forms) and names none of them.
   --statistic S     what the lines and the table quote of each benchmark's
                     repetitions: median (the default) or best, the best repetition
                     with every figure from it (simdspeed-stats' _best aggregate, or
-                    the repetition with the lowest packed cycles per element)
+                    the repetition with the lowest packed cycles per element); either
+                    way a wider form's speedup is the 128-bit one quoted times its
+                    over_128, a compiled form's the hand-written one quoted at its
+                    width over its packed_over_compiled
   --version         the project's version, which CMake writes into the chart it
                     builds (the source tree's says it has none)
 

@@ -54,7 +54,9 @@ def parse_arguments(argv, version):
     parser.add_argument("--statistic", choices=STATISTICS, default=MEDIAN,
                         help="what the lines and the table quote of each benchmark's repetitions: their "
                              "median (the default), or the best repetition, every figure from it "
-                             "(simdspeed-stats' _best: the lowest packed cycles per element)")
+                             "(simdspeed-stats' _best: the lowest packed cycles per element); either way a "
+                             "wider form's speedup is the 128-bit one quoted times its over_128, a compiled "
+                             "form's the hand-written one quoted at its width over its packed_over_compiled")
     parser.add_argument("--version", action="version", version=f"{PROGRAM} {shown_version(version)}")
     arguments = parser.parse_args(argv)
 
