@@ -214,6 +214,7 @@ def repetitions(document):
 
 # The key columns of a text --table, which each of its blocks repeats.
 KEY_COLUMNS = {"row", "elements", "working set", "level", "threads", "run"}
+OWN_SIZE_COLUMN = re.compile(r"run \d+ (elements|working set)")
 DATA_LINE = re.compile(r"^[A-Z][A-Z0-9]*\s+\d")
 
 
@@ -241,6 +242,21 @@ def text_table(result):
     return title, blocks
 
 
+def key_count(header):
+    """How many of a text --table's columns, from the first, are its key columns:
+    KEY_COLUMNS, and the elements and working set of a run at its own sizes ("run 2 elements")."""
+    keys = 0
+    while keys < len(header) and (header[keys] in KEY_COLUMNS or OWN_SIZE_COLUMN.fullmatch(header[keys])):
+        keys += 1
+    return keys
+
+
+def value_columns(header):
+    """A text --table header's value columns, without its key columns."""
+    columns = re.split(r"\s{2,}", header.strip())
+    return columns[key_count(columns):]
+
+
 def merged_table(result):
     """The columns of a text --table, its blocks side by side: each value column named
     as one block names it ("run 1 128-bit", from "128-bit" under "run 1:"), and the
@@ -249,9 +265,7 @@ def merged_table(result):
     columns, lines = [], None
     for name, block in blocks:
         header, *data = [re.split(r"\s{2,}", line.strip()) for line in block]
-        keys = 0
-        while keys < len(header) and header[keys] in KEY_COLUMNS:
-            keys += 1
+        keys = key_count(header)
         if lines is None:
             columns, lines = header[:keys], [cells[:keys] for cells in data]
         columns += [f"{name} {column}" if name else column for column in header[keys:]]
@@ -280,7 +294,8 @@ def table_lines(result):
     """The header and the data lines of a --table, each data line split into its
     row, elements and numbers."""
     columns, lines = merged_table(result)
-    return "  ".join(columns), [(cells[0], int(cells[1]), [table_cell(field) for field in cells[3:]])
+    keys = key_count(columns)
+    return "  ".join(columns), [(cells[0], int(cells[1]), [table_cell(field) for field in cells[keys:]])
                                 for cells in lines]
 
 
@@ -482,8 +497,8 @@ class TableTest(unittest.TestCase):
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertEqual(os.listdir(empty), [])
         header, data = table_lines(shown)
-        self.assertEqual(header.split(), ["row", "elements", "working", "set", "before", "after", "after", "/",
-                                          "before"])
+        self.assertEqual(header.split(), ["row", "elements", "working", "set", "level", "before", "after",
+                                          "after", "/", "before"])
         self.assertTrue(fixed_width(shown), "columns of fixed width")
 
         before, after = repetitions(run_a), repetitions(run_b)
@@ -531,7 +546,8 @@ class TableTest(unittest.TestCase):
                 # The runs' names, whatever blocks their length puts the text table in.
                 named = chart(*arguments, "--table", "--table-format", "csv")
                 self.assertEqual(named.returncode, 0, named.stderr)
-                self.assertEqual(parsed_csv(named)[0][3:-1], columns)
+                self.assertEqual(parsed_csv(named)[0][:4], ["row", "elements", "working_set", "level"])
+                self.assertEqual(parsed_csv(named)[0][4:-1], columns)
 
     def test_standard_output_that_cannot_be_written_is_one_line_and_status_1(self):
         reader, broken = os.pipe()
@@ -627,7 +643,7 @@ class SubnormalsTest(unittest.TestCase):
         shown = chart(kept, flushed, "--table")
         self.assertEqual(shown.returncode, 0, shown.stderr)
         header, data = table_lines(shown)
-        self.assertEqual(header.split()[3:], ["set", "keep", "flush", "flush", "/", "keep"])
+        self.assertEqual(header.split()[3:], ["set", "level", "keep", "flush", "flush", "/", "keep"])
         before, after = repetitions(run_a), repetitions(self.plain)
         for row, elements, (shown_kept, shown_flushed, ratio) in data:
             with self.subTest(row=row, elements=elements):
@@ -835,7 +851,7 @@ class WideFormsTest(unittest.TestCase):
         self.assertIn("the median of over_128", title[0])
         wider = self.widths[1:]
         header, data = table_lines(shown)
-        self.assertEqual(re.split(r"\s{2,}", header)[3:], [f"run 1 {bits}-bit" for bits in self.widths]
+        self.assertEqual(value_columns(header), [f"run 1 {bits}-bit" for bits in self.widths]
                          + [f"run 1 {bits}/128" for bits in wider])
         self.assertTrue(fixed_width(shown), "columns of fixed width")
         self.assert_table(data, [(row, elements, [self.median(row, elements, bits, "speedup") for bits in self.widths]
@@ -868,7 +884,7 @@ class WideFormsTest(unittest.TestCase):
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertTrue(table_title(shown)[0].startswith("core cycles per element"))
         header, data = table_lines(shown)
-        self.assertEqual(re.split(r"\s{2,}", header)[3:], [f"run 1 {bits}-bit packed" for bits in self.widths]
+        self.assertEqual(value_columns(header), [f"run 1 {bits}-bit packed" for bits in self.widths]
                          + ["run 1 scalar"])
         phases = [(bits, "packed") for bits in self.widths] + [(128, "scalar")]
         self.assert_table(data, [(row, elements, [self.median(row, elements, bits, lambda entry, row=row, bits=bits,
@@ -925,7 +941,7 @@ class WideFormsTest(unittest.TestCase):
         shown = chart(in_workspace("wide.json"), other, "--table")
         self.assertEqual(shown.returncode, 0, shown.stderr)
         header, data = table_lines(shown)
-        columns = re.split(r"\s{2,}", header)[3:]
+        columns = value_columns(header)
         self.assertEqual(columns[10:], ["run 2 / run 1 128-bit", "run 2 / run 1 256-bit", "run 2 / run 1 512-bit"])
         values = {(row, elements): dict(zip(columns, shown)) for row, elements, shown in data}
         self.assertIsNone(values[("ADDPS", 2000)]["run 2 512-bit"])
@@ -936,8 +952,11 @@ class WideFormsTest(unittest.TestCase):
     def test_a_file_without_wider_forms_is_shown_as_the_128_bit_rows_alone(self):
         # Whether or not it has the object, the chart of 128-bit benchmarks alone is
         # the same table, to the byte, and a chart whose series and marks are those of
-        # the 128-bit rows alone, without a word of the widths.
-        narrow = keeping(run_wide, lambda name: "/bits:" not in name)
+        # the 128-bit rows alone, without a word of the widths. (Its sizes' levels,
+        # which the object tells as well, name its lines and its gaps: they are left
+        # out here, so that only what it tells of the widths differs.)
+        narrow = changed(keeping(run_wide, lambda name: "/bits:" not in name),
+                         lambda document: document[OBJECT].pop("sizes"))
         shown, drawn = [], []
         for what, document in (("with the object", narrow), ("an earlier file", without_object(narrow))):
             with self.subTest(what):
@@ -946,7 +965,7 @@ class WideFormsTest(unittest.TestCase):
                 path = write_json(os.path.join(f"narrow-{len(drawn)}", "narrow.json"), document)
                 shown.append(chart(path, "--table"))
                 self.assertEqual(shown[-1].returncode, 0, shown[-1].stderr)
-                self.assertEqual(re.split(r"\s{2,}", table_columns(shown[-1])[0])[3:], ["run 1"])
+                self.assertEqual(value_columns(table_columns(shown[-1])[0]), ["run 1"])
                 self.assertFalse([line for line in table_title(shown[-1]) if "widths" in line])
                 root = draw_svg(f"narrow-{len(drawn)}", path)
                 self.assertEqual(set(dot_groups(root)), {f"row-{row}" for row in self.rows})
@@ -1811,7 +1830,8 @@ class StatisticTest(unittest.TestCase):
                 columns, lines = merged_table(shown)
                 expected = self.expected(document, choose)
                 for cells in lines:
-                    for column, text in zip(columns[3:], cells[3:]):
+                    keys = key_count(columns)
+                    for column, text in zip(columns[keys:], cells[keys:]):
                         value = expected[(cells[0], int(cells[1]))].get(column.replace("run 1 ", ""))
                         with self.subTest(row=cells[0], elements=cells[1], column=column):
                             if text == "none":
