@@ -40,14 +40,15 @@ def level_rank(level):
 
 
 def left_out(run, row, measured):
-    """The levels of the row's sizes that the run left out between each two of the
-    sizes measured (elements, in order) and the next: a list one shorter than
+    """The levels of the row's sizes that the run left out between each of the sizes
+    measured (elements, in the order they are drawn) and the next: a list one shorter than
     measured, each the levels between (empty where none was left out). Nothing is
     known to be left out where the run does not tell its sizes' levels."""
     levels = run.notes.levels or {}
     known = sorted(elements for (named_row, elements) in levels if named_row == row)
     held = set(measured)
-    return [[levels[(row, elements)] for elements in known if low < elements < high and elements not in held]
+    return [[levels[(row, elements)] for elements in known
+             if min(low, high) < elements < max(low, high) and elements not in held]
             for low, high in zip(measured, measured[1:])]
 
 

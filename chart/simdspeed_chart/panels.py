@@ -153,7 +153,8 @@ def broken_line(run, row, points):
     """The (x, value) of a median line through points (elements, x, value), each two
     joined only where the run left out no size of the row between them: else a gap
     (NaN), where no line stands for what was not measured."""
-    points = [point for point in points if point[2] is not None]
+    # In the order they stand in (level by level, a run's report's size may stand after a level it is below).
+    points = sorted((point for point in points if point[2] is not None), key=lambda point: point[1])
     gaps = left_out(run, row, [elements for elements, _, _ in points])
     line = []
     for index, (_, x, value) in enumerate(points):

@@ -1407,6 +1407,128 @@ class ThreadsTest(unittest.TestCase):
                 self.assertEqual(drawn[0], drawn[1])
 
 
+def other_caches(document, scale=3):
+    """The document as a machine whose caches are scale times as large wrote it: each
+    size of a cache level (not the report's) scale times the elements, its
+    benchmarks renamed and their working sets scaled."""
+    levels = levels_of(document)
+
+    def change(copied):
+        copied[OBJECT]["machine"]["processor"] = "Other CPU"
+        for size in copied[OBJECT]["sizes"]:
+            if size["level"] != "report":
+                size.update(elements=size["elements"] * scale, bytes=size["bytes"] * scale)
+        for entry in copied["benchmarks"]:
+            match = NAME.match(entry["run_name"] + "/")
+            elements = int(match["elements"])
+            if levels.get((match["row"], elements), "report") != "report":
+                for key in ("name", "run_name"):
+                    entry[key] = entry[key].replace(f"elements:{elements}/", f"elements:{elements * scale}/", 1)
+                entry["working_set"] *= scale
+    return changed(document, change)
+
+
+def median_strokes(root):
+    """The pieces of each median line ("median-ADDPS-128-bit" -> 2 where a gap breaks it once)."""
+    return {item.get("id"): sum(path.get("d").count("M") for path in item.iter(SVG + "path")) for item in root.iter()
+            if (item.get("id") or "").startswith("median-")}
+
+
+class LevelsTest(unittest.TestCase):
+    """The cache levels of a run's sizes: the working-set table's level column, runs
+    matched level by level, and lines that break where the run left out a size."""
+
+    def setUp(self):
+        self.levels = levels_of(run_wide)
+
+    def gaps(self, document):
+        """(row, bits) -> the levels left out between two sizes measured of its speedup."""
+        levels = levels_of(document) if "sizes" in document.get(OBJECT, {}) else {}
+        found = {}
+        for (row, bits, elements, threads), _ in iterations(document).items():
+            found.setdefault((row, bits), []).append(elements)
+        return {key: [levels[(key[0], between)] for low, high in zip(sorted(held), sorted(held)[1:])
+                      for between in sorted(elements for named, elements in levels if named == key[0])
+                      if low < between < high and between not in held] for key, held in found.items()}
+
+    def test_a_line_breaks_where_a_size_between_two_was_left_out(self):
+        # (what, the document)
+        cases = [("the object's sizes", run_wide),
+                 ("no sizes told", changed(run_wide, lambda document: document[OBJECT].pop("sizes"))),
+                 ("every size between measured", keeping(run_wide, lambda name: "/elements:100000/" not in name))]
+        for index, (what, document) in enumerate(cases):
+            with self.subTest(what):
+                gaps = self.gaps(document)
+                root = draw_svg(f"gaps-{index}", write_json(f"gaps-{index}.json", document))
+                strokes = median_strokes(root)
+                for (row, bits), left in gaps.items():
+                    self.assertEqual(strokes[f"median-{row}-{bits}-bit"], 1 + len(left), (row, bits, left))
+                footer = " ".join(texts(element(root, "footer")))
+                left = sorted({level for levels in gaps.values() for level in levels})
+                self.assertEqual("a gap in a line: a size between two measured that the run left out" in footer,
+                                 bool(left), footer)
+                for level in left:
+                    self.assertIn(level, footer.split("left out:")[1])
+        self.assertTrue(self.gaps(run_wide)[("ADDPS", 128)], "ADDPS's L2 lies between its L1d and report's sizes")
+
+    def test_runs_of_other_caches_line_up_level_by_level(self):
+        other = other_caches(run_a)
+        paths = [in_workspace("a.json"), write_json("other-caches.json", other)]
+        # (what, the second file, whether matched by level, whether each run shows its own sizes)
+        cases = [("the same sizes", paths[0], True, False),
+                 ("other caches", paths[1], True, True),
+                 ("other caches, no levels told", write_json("other-caches-bare.json", without_object(other)),
+                  False, False)]
+        expected = {(row, self.levels_a()[(row, elements)]): elements for row, sizes in repetitions(run_a).items()
+                    for elements in sizes}
+        for what, second, by_level, own in cases:
+            with self.subTest(what):
+                shown = chart(paths[0], second, "--table", "--table-format", "csv")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                header, *lines = parsed_csv(shown)
+                self.assertEqual(header[:4], ["row", "elements", "working_set"] + (["level"] if by_level else
+                                                                                  [header[3]]))
+                self.assertEqual("level" in header, by_level)
+                self.assertEqual(header[4:6] == ["run 2 elements", "run 2 working_set"], own, header)
+                records = [dict(zip(header, line)) for line in lines]
+                if not by_level:
+                    # By elements: where the sizes differ, each run's lines have the other's "-".
+                    self.assertGreater(len(records), len(expected))
+                    continue
+                self.assertEqual({(record["row"], record["level"]): int(record["elements"]) for record in records},
+                                 expected)
+                for record in records:
+                    with self.subTest(row=record["row"], level=record["level"]):
+                        # The runs' medians and the later over the first: run 1, run 2, run 2 / run 1.
+                        values = [record[name] for name in header[-4:-1]]
+                        self.assertNotIn("", values, "every run has the line's level")
+                        self.assertAlmostEqual(float(values[2]), float(values[1]) / float(values[0]), delta=1e-9)
+                        if own:
+                            scale = 1 if record["level"] == "report" else 3
+                            self.assertEqual(int(record["run 2 elements"]), int(record["elements"]) * scale)
+                            self.assertAlmostEqual(float(record["run 2 working_set"]),
+                                                   float(record["working_set"]) * scale, delta=1)
+        # The chart: each run's size of a level at one place, named by the level.
+        root = draw_svg("other-caches", *paths)
+        shown = texts(root)
+        self.assertIn("cache level of the working set", shown)
+        self.assertLessEqual({"L1d"}, set(shown))
+        for row in repetitions(run_a):
+            (first,) = element(root, f"median-{row}-1").iter(SVG + "path")
+            (second,) = element(root, f"median-{row}-2").iter(SVG + "path")
+            xs = [[float(x) for x, _ in re.findall(r"([-\d.]+) ([-\d.]+)", path.get("d"))] for path in (first, second)]
+            self.assertEqual(len(xs[0]), len(xs[1]))
+            # Side by side at one place a level: the second run's points are the first's
+            # moved by one offset, a small part of the decade between two levels (at their
+            # own bytes the report's size, the same on both machines, would stand apart).
+            offsets = [other_x - x for x, other_x in zip(*xs)]
+            self.assertLess(max(offsets) - min(offsets), 0.01, (row, xs))
+            self.assertLess(abs(offsets[0]), 0.25 * (xs[0][-1] - xs[0][0]) / 3, (row, xs))
+
+    def levels_a(self):
+        return levels_of(run_a)
+
+
 class SplitTest(unittest.TestCase):
     # A point whose repetitions ran in two modes, as simdspeed-stats lists it: the
     # first row's scalar phase at its smallest size.
