@@ -11,7 +11,8 @@ from .figures import MEDIAN, line_note, statistic_line
 from .forms import form_lines, panel_marks
 from .metrics import COUNTER_SCALAR_CYCLES_PER_STEP, COUNTER_SCALAR_CYCLES_PER_ELEMENT, drawn_series
 from .output import load_matplotlib
-from .runs import compiled_widths_held, form, forms_of, row_order, widths_held
+from .levels import LEVEL_PLACES, level_names, level_place, left_out, sizes_differ
+from .runs import LEVEL_LEGENDS, compiled_widths_held, form, forms_of, row_order, widths_held
 
 PANEL_COLUMNS = 5
 # The series drawn side by side at one size (runs, packed and scalar) spread over
@@ -77,6 +78,10 @@ class Look:
 
     def __init__(self, runs, metric, statistic=MEDIAN):
         self.statistic = statistic
+        # Runs of machines whose sizes of one level differ stand level by level.
+        self.names = level_names(runs, forms_of) if len(runs) > 1 else {}
+        self.by_level = bool(self.names) and sizes_differ(self.names)
+        self.runs = runs
         self.series = drawn_series(metric)
         self.several_runs = len(runs) > 1
         self.several_series = len(self.series) > 1
@@ -92,6 +97,15 @@ class Look:
             return (series.colour, series.colour) if series and series.colour else SINGLE_RUN_COLOURS
         colour = RUN_COLOURS[run_index % len(RUN_COLOURS)]
         return colour, colour
+
+    def x(self, run_index, run, row, elements, size):
+        """Where a size stands: at its working set, or, level by level, at its level's place."""
+        if not self.by_level:
+            return size.working_set
+        # The report's size, the same on every machine, where the first run that tells its levels puts it.
+        level = self.names[(run_index, row, elements)]
+        return 10.0 ** next(place for place in (level_place(one, row, level) for one in self.runs)
+                            if place is not None)
 
     def offset(self, slot):
         """Factor of working set at which the slot-th series of a size is drawn."""
@@ -129,6 +143,47 @@ def cache_lines(runs, low, high):
     return sorted(lines, key=lambda line: line[1])
 
 
+def measured_sizes(run, row, series, statistic):
+    """(elements, Size, the value quoted) of each size the series has of the row, in order."""
+    return [(elements, size, size.shown.get(series.counter))
+            for elements, size in form(run, series.bits, series.compiled).get(row, {}).items()
+            if size.samples[series.counter]]
+
+
+def broken_line(run, row, points):
+    """The (x, value) of a median line through points (elements, x, value), each two
+    joined only where the run left out no size of the row between them: else a gap
+    (NaN), where no line stands for what was not measured."""
+    # In the order they stand in (level by level, a run's report's size may stand after a level it is below).
+    points = sorted((point for point in points if point[2] is not None), key=lambda point: point[1])
+    gaps = left_out(run, row, [elements for elements, _, _ in points])
+    line = []
+    for index, (_, x, value) in enumerate(points):
+        if index and gaps[index - 1]:
+            line.append((math.nan, math.nan))
+        line.append((x, value))
+    return line
+
+
+def gap_note(runs, look):
+    """The footer's line on the gaps in the lines: the levels left out, each with its rows; None where none is."""
+    rows = collections.OrderedDict()  # level -> the rows with a gap at it
+    for run in runs:
+        for row in row_order(runs):
+            for series in look.series:
+                measured = [elements for elements, _, value in measured_sizes(run, row, series, look.statistic)
+                            if value is not None]
+                for levels in left_out(run, row, measured):
+                    for level in levels:
+                        rows.setdefault(level, collections.OrderedDict())[row] = None
+    if not rows:
+        return None
+    every = len(row_order(runs))
+    told = [f"{LEVEL_LEGENDS.get(level, level)} ({'every row' if len(named) == every else ', '.join(named)})"
+            for level, named in rows.items()]
+    return "a gap in a line: a size between two measured that the run left out: " + "; ".join(told)
+
+
 def draw_series(axes, row, runs, metric, look):
     """Every run's dots and median lines in one panel; returns the values drawn."""
     drawn = []
@@ -140,9 +195,10 @@ def draw_series(axes, row, runs, metric, look):
                 continue
             dots, line = look.colours(run_index, series)
             factor = look.offset(run_index * len(look.series) + series_index)
-            points = [(size.working_set * factor, size.samples[series.counter], size.shown.get(series.counter))
-                      for _, size in sizes]
-            lines = [(x, value) for x, _, value in points if value is not None]
+            points = [(look.x(run_index, run, row, elements, size) * factor, size.samples[series.counter],
+                       size.shown.get(series.counter))
+                      for elements, size in sizes]
+            lines = broken_line(run, row, [(elements, x, value) for (elements, _), (x, _, value) in zip(sizes, points)])
             dot_x = [x for x, values, _ in points for _ in values]
             dot_y = [value for _, values, _ in points for value in values]
             suffix = look.suffix(run_index, series)
@@ -152,8 +208,8 @@ def draw_series(axes, row, runs, metric, look):
                       **look.markers(series, dots))
             # A point of repetitions in two modes stands for neither: ringed. The
             # splits are the hand-written forms'.
-            split = [(size.working_set * factor, value)
-                     for (elements, size), (_, _, value) in zip(sizes, points)
+            split = [(x, value)
+                     for (elements, size), (x, _, value) in zip(sizes, points)
                      if value is not None and not series.compiled and any(
                          marks_split(metric, series, phase) for phase, *_ in
                          run.splits.get((row, series.bits, elements, 1), []))]
@@ -205,7 +261,7 @@ def legend_handles(runs, metric, look, Line2D):
     return handles
 
 
-def footer(runs, metric, caches, width, shared=None, statistic=MEDIAN):
+def footer(runs, metric, caches, width, look, shared=None, statistic=MEDIAN):
     """Each run's machine, build and run (several of one shared machine: that machine
     once, then each run's file), then what the marks mean: at most width characters a line."""
     lines = machine_lines(runs, width, shared)
@@ -214,6 +270,11 @@ def footer(runs, metric, caches, width, shared=None, statistic=MEDIAN):
               for part in textwrap.wrap(line, width, subsequent_indent="  ")]
     if any(key[3] == 1 for run in runs for key in run.splits):
         lines.append(SPLIT_NOTE)
+    if look.by_level:
+        lines += textwrap.wrap(LEVEL_NOTE, width, subsequent_indent="  ")
+    gaps = gap_note(runs, look)
+    if gaps:
+        lines += textwrap.wrap(gaps, width, subsequent_indent="  ")
     note = in_words(line_note(metric.note, statistic), runs[0].notes.counters)
     if caches:
         note += "; grey: data caches" if all(colour == "tab:gray" for _, _, colour, _ in caches) \
@@ -221,11 +282,13 @@ def footer(runs, metric, caches, width, shared=None, statistic=MEDIAN):
     return "\n".join(lines + textwrap.wrap(note, width, subsequent_indent="  ", break_on_hyphens=False))
 
 
+LEVEL_NOTE = ("runs of machines whose sizes of a level differ, level by level: each run at its own size of each "
+              "cache level, the report's size between the levels next to it by its bytes")
 SPLIT_NOTE = ("a black diamond: a point whose repetitions ran in two modes (simdspeed_split); "
               "quote both modes, not the median")
 
 
-def draw_panel(axes, row, runs, metric, look, caches, ticker, ticks):
+def draw_panel(axes, row, runs, metric, look, caches, ticker, ticks, tick_names):
     """Draws the row's panel but for its value axis; returns the values drawn."""
     axes.set_xscale("log")
     if metric.parity:
@@ -249,7 +312,7 @@ def draw_panel(axes, row, runs, metric, look, caches, ticker, ticks):
         axes.set_title(row, fontsize=10, fontweight="bold", pad=3)
     axes.xaxis.set_major_locator(ticker.FixedLocator(ticks))
     axes.xaxis.set_minor_locator(ticker.NullLocator())
-    axes.xaxis.set_major_formatter(ticker.FuncFormatter(lambda value, _: format_bytes(value)))
+    axes.xaxis.set_major_formatter(ticker.FuncFormatter(tick_names))
     axes.tick_params(labelsize=7)
     axes.grid(axis="y", color="0.92", linewidth=0.6)
     return drawn
@@ -267,12 +330,18 @@ def draw(runs, metric, title, shared=None, statistic=MEDIAN):
     # The characters of 8-point text a line of the figure holds.
     text_width = int(width * 72 / (8 * 0.56))
     # One x range for all panels, so that the cache lines stand at the same place in each.
-    all_sizes = [size.working_set for run in runs for rows in forms_of(run) for sizes in rows.values()
-                 for size in sizes.values()]
+    all_sizes = [look.x(index, run, row, elements, size) for index, run in enumerate(runs) for rows in forms_of(run)
+                 for row, sizes in rows.items() for elements, size in sizes.items()]
     low, high = min(all_sizes) / 1.6, max(all_sizes) * 1.6
-    caches = cache_lines(runs, low, high)
-    ticks = byte_ticks(low, high)
-    notes = footer(runs, metric, caches, text_width, shared, statistic)
+    if look.by_level:
+        # Level by level: the levels' places, no cache's bytes.
+        caches, places = [], {10.0 ** place: level for level, place in LEVEL_PLACES.items()}
+        ticks = [x for x in places if low < x < high]
+        tick_names = lambda value, _: places.get(value, "")  # noqa: E731
+    else:
+        caches, ticks = cache_lines(runs, low, high), byte_ticks(low, high)
+        tick_names = lambda value, _: format_bytes(value)  # noqa: E731
+    notes = footer(runs, metric, caches, text_width, look, shared, statistic)
 
     legend_lines = 1 if handles else 0
     figure = Figure(figsize=(width, 2.5 * lines + 0.72 + 0.14 * notes.count("\n") + 0.4 * legend_lines),
@@ -283,12 +352,12 @@ def draw(runs, metric, title, shared=None, statistic=MEDIAN):
     for index, row in enumerate(rows):
         axes = figure.add_subplot(grid[legend_lines + index // columns, index % columns], sharex=first)
         first = first or axes
-        panels.append((axes, draw_panel(axes, row, runs, metric, look, caches, ticker, ticks)))
+        panels.append((axes, draw_panel(axes, row, runs, metric, look, caches, ticker, ticks, tick_names)))
         # Size labels only on the lowest panel of each column.
         if index + columns < len(rows):
             axes.tick_params(labelbottom=False)
         else:
-            axes.set_xlabel("working set", fontsize=8)
+            axes.set_xlabel("cache level of the working set" if look.by_level else "working set", fontsize=8)
         if index % columns == 0:
             axes.set_ylabel(metric.axis_label, fontsize=8)
     first.set_xlim(low, high)

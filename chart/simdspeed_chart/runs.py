@@ -16,6 +16,7 @@ from .figures import (BEST, MEDIAN, best_repetition, carries, figure, is_best_ag
 from .metrics import (ALL_WIDTHS, COMPILED_NOTE, COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE,
                       COUNTER_THREADED_PACKED_SCALING, COUNTER_THREADED_SCALAR_SCALING, COUNTER_WORKING_SET, NARROW,
                       THREADED_DRAWN, THREADED_TABLED, THREADS, WIDE, counter_names, is_number, width_counters)
+from .levels import level_names
 from .notes import FLUSH, KEEP, OBJECT, notes_of
 
 # "ADDPS/elements:100000/iterations:1/manual_time": the row, then the elements per buffer;
@@ -472,12 +473,7 @@ def working_set_names(runs):
     level, else by its bytes."""
     sizes = [(index, row, elements, size) for index, run in enumerate(runs)
              for row, row_sizes in run.rows.items() for elements, size in row_sizes.items()]
-    names = {}
-    if all((row, elements) in (runs[index].notes.levels or {}) for index, row, elements, _ in sizes):
-        names = {(index, row, elements): runs[index].notes.levels[(row, elements)]
-                 for index, row, elements, _ in sizes}
-        if max(collections.Counter((index, row, name) for (index, row, _), name in names.items()).values()) > 1:
-            names = {}
+    names = level_names(runs, lambda run: [run.rows])
     by_level = bool(names)
     if not by_level:
         names = {(index, row, elements): format_bytes(size.working_set) for index, row, elements, size in sizes}

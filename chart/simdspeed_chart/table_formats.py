@@ -29,7 +29,9 @@ def cell(value):
 
 
 def key_text(key, value):
-    return format_bytes(value) if key.name == "working_set" else str(value)
+    if value is None:
+        return "-"
+    return format_bytes(value) if key.name.endswith("working_set") else str(value)
 
 
 def aligned(lines, left):

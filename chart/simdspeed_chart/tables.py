@@ -10,7 +10,8 @@ from .counters import in_words
 from .figures import MEDIAN, line_note, quoted, statistic_line
 from .forms import form_lines, lacks_form
 from .metrics import THREADS_COLUMNS, THREADS_TABLE_TITLE
-from .runs import compiled_widths_held, form, row_order, sizes_of, widths_held, working_set_names
+from .levels import level_names, level_rank, sizes_differ
+from .runs import compiled_widths_held, form, forms_of, row_order, sizes_of, widths_held, working_set_names
 
 # A table's cell where the run says that the row has no form of that
 # width at that size: "none", where a missing value (None) is a size the run does not hold.
@@ -41,8 +42,55 @@ Column = collections.namedtuple("Column", "name group short counter bits run ove
 Table = collections.namedtuple("Table", "kind metric statistic title keys columns lines modes notes runs")
 
 
+# One line of a row in the working-set table: elements, each run's elements of the
+# line's size (None where it has none), its working set where it measured it (else
+# None), the level where the runs are matched by level (else None), the first run
+# that measured it, and the elements shown, that run's.
+MatchedSize = collections.namedtuple("MatchedSize", "elements working_sets level first shown")
+
+
+def matched_sizes(runs, row, names):
+    """The row's lines, smallest first: one per size of its elements, or, where
+    every run names its sizes by level (names, levels.level_names), one per level,
+    each run at its own size of that level (from its notes where it did not
+    measure it), so that runs of machines of other caches line up."""
+    if not names:
+        return [MatchedSize([elements] * len(runs), [working_set if any(
+            elements in rows.get(row, {}) for rows in forms_of(run)) else None for run in runs], None,
+            next(index for index, run in enumerate(runs) if any(elements in rows.get(row, {})
+                                                               for rows in forms_of(run))), elements)
+            for elements, working_set in sizes_of(runs, row)]
+    measured = collections.OrderedDict()  # level -> run index -> (elements, working set)
+    for index, run in enumerate(runs):
+        for rows in forms_of(run):
+            for elements, size in rows.get(row, {}).items():
+                measured.setdefault(names[(index, row, elements)], {}).setdefault(index, (elements, size.working_set))
+    lines = []
+    for level, held in measured.items():
+        first = min(held)
+        told = [{named: elements for (named_row, elements), named in (run.notes.levels or {}).items()
+                 if named_row == row} for run in runs]
+        lines.append(MatchedSize([held[index][0] if index in held else told[index].get(level)
+                                  for index in range(len(runs))],
+                                 [held[index][1] if index in held else None for index in range(len(runs))],
+                                 level, first, held[first][0]))
+    return sorted(lines, key=lambda line: (line.working_sets[line.first], level_rank(line.level)))
+
+
+def own_sizes_lines(own_sizes, runs):
+    """The line above the table that says whose sizes a line's elements and working set are."""
+    if not own_sizes:
+        return []
+    own = "; ".join(f"run {index + 1} elements and working set: {run.label}'s" for index, run in own_sizes)
+    return [f"runs matched by the cache level of each size, each at its own size of that level: elements and "
+            f"working set are those of the first run that measured it ({runs[0].label} where it did); {own}"]
+
+
 def value_of(run, row, elements, series):
-    """The figure the run quotes of the series at that size (runs.Size.shown)."""
+    """The figure the run quotes of the series at that size (runs.Size.shown); None
+    where the run has no size of that line."""
+    if elements is None:
+        return None
     size = form(run, series.bits, series.compiled).get(row, {}).get(elements)
     values = size.samples.get(series.counter) if size else None
     if values:
@@ -88,35 +136,50 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
     def heading(name, series):
         return f"{name} {series.name}" if several_series or series.compiled else name
 
-    first, names = runs[0].label, runs[0].notes.counters
+    first, counters = runs[0].label, runs[0].notes.counters
     compared = [index for index, series in enumerate(metric.series) if series.compared]
-    columns = [Column(heading(run.label, series), run.label, series.name, names.get(series.counter, series.counter),
-                      series.bits, run.label, None, series.compiled)
+    columns = [Column(heading(run.label, series), run.label, series.name,
+                      counters.get(series.counter, series.counter), series.bits, run.label, None, series.compiled)
                for run in runs for series in metric.series]
     columns += [Column(heading(f"{run.label} / {first}", metric.series[index]), f"{run.label} / {first}",
-                       metric.series[index].name, names.get(metric.series[index].counter, metric.series[index].counter),
+                       metric.series[index].name,
+                       counters.get(metric.series[index].counter, metric.series[index].counter),
                        metric.series[index].bits, run.label, first, metric.series[index].compiled)
                 for run in runs[1:] for index in compared]
-    lines = []
+    names = level_names(runs, forms_of)
+    # Runs whose sizes of one level differ (machines of other caches) each show their own.
+    own_sizes = [(index, run) for index, run in enumerate(runs) if index and sizes_differ(names)]
+    keys = [ROW_KEY, ELEMENTS_KEY, WORKING_SET_KEY] + ([LEVEL_KEY] if names else []) \
+        + [key for index, _ in own_sizes for key in (Key(f"run {index + 1} elements", f"run {index + 1} elements", False),
+                                                     Key(f"run {index + 1} working set", f"run {index + 1} working_set",
+                                                         False))]
+    lines, line_of = [], {}  # line_of: (run index, row, elements) -> the line's (row, elements or level)
     for row in row_order(runs):
-        for elements, working_set in sizes_of(runs, row):
-            values = [[value_of(run, row, elements, series) for series in metric.series] for run in runs]
+        for line in matched_sizes(runs, row, names):
+            values = [[value_of(run, row, elements, series) for series in metric.series]
+                      for run, elements in zip(runs, line.elements)]
             ratios = [quotient(later[index], values[0][index]) for later in values[1:] for index in compared]
-            lines.append(([row, elements, working_set], [value for run_values in values for value in run_values]
-                          + ratios))
+            lines.append(([row, line.shown, line.working_sets[line.first]] + ([line.level] if names else [])
+                          + [value for index, _ in own_sizes
+                             for value in (line.elements[index] if line.working_sets[index] else None,
+                                           line.working_sets[index])],
+                          [value for run_values in values for value in run_values] + ratios))
+            line_of.update({(index, row, elements): (row, line.level or line.shown)
+                            for index, elements in enumerate(line.elements)})
 
     def shown(run, key):
         row, bits, elements, threads = key
-        if threads != 1:
+        if threads != 1 or (runs.index(run), row, elements) not in line_of:
             return None
         label = f"{run.label} " if len(runs) > 1 else ""
-        return (row, elements), f"{label}{bits}-bit"
+        return line_of[(runs.index(run), row, elements)], f"{label}{bits}-bit"
     modes = two_modes(runs, shown)
-    title = [in_words(line_note(metric.table_title, statistic), names)] + statistic_line(statistic) + subnormals_lines(runs) \
+    title = [in_words(line_note(metric.table_title, statistic), counters)] + statistic_line(statistic) \
+        + subnormals_lines(runs) + own_sizes_lines(own_sizes, runs) \
         + (shared_machine_lines(runs, shared) if shared else []) \
         + form_lines(runs, row_order(runs), widths_held(runs), compiled_widths_held(runs))
-    return Table("working sets", metric_name, statistic, title, [ROW_KEY, ELEMENTS_KEY, WORKING_SET_KEY], columns,
-                 lines, [modes.get((keys[0], keys[1]), []) for keys, _ in lines],
+    return Table("working sets", metric_name, statistic, title, keys, columns,
+                 lines, [modes.get((line[0], line[3] if names else line[1]), []) for line, _ in lines],
                  split_lines(runs) + partial_lines(runs), runs_of(runs))
 
 

@@ -214,6 +214,7 @@ def repetitions(document):
 
 # The key columns of a text --table, which each of its blocks repeats.
 KEY_COLUMNS = {"row", "elements", "working set", "level", "threads", "run"}
+OWN_SIZE_COLUMN = re.compile(r"run \d+ (elements|working set)")
 DATA_LINE = re.compile(r"^[A-Z][A-Z0-9]*\s+\d")
 
 
@@ -241,6 +242,21 @@ def text_table(result):
     return title, blocks
 
 
+def key_count(header):
+    """How many of a text --table's columns, from the first, are its key columns:
+    KEY_COLUMNS, and the elements and working set of a run at its own sizes ("run 2 elements")."""
+    keys = 0
+    while keys < len(header) and (header[keys] in KEY_COLUMNS or OWN_SIZE_COLUMN.fullmatch(header[keys])):
+        keys += 1
+    return keys
+
+
+def value_columns(header):
+    """A text --table header's value columns, without its key columns."""
+    columns = re.split(r"\s{2,}", header.strip())
+    return columns[key_count(columns):]
+
+
 def merged_table(result):
     """The columns of a text --table, its blocks side by side: each value column named
     as one block names it ("run 1 128-bit", from "128-bit" under "run 1:"), and the
@@ -249,9 +265,7 @@ def merged_table(result):
     columns, lines = [], None
     for name, block in blocks:
         header, *data = [re.split(r"\s{2,}", line.strip()) for line in block]
-        keys = 0
-        while keys < len(header) and header[keys] in KEY_COLUMNS:
-            keys += 1
+        keys = key_count(header)
         if lines is None:
             columns, lines = header[:keys], [cells[:keys] for cells in data]
         columns += [f"{name} {column}" if name else column for column in header[keys:]]
@@ -280,7 +294,8 @@ def table_lines(result):
     """The header and the data lines of a --table, each data line split into its
     row, elements and numbers."""
     columns, lines = merged_table(result)
-    return "  ".join(columns), [(cells[0], int(cells[1]), [table_cell(field) for field in cells[3:]])
+    keys = key_count(columns)
+    return "  ".join(columns), [(cells[0], int(cells[1]), [table_cell(field) for field in cells[keys:]])
                                 for cells in lines]
 
 
@@ -482,8 +497,8 @@ class TableTest(unittest.TestCase):
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertEqual(os.listdir(empty), [])
         header, data = table_lines(shown)
-        self.assertEqual(header.split(), ["row", "elements", "working", "set", "before", "after", "after", "/",
-                                          "before"])
+        self.assertEqual(header.split(), ["row", "elements", "working", "set", "level", "before", "after",
+                                          "after", "/", "before"])
         self.assertTrue(fixed_width(shown), "columns of fixed width")
 
         before, after = repetitions(run_a), repetitions(run_b)
@@ -531,7 +546,8 @@ class TableTest(unittest.TestCase):
                 # The runs' names, whatever blocks their length puts the text table in.
                 named = chart(*arguments, "--table", "--table-format", "csv")
                 self.assertEqual(named.returncode, 0, named.stderr)
-                self.assertEqual(parsed_csv(named)[0][3:-1], columns)
+                self.assertEqual(parsed_csv(named)[0][:4], ["row", "elements", "working_set", "level"])
+                self.assertEqual(parsed_csv(named)[0][4:-1], columns)
 
     def test_standard_output_that_cannot_be_written_is_one_line_and_status_1(self):
         reader, broken = os.pipe()
@@ -627,7 +643,7 @@ class SubnormalsTest(unittest.TestCase):
         shown = chart(kept, flushed, "--table")
         self.assertEqual(shown.returncode, 0, shown.stderr)
         header, data = table_lines(shown)
-        self.assertEqual(header.split()[3:], ["set", "keep", "flush", "flush", "/", "keep"])
+        self.assertEqual(header.split()[3:], ["set", "level", "keep", "flush", "flush", "/", "keep"])
         before, after = repetitions(run_a), repetitions(self.plain)
         for row, elements, (shown_kept, shown_flushed, ratio) in data:
             with self.subTest(row=row, elements=elements):
@@ -835,7 +851,7 @@ class WideFormsTest(unittest.TestCase):
         self.assertIn("the median of over_128", title[0])
         wider = self.widths[1:]
         header, data = table_lines(shown)
-        self.assertEqual(re.split(r"\s{2,}", header)[3:], [f"run 1 {bits}-bit" for bits in self.widths]
+        self.assertEqual(value_columns(header), [f"run 1 {bits}-bit" for bits in self.widths]
                          + [f"run 1 {bits}/128" for bits in wider])
         self.assertTrue(fixed_width(shown), "columns of fixed width")
         self.assert_table(data, [(row, elements, [self.median(row, elements, bits, "speedup") for bits in self.widths]
@@ -868,7 +884,7 @@ class WideFormsTest(unittest.TestCase):
         self.assertEqual(shown.returncode, 0, shown.stderr)
         self.assertTrue(table_title(shown)[0].startswith("core cycles per element"))
         header, data = table_lines(shown)
-        self.assertEqual(re.split(r"\s{2,}", header)[3:], [f"run 1 {bits}-bit packed" for bits in self.widths]
+        self.assertEqual(value_columns(header), [f"run 1 {bits}-bit packed" for bits in self.widths]
                          + ["run 1 scalar"])
         phases = [(bits, "packed") for bits in self.widths] + [(128, "scalar")]
         self.assert_table(data, [(row, elements, [self.median(row, elements, bits, lambda entry, row=row, bits=bits,
@@ -925,7 +941,7 @@ class WideFormsTest(unittest.TestCase):
         shown = chart(in_workspace("wide.json"), other, "--table")
         self.assertEqual(shown.returncode, 0, shown.stderr)
         header, data = table_lines(shown)
-        columns = re.split(r"\s{2,}", header)[3:]
+        columns = value_columns(header)
         self.assertEqual(columns[10:], ["run 2 / run 1 128-bit", "run 2 / run 1 256-bit", "run 2 / run 1 512-bit"])
         values = {(row, elements): dict(zip(columns, shown)) for row, elements, shown in data}
         self.assertIsNone(values[("ADDPS", 2000)]["run 2 512-bit"])
@@ -936,8 +952,11 @@ class WideFormsTest(unittest.TestCase):
     def test_a_file_without_wider_forms_is_shown_as_the_128_bit_rows_alone(self):
         # Whether or not it has the object, the chart of 128-bit benchmarks alone is
         # the same table, to the byte, and a chart whose series and marks are those of
-        # the 128-bit rows alone, without a word of the widths.
-        narrow = keeping(run_wide, lambda name: "/bits:" not in name)
+        # the 128-bit rows alone, without a word of the widths. (Its sizes' levels,
+        # which the object tells as well, name its lines and its gaps: they are left
+        # out here, so that only what it tells of the widths differs.)
+        narrow = changed(keeping(run_wide, lambda name: "/bits:" not in name),
+                         lambda document: document[OBJECT].pop("sizes"))
         shown, drawn = [], []
         for what, document in (("with the object", narrow), ("an earlier file", without_object(narrow))):
             with self.subTest(what):
@@ -946,7 +965,7 @@ class WideFormsTest(unittest.TestCase):
                 path = write_json(os.path.join(f"narrow-{len(drawn)}", "narrow.json"), document)
                 shown.append(chart(path, "--table"))
                 self.assertEqual(shown[-1].returncode, 0, shown[-1].stderr)
-                self.assertEqual(re.split(r"\s{2,}", table_columns(shown[-1])[0])[3:], ["run 1"])
+                self.assertEqual(value_columns(table_columns(shown[-1])[0]), ["run 1"])
                 self.assertFalse([line for line in table_title(shown[-1]) if "widths" in line])
                 root = draw_svg(f"narrow-{len(drawn)}", path)
                 self.assertEqual(set(dot_groups(root)), {f"row-{row}" for row in self.rows})
@@ -1401,6 +1420,128 @@ class ThreadsTest(unittest.TestCase):
                 self.assertEqual(drawn[0], drawn[1])
 
 
+def other_caches(document, scale=3):
+    """The document as a machine whose caches are scale times as large wrote it: each
+    size of a cache level (not the report's) scale times the elements, its
+    benchmarks renamed and their working sets scaled."""
+    levels = levels_of(document)
+
+    def change(copied):
+        copied[OBJECT]["machine"]["processor"] = "Other CPU"
+        for size in copied[OBJECT]["sizes"]:
+            if size["level"] != "report":
+                size.update(elements=size["elements"] * scale, bytes=size["bytes"] * scale)
+        for entry in copied["benchmarks"]:
+            match = NAME.match(entry["run_name"] + "/")
+            elements = int(match["elements"])
+            if levels.get((match["row"], elements), "report") != "report":
+                for key in ("name", "run_name"):
+                    entry[key] = entry[key].replace(f"elements:{elements}/", f"elements:{elements * scale}/", 1)
+                entry["working_set"] *= scale
+    return changed(document, change)
+
+
+def median_strokes(root):
+    """The pieces of each median line ("median-ADDPS-128-bit" -> 2 where a gap breaks it once)."""
+    return {item.get("id"): sum(path.get("d").count("M") for path in item.iter(SVG + "path")) for item in root.iter()
+            if (item.get("id") or "").startswith("median-")}
+
+
+class LevelsTest(unittest.TestCase):
+    """The cache levels of a run's sizes: the working-set table's level column, runs
+    matched level by level, and lines that break where the run left out a size."""
+
+    def setUp(self):
+        self.levels = levels_of(run_wide)
+
+    def gaps(self, document):
+        """(row, bits) -> the levels left out between two sizes measured of its speedup."""
+        levels = levels_of(document) if "sizes" in document.get(OBJECT, {}) else {}
+        found = {}
+        for (row, bits, elements, threads), _ in iterations(document).items():
+            found.setdefault((row, bits), []).append(elements)
+        return {key: [levels[(key[0], between)] for low, high in zip(sorted(held), sorted(held)[1:])
+                      for between in sorted(elements for named, elements in levels if named == key[0])
+                      if low < between < high and between not in held] for key, held in found.items()}
+
+    def test_a_line_breaks_where_a_size_between_two_was_left_out(self):
+        # (what, the document)
+        cases = [("the object's sizes", run_wide),
+                 ("no sizes told", changed(run_wide, lambda document: document[OBJECT].pop("sizes"))),
+                 ("every size between measured", keeping(run_wide, lambda name: "/elements:100000/" not in name))]
+        for index, (what, document) in enumerate(cases):
+            with self.subTest(what):
+                gaps = self.gaps(document)
+                root = draw_svg(f"gaps-{index}", write_json(f"gaps-{index}.json", document))
+                strokes = median_strokes(root)
+                for (row, bits), left in gaps.items():
+                    self.assertEqual(strokes[f"median-{row}-{bits}-bit"], 1 + len(left), (row, bits, left))
+                footer = " ".join(texts(element(root, "footer")))
+                left = sorted({level for levels in gaps.values() for level in levels})
+                self.assertEqual("a gap in a line: a size between two measured that the run left out" in footer,
+                                 bool(left), footer)
+                for level in left:
+                    self.assertIn(level, footer.split("left out:")[1])
+        self.assertTrue(self.gaps(run_wide)[("ADDPS", 128)], "ADDPS's L2 lies between its L1d and report's sizes")
+
+    def test_runs_of_other_caches_line_up_level_by_level(self):
+        other = other_caches(run_a)
+        paths = [in_workspace("a.json"), write_json("other-caches.json", other)]
+        # (what, the second file, whether matched by level, whether each run shows its own sizes)
+        cases = [("the same sizes", paths[0], True, False),
+                 ("other caches", paths[1], True, True),
+                 ("other caches, no levels told", write_json("other-caches-bare.json", without_object(other)),
+                  False, False)]
+        expected = {(row, self.levels_a()[(row, elements)]): elements for row, sizes in repetitions(run_a).items()
+                    for elements in sizes}
+        for what, second, by_level, own in cases:
+            with self.subTest(what):
+                shown = chart(paths[0], second, "--table", "--table-format", "csv")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                header, *lines = parsed_csv(shown)
+                self.assertEqual(header[:4], ["row", "elements", "working_set"] + (["level"] if by_level else
+                                                                                  [header[3]]))
+                self.assertEqual("level" in header, by_level)
+                self.assertEqual(header[4:6] == ["run 2 elements", "run 2 working_set"], own, header)
+                records = [dict(zip(header, line)) for line in lines]
+                if not by_level:
+                    # By elements: where the sizes differ, each run's lines have the other's "-".
+                    self.assertGreater(len(records), len(expected))
+                    continue
+                self.assertEqual({(record["row"], record["level"]): int(record["elements"]) for record in records},
+                                 expected)
+                for record in records:
+                    with self.subTest(row=record["row"], level=record["level"]):
+                        # The runs' medians and the later over the first: run 1, run 2, run 2 / run 1.
+                        values = [record[name] for name in header[-4:-1]]
+                        self.assertNotIn("", values, "every run has the line's level")
+                        self.assertAlmostEqual(float(values[2]), float(values[1]) / float(values[0]), delta=1e-9)
+                        if own:
+                            scale = 1 if record["level"] == "report" else 3
+                            self.assertEqual(int(record["run 2 elements"]), int(record["elements"]) * scale)
+                            self.assertAlmostEqual(float(record["run 2 working_set"]),
+                                                   float(record["working_set"]) * scale, delta=1)
+        # The chart: each run's size of a level at one place, named by the level.
+        root = draw_svg("other-caches", *paths)
+        shown = texts(root)
+        self.assertIn("cache level of the working set", shown)
+        self.assertLessEqual({"L1d"}, set(shown))
+        for row in repetitions(run_a):
+            (first,) = element(root, f"median-{row}-1").iter(SVG + "path")
+            (second,) = element(root, f"median-{row}-2").iter(SVG + "path")
+            xs = [[float(x) for x, _ in re.findall(r"([-\d.]+) ([-\d.]+)", path.get("d"))] for path in (first, second)]
+            self.assertEqual(len(xs[0]), len(xs[1]))
+            # Side by side at one place a level: the second run's points are the first's
+            # moved by one offset, a small part of the decade between two levels (at their
+            # own bytes the report's size, the same on both machines, would stand apart).
+            offsets = [other_x - x for x, other_x in zip(*xs)]
+            self.assertLess(max(offsets) - min(offsets), 0.01, (row, xs))
+            self.assertLess(abs(offsets[0]), 0.25 * (xs[0][-1] - xs[0][0]) / 3, (row, xs))
+
+    def levels_a(self):
+        return levels_of(run_a)
+
+
 class SplitTest(unittest.TestCase):
     # A point whose repetitions ran in two modes, as simdspeed-stats lists it: the
     # first row's scalar phase at its smallest size.
@@ -1829,7 +1970,8 @@ class StatisticTest(unittest.TestCase):
                 columns, lines = merged_table(shown)
                 expected = self.expected(document, choose)
                 for cells in lines:
-                    for column, text in zip(columns[3:], cells[3:]):
+                    keys = key_count(columns)
+                    for column, text in zip(columns[keys:], cells[keys:]):
                         value = expected[(cells[0], int(cells[1]))].get(column.replace("run 1 ", ""))
                         with self.subTest(row=cells[0], elements=cells[1], column=column):
                             if text == "none":
