@@ -66,9 +66,12 @@ COMPILED_LOOK = ((0, (1, 1.5)), "D")
 # (else of the table only). compared: given a ratio to the first run's in the table.
 # colour: its colour in a chart of one run (None: SINGLE_RUN_COLOURS).
 # compiled: of the compiled forms at that width, not the hand-written ones.
+# quotient: the names of two series of the same run whose ratio the table shows
+# as this one, where it shows both (None: the statistic of its own counter).
 Series = collections.namedtuple("Series",
-                                "counter name legend filled line_style bits marker drawn compared colour compiled",
-                                defaults=(NARROW, "o", True, True, None, False))
+                                "counter name legend filled line_style bits marker drawn compared colour compiled "
+                                "quotient",
+                                defaults=(NARROW, "o", True, True, None, False, None))
 # absent: the error for a file none of whose entries has the metric's counters
 # (None: the general one).
 # table_title: what the table's numbers are, and in what unit, a counter in it
@@ -122,8 +125,13 @@ METRICS = {
                     for bits in ALL_WIDTHS)
             + tuple(width_series(COUNTER_OVER_128, bits, f"{bits}/{NARROW}", None, drawn=False, compared=False)
                     for bits in WIDE)
+            # What the hand-written loop adds, as the table shows it: the hand-written
+            # speedup over the compiled one, both as shown, so that the three agree
+            # whatever the number of repetitions (compiled_speedup is the hand-written
+            # speedup over packed_over_compiled in each repetition).
             + tuple(compiled_series(COUNTER_PACKED_OVER_COMPILED, bits, f"{bits}-bit/compiled", None, drawn=False,
-                                    compared=False) for bits in ALL_WIDTHS),
+                                    compared=False, quotient=(f"{bits}-bit", f"{bits}-bit compiled"))
+                    for bits in ALL_WIDTHS),
             axis_label="speedup (packed / scalar)",
             title="simdspeed: packed speedup over scalar code by working set, at each vector width",
             table_title=f"{SPEEDUP_TABLE_TITLE}, at each width; N/{NARROW}: the median of {{{COUNTER_OVER_128}}}, "
@@ -132,8 +140,10 @@ METRICS = {
             parity=True,
             absent=None),
         compiled_title=f"N-bit compiled: the compiler's own loop at N bits over scalar code "
-                       f"({{{COUNTER_COMPILED_SPEEDUP}}}); N-bit/compiled: the hand-written N-bit packed rate over it, "
-                       f"the median of {{{COUNTER_PACKED_OVER_COMPILED}}}"),
+                       f"({{{COUNTER_COMPILED_SPEEDUP}}}: in each repetition the N-bit speedup over "
+                       f"{{{COUNTER_PACKED_OVER_COMPILED}}}, the hand-written N-bit packed rate over the compiled one "
+                       f"timed beside it); N-bit/compiled: the N-bit speedup over the N-bit compiled one, as shown "
+                       f"(where no N-bit speedup is shown, the median of {{{COUNTER_PACKED_OVER_COMPILED}}})"),
     "cycles": Metric(
         series=(Series(COUNTER_PACKED_CYCLES_PER_ELEMENT, "packed", "packed", True, "-"),
                 Series(COUNTER_SCALAR_CYCLES_PER_ELEMENT, "scalar", "scalar", False, ":")),

@@ -9,7 +9,7 @@ from .captions import (cores_lines, file_names, partial_lines, shared_machine_li
 from .counters import in_words
 from .figures import MEDIAN, quoted, statistic_line
 from .forms import form_lines, lacks_form
-from .metrics import THREADS_COLUMNS, THREADS_TABLE_TITLE
+from .metrics import THREADS_COLUMNS, THREADS_TABLE_TITLE, is_number
 from .runs import compiled_widths_held, form, row_order, sizes_of, widths_held, working_set_names
 
 # A table's cell where the run says that the row has no form of that
@@ -53,6 +53,17 @@ def quotient(value, base):
     if NONE in (value, base):
         return NONE
     return value / base if value is not None and base else None
+
+
+def as_shown(series, values):
+    """One run's values of the series, each ratio of two of its series (Series.quotient)
+    the quotient of their values as shown, where it shows both and the run has the
+    ratio's own counter there: so that every ratio is that of the figures beside it."""
+    shown = {one.name: value for one, value in zip(series, values)}
+    return [shown[one.quotient[0]] / shown[one.quotient[1]]
+            if one.quotient and is_number(value) and all(is_number(shown.get(name)) and shown.get(name)
+                                                         for name in one.quotient)
+            else value for one, value in zip(series, values)]
 
 
 def runs_of(runs):
@@ -99,7 +110,8 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
     lines = []
     for row in row_order(runs):
         for elements, working_set in sizes_of(runs, row):
-            values = [[value_of(run, row, elements, series, statistic) for series in metric.series] for run in runs]
+            values = [as_shown(metric.series, [value_of(run, row, elements, series, statistic)
+                                               for series in metric.series]) for run in runs]
             ratios = [quotient(later[index], values[0][index]) for later in values[1:] for index in compared]
             lines.append(([row, elements, working_set], [value for run_values in values for value in run_values]
                           + ratios))

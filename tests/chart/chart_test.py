@@ -972,6 +972,20 @@ def compiled_entries(document, run_type="iteration"):
     return found
 
 
+# "ADDPS/elements:100000/..." or "ADDPS/bits:256/elements:100000/...": a hand-written form on one thread.
+HAND_WRITTEN_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/(bits:(?P<bits>\d+)/)?elements:(?P<elements>\d+)/iterations:")
+
+
+def hand_written_speedups(document):
+    """(row, bits, elements) -> the median speedup of that hand-written form's repetitions."""
+    found = collections.defaultdict(list)
+    for entry in document["benchmarks"]:
+        match = HAND_WRITTEN_NAME.match(entry["run_name"])
+        if entry["run_type"] == "iteration" and match:
+            found[(match["row"], int(match["bits"] or 128), int(match["elements"]))].append(entry["speedup"])
+    return {key: statistics.median(values) for key, values in found.items()}
+
+
 class CompiledFormsTest(unittest.TestCase):
     """The compiled forms of a real run (ROW/compiled/bits:W/...), beside the
     hand-written ones: a series of their own at each width, in the chart and the
@@ -1008,13 +1022,80 @@ class CompiledFormsTest(unittest.TestCase):
     def median(self, key, counter):
         return statistics.median(entry[counter] for entry in self.entries[key] if counter in entry)
 
+    def as_shown(self, key, counter):
+        """The median of the counter, but what the hand-written loop adds where the
+        table shows the hand-written speedup: that speedup over the compiled one."""
+        hand_written = hand_written_speedups(run_compiled).get(key)
+        if counter != "packed_over_compiled" or hand_written is None:
+            return self.median(key, counter)
+        return hand_written / self.median(key, "compiled_speedup")
+
+    def test_what_the_hand_written_loop_adds_is_the_ratio_of_the_speedups_shown_where_both_are(self):
+        tables, metrics = chart_module("tables"), chart_module("metrics")
+        series = [one for one in metrics.METRICS["speedup"].wide.series if one.bits == 256]
+        names = [one.name for one in series]
+        self.assertEqual(names, ["256-bit", "256-bit compiled", "256/128", "256-bit/compiled"])
+        cases = [  # (the values by name as quoted, what the table shows as 256-bit/compiled)
+            ({"256-bit": 9.0, "256-bit compiled": 4.5, "256/128": 2.0, "256-bit/compiled": 1.9}, 2.0),
+            ({"256-bit": tables.NONE, "256-bit compiled": 4.5, "256/128": tables.NONE, "256-bit/compiled": None},
+             None),  # no hand-written form at that size, none timed beside it
+            ({"256-bit": 9.0, "256-bit compiled": 4.5, "256/128": 2.0, "256-bit/compiled": None},
+             None),  # the compiled form ran without one beside it
+            ({"256-bit": None, "256-bit compiled": 4.5, "256/128": None, "256-bit/compiled": 1.9},
+             1.9),  # the run holds no hand-written form there: its own median
+        ]
+        for quoted, added in cases:
+            with self.subTest(quoted=quoted):
+                shown = tables.as_shown(series, [quoted[name] for name in names])
+                self.assertEqual(shown, [quoted[name] for name in names[:3]] + [added])
+        # A file without the hand-written series at all: the median of its own.
+        alone = [one for one in series if one.compiled]
+        self.assertEqual(tables.as_shown(alone, [4.5, 1.9]), [4.5, 1.9])
+
+    def test_each_compiled_speedup_times_what_the_hand_written_loop_adds_is_the_hand_written_speedup(self):
+        # In the file: in every repetition of every compiled form beside a
+        # hand-written one, to 1e-9.
+        hand_written = hand_written_speedups(run_compiled)
+        anchored = 0
+        for key, entries in self.entries.items():
+            for entry in entries:
+                if "packed_over_compiled" not in entry:
+                    continue
+                with self.subTest(key=key):
+                    self.assertIn(key, hand_written, "its hand-written form ran in the same run")
+                    self.assertAlmostEqual(entry["compiled_speedup"] * entry["packed_over_compiled"],
+                                           hand_written[key], delta=1e-9 * hand_written[key])
+                    anchored += 1
+        self.assertGreaterEqual(anchored, REPETITIONS * len(self.widths))
+        # In the table: to 1e-9 in its JSON, to the last digit it prints in Markdown.
+        table = self.table()
+        markdown = chart(in_workspace("compiled.json"), "--table", "--table-format", "markdown").stdout.splitlines()
+        header = next(line for line in markdown if line.startswith("| row |"))
+        names = [name.strip() for name in header.strip("|").split("|")]
+        printed = [dict(zip(names, (cell.strip() for cell in line.strip("|").split("|"))))
+                   for line in markdown[markdown.index(header) + 2:] if line.startswith("| ")]
+        self.assertEqual(len(printed), len(table["rows"]))
+        shown = 0
+        for line, text in zip(table["rows"], printed):
+            for bits in self.widths:
+                hand, compiled, added = (f"run 1 {bits}-bit", f"run 1 {bits}-bit compiled",
+                                         f"run 1 {bits}-bit/compiled")
+                if not isinstance(line[added], float):
+                    continue
+                with self.subTest(row=line["row"], elements=line["elements"], bits=bits):
+                    self.assertAlmostEqual(line[compiled] * line[added], line[hand], delta=1e-9 * line[hand])
+                    self.assertEqual(f"{line[compiled] * line[added]:.3f}", text[hand])
+                    shown += 1
+        self.assertEqual(shown, len({key for key, entries in self.entries.items()
+                                     if any("packed_over_compiled" in entry for entry in entries)}))
+
     def test_table_has_each_compiled_forms_speedup_and_what_the_hand_written_loop_adds(self):
         table = self.table()
         self.assertIn("compiled_speedup", table["title"][0])
         self.assertEqual([column["name"] for column in table["columns"] if column["compiled"]],
                          [f"run 1 {bits}-bit compiled" for bits in self.widths]
                          + [f"run 1 {bits}-bit/compiled" for bits in self.widths])
-        self.assert_compiled_columns(table, ["compiled_speedup", "packed_over_compiled"], self.median)
+        self.assert_compiled_columns(table, ["compiled_speedup", "packed_over_compiled"], self.as_shown)
         # The hand-written columns are those of the file without its compiled forms.
         without = write_json("compiled-none.json", keeping(run_compiled, lambda name: "/compiled/" not in name))
         alone = json.loads(chart(without, "--table", "--table-format", "json").stdout)
