@@ -85,8 +85,12 @@
                                                                                                                  \
        10^8 over the compiled phase's seconds. */                                                                \
     COUNTER(compiled_rate, "compiled")                                                                           \
-    /* What the compiler gives over scalar code: the compiled rate over the 128-bit                              \
-       packed rate measured beside it, times the row's 128-bit speedup at that size. */                          \
+    /* What the compiler gives over scalar code: the hand-written speedup at that                                \
+       width and size in the run (the row's median speedup at 128 bits, the wider                                \
+       form's median speedup above) over packed_over_compiled, so that the two                                   \
+       multiply to it in every repetition; where no hand-written form of that width                              \
+       runs at that size, the compiled rate over the 128-bit packed rate measured                                \
+       beside it, times the row's median speedup. */                                                             \
     COUNTER(compiled_speedup, "compiled_speedup")                                                                \
     /* The hand-written packed rate at that width, measured beside it, over the                                  \
        compiled rate: what writing the loop by hand adds. */                                                     \

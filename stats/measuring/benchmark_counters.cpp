@@ -22,7 +22,7 @@ const BenchmarkKind PHASE_KIND = {0, SpeedupFrom::phases};
 const BenchmarkKind FORM_KIND = {kinds::form, SpeedupFrom::row_at_128};
 const BenchmarkKind THREADED_KIND = {kinds::threaded, SpeedupFrom::phases};
 const BenchmarkKind THREADED_FORM_KIND = {kinds::threaded_form, SpeedupFrom::row_at_128};
-const BenchmarkKind COMPILED_KIND = {kinds::compiled, SpeedupFrom::row_at_128};
+const BenchmarkKind COMPILED_KIND = {kinds::compiled, SpeedupFrom::hand_written};
 
 namespace {
 
@@ -100,6 +100,18 @@ Speedups median_speedups(const std::vector<PhaseDurations>& measurements, double
     }
     const bool clocked = std::all_of(cycles.begin(), cycles.end(), [](double c) { return c > 0.0; });
     return {median_of(time), clocked ? median_of(cycles) : 0.0};
+}
+
+double form_speedup(double wide_seconds, double narrow_seconds, double row_speedup) {
+    return narrow_seconds / wide_seconds * row_speedup;
+}
+
+double median_form_speedup(const std::vector<PhaseDurations>& repetitions, double row_speedup) {
+    std::vector<double> speedups;
+    for (const PhaseDurations& repetition : repetitions) {
+        speedups.push_back(form_speedup(repetition.simd_seconds, repetition.scalar_seconds, row_speedup));
+    }
+    return median_of(speedups);
 }
 
 namespace {
@@ -185,13 +197,26 @@ Figures measurement_figures(const BenchmarkKind& kind, const Measurement& measur
             over_beside_cycles = beside.cycles_per_element / packed.cycles_per_element;
         }
     }
+    // The hand-written packed rate beside it over its own, where there was one.
+    const double hand_written_over = measurement.hand_written_seconds > 0.0
+                                         ? measurement.phases.simd_seconds / measurement.hand_written_seconds
+                                         : 0.0;
     // The speedups, each a product of ratios of phases measured side by side.
     Speedups speedups;
     if (kind.speedup_from == SpeedupFrom::phases) {
         speedups = speedups_of(measurement.phases, estimated_hz);
     } else {
-        speedups.time = over_beside * measurement.row_speedups.time;
+        speedups.time = measurement.beside.simd_seconds > 0.0
+                            ? form_speedup(measurement.phases.simd_seconds, measurement.beside.simd_seconds,
+                                           measurement.row_speedups.time)
+                            : 0.0;
         speedups.cycles = over_beside_cycles * measurement.row_speedups.cycles;
+    }
+    // Anchored to the hand-written speedup by the ratio beside it, so that the
+    // product of the two is that speedup, repetition by repetition.
+    if (kind.speedup_from == SpeedupFrom::hand_written && hand_written_over > 0.0 &&
+        measurement.hand_written_speedup > 0.0) {
+        speedups.time = measurement.hand_written_speedup / hand_written_over;
     }
 
     Figures figures;
@@ -203,9 +228,8 @@ Figures measurement_figures(const BenchmarkKind& kind, const Measurement& measur
     if (over_beside_cycles > 0.0) {
         figures[index_of(Figure::over_beside_cycles)] = over_beside_cycles;
     }
-    if (measurement.hand_written_seconds > 0.0) {
-        figures[index_of(Figure::hand_written_over)] =
-            measurement.phases.simd_seconds / measurement.hand_written_seconds;
+    if (hand_written_over > 0.0) {
+        figures[index_of(Figure::hand_written_over)] = hand_written_over;
     }
     figures[index_of(Figure::threads)] = static_cast<double>(measurement.threads);
     figures[index_of(Figure::working_set)] =

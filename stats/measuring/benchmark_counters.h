@@ -52,8 +52,12 @@ struct Measurement {
     Speedups row_speedups;
     PhaseDurations beside = {};
     // A compiled form's: the hand-written packed phase at its width, timed
-    // beside it (at 128 bits, `beside`'s; 0: none at that width).
+    // beside it (at 128 bits, `beside`'s; 0: none at that width), and the
+    // hand-written speedup at its width and size that its speedup is anchored
+    // to: at 128 bits the row's own (row_speedups' time), above it the median of
+    // the wider form's speedups in this run (median_form_speedup).
     double hand_written_seconds = 0.0;
+    double hand_written_speedup = 0.0;
 };
 
 // How a kind's speedups are figured, each from phases measured side by side.
@@ -61,6 +65,11 @@ enum class SpeedupFrom {
     phases,      // the measurement's packed phase against its scalar phase
     row_at_128,  // the packed phase's over the row's 128-bit packed phase beside it (Measurement::beside) times
                  // the row's own speedups (Measurement::row_speedups)
+    // The hand-written speedup at its width (Measurement::hand_written_speedup)
+    // over the hand-written packed phase's rate over its own, both timed side by
+    // side, so that the speedup times that ratio is the hand-written speedup;
+    // as row_at_128 where no hand-written phase was timed beside it.
+    hand_written,
 };
 
 // A kind of benchmark: the counters it carries are the lines of
@@ -89,8 +98,11 @@ extern const BenchmarkKind THREADED_KIND;
 extern const BenchmarkKind THREADED_FORM_KIND;
 // A compiled form: its phase (the packed phase), compared with the row's
 // 128-bit packed phase (Measurement::beside) and the hand-written packed phase
-// at its width, both measured beside it; its speedup is its rate over the
-// 128-bit packed rate times the row's own median speedup.
+// at its width, both measured beside it; its speedup is the hand-written
+// speedup at its width (the row's own median at 128 bits, the wider form's
+// median above) over the hand-written rate's quotient by its own, or, where no
+// hand-written form was timed beside it, its rate over the 128-bit packed rate
+// times the row's own median speedup.
 extern const BenchmarkKind COMPILED_KIND;
 
 // The rate of a phase a repetition reports, by phase ("packed", "scalar"),
@@ -116,6 +128,16 @@ Speedups speedups_of(const PhaseDurations& phases, double estimated_hz);
 // The medians of the measurements' speedups, in time and in cycles (0 where
 // a measurement's cycles are unknown).
 Speedups median_speedups(const std::vector<PhaseDurations>& measurements, double estimated_hz);
+
+// A wider form's speedup in one repetition, its packed phase of `wide_seconds`
+// beside the 128-bit one of `narrow_seconds`: its over_128 times the row's
+// own speedup at that size, as its benchmark's speedup counter has it.
+double form_speedup(double wide_seconds, double narrow_seconds, double row_speedup);
+// The median of a wider form's speedups over its repetitions, each kept as
+// its packed seconds (simd_seconds) and those of the 128-bit packed phase
+// beside it (scalar_seconds): the same figure as the median of its speedup
+// counter, to the last bit.
+double median_form_speedup(const std::vector<PhaseDurations>& repetitions, double row_speedup);
 
 // Packed blocks and scalar steps of a phase at a size, and a form's blocks.
 double phase_blocks(const RowEntry& row, std::uint64_t element_count, int pass_count);

@@ -326,11 +326,29 @@ void register_threaded_form(const RowAtSize& at, const FormEntry* form, Registra
     }
 }
 
+// The repetitions of a wider form's benchmark at the row's size, each its
+// packed seconds and those of the 128-bit packed phase beside it, or, where a
+// filter left that benchmark out, one such measurement made for the purpose.
+const std::vector<PhaseDurations>& form_repetitions(const RowAtSize& at, const FormEntry& form,
+                                                    FormPackedMeasure* form_packed, RowMeasure* row_packed,
+                                                    RunRecord& record) {
+    return record.row(form_name_at(at, form)).measured([&] {
+        const PhaseDurations wide = form_packed(form, workload_of(at));
+        const PhaseDurations narrow = row_packed(*at.row, workload_of(at));
+        return PhaseDurations{wide.simd_seconds, narrow.simd_seconds};
+    });
+}
+
 // A compiled form at the row's size, timed beside the row's 128-bit packed
 // phase and, at 256 and 512 bits, the hand-written form at its width (`wide`,
-// null where there is none at that size): its speedup over scalar code is its
-// rate over the 128-bit packed rate beside it times the row's 128-bit speedup,
-// so that every quotient it reports is of phases measured side by side.
+// null where there is none at that size). Its speedup over scalar code is
+// anchored to the hand-written speedup at its width that the run reports (the
+// row's own median at 128 bits, the wider form's median above) by the
+// hand-written phase's rate over its own, timed side by side: so that its
+// speedup times packed_over_compiled is that speedup in every repetition, and
+// every quotient it reports is of phases measured side by side. Without a
+// hand-written form at its width, its speedup is its rate over the 128-bit
+// packed rate beside it times the row's own speedup.
 void register_compiled(const RowAtSize& at, const CompiledEntry* form, const FormEntry* wide,
                        Registration& registration) {
     const RowBenchmarkOptions& options = registration.options;
@@ -354,11 +372,17 @@ void register_compiled(const RowAtSize& at, const CompiledEntry* form, const For
             }
             return repetition;
         },
-        [at, form, measure, core_hz](const Timed& timed) {
+        [at, form, wide, measure, form_packed, row_packed, core_hz,
+         record = &registration.record](const Timed& timed) {
             Measurement measurement{at.row, nullptr, at.set, 1, timed.phases, {}, core_hz, {},
                                     row_speedups_of(at, measure, core_hz), timed.beside};
             measurement.hand_written_seconds =
                 form->bits == 128 ? timed.beside.simd_seconds : timed.hand_written.simd_seconds;
+            measurement.hand_written_speedup =
+                form->bits == 128 ? measurement.row_speedups.time
+                : wide != nullptr ? median_form_speedup(form_repetitions(at, *wide, form_packed, row_packed, *record),
+                                                        measurement.row_speedups.time)
+                                  : 0.0;
             return measurement;
         },
         registration);

@@ -88,7 +88,10 @@ CacheSizes reported_cache_sizes();
 // data, each with its clock; its manual time is all three. Its counters:
 // compiled, compiled_speedup, packed_over_compiled (where a hand-written form
 // was timed beside it), compiled_hz, compiled_cycles_per_element and
-// working_set (catalogue/counter_names.h).
+// working_set (catalogue/counter_names.h). Its compiled_speedup is the
+// hand-written speedup at its width and size that the run reports (the row's
+// median, or the wider form's: of its benchmark's repetitions, or of one
+// measurement made where a filter left it out) over packed_over_compiled.
 //
 // Each kind of benchmark, a row, a phase alone, a wider form, a compiled form
 // and a row on threads, builds its counters from what it measured in one place

@@ -991,6 +991,20 @@ def compiled_entries(document, run_type="iteration"):
     return found
 
 
+# "ADDPS/elements:100000/..." or "ADDPS/bits:256/elements:100000/...": a hand-written form on one thread.
+HAND_WRITTEN_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/(bits:(?P<bits>\d+)/)?elements:(?P<elements>\d+)/iterations:")
+
+
+def hand_written_speedups(document):
+    """(row, bits, elements) -> the median speedup of that hand-written form's repetitions."""
+    found = collections.defaultdict(list)
+    for entry in document["benchmarks"]:
+        match = HAND_WRITTEN_NAME.match(entry["run_name"])
+        if entry["run_type"] == "iteration" and match:
+            found[(match["row"], int(match["bits"] or 128), int(match["elements"]))].append(entry["speedup"])
+    return {key: statistics.median(values) for key, values in found.items()}
+
+
 class CompiledFormsTest(unittest.TestCase):
     """The compiled forms of a real run (ROW/compiled/bits:W/...), beside the
     hand-written ones: a series of their own at each width, in the chart and the
@@ -1039,6 +1053,43 @@ class CompiledFormsTest(unittest.TestCase):
         if bits > 128:
             speedup *= statistics.median(entry["over_128"] for entry in hand_written[(row, bits, elements, 1)])
         return speedup / self.median(key, "packed_over_compiled")
+
+    def test_each_compiled_speedup_times_what_the_hand_written_loop_adds_is_the_hand_written_speedup(self):
+        # In the file: in every repetition of every compiled form beside a
+        # hand-written one, to 1e-9.
+        hand_written = hand_written_speedups(run_compiled)
+        anchored = 0
+        for key, entries in self.entries.items():
+            for entry in entries:
+                if "packed_over_compiled" not in entry:
+                    continue
+                with self.subTest(key=key):
+                    self.assertIn(key, hand_written, "its hand-written form ran in the same run")
+                    self.assertAlmostEqual(entry["compiled_speedup"] * entry["packed_over_compiled"],
+                                           hand_written[key], delta=1e-9 * hand_written[key])
+                    anchored += 1
+        self.assertGreaterEqual(anchored, REPETITIONS * len(self.widths))
+        # In the table: to 1e-9 in its JSON, to the last digit it prints in Markdown.
+        table = self.table()
+        markdown = chart(in_workspace("compiled.json"), "--table", "--table-format", "markdown").stdout.splitlines()
+        header = next(line for line in markdown if line.startswith("| row |"))
+        names = [name.strip() for name in header.strip("|").split("|")]
+        printed = [dict(zip(names, (cell.strip() for cell in line.strip("|").split("|"))))
+                   for line in markdown[markdown.index(header) + 2:] if line.startswith("| ")]
+        self.assertEqual(len(printed), len(table["rows"]))
+        shown = 0
+        for line, text in zip(table["rows"], printed):
+            for bits in self.widths:
+                hand, compiled, added = (f"run 1 {bits}-bit", f"run 1 {bits}-bit compiled",
+                                         f"run 1 {bits}-bit/compiled")
+                if not isinstance(line[added], float):
+                    continue
+                with self.subTest(row=line["row"], elements=line["elements"], bits=bits):
+                    self.assertAlmostEqual(line[compiled] * line[added], line[hand], delta=1e-9 * line[hand])
+                    self.assertEqual(f"{line[compiled] * line[added]:.3f}", text[hand])
+                    shown += 1
+        self.assertEqual(shown, len({key for key, entries in self.entries.items()
+                                     if any("packed_over_compiled" in entry for entry in entries)}))
 
     def test_table_has_each_compiled_forms_speedup_and_what_the_hand_written_loop_adds(self):
         table = self.table()

@@ -2185,5 +2185,101 @@ TEST(CompiledForms, CountTheirSpeedupBesideThe128BitAndTheHandWrittenPackedPhase
     }
 }
 
+
+// A compiled form's speedup is anchored to the hand-written speedup at its
+// width and size that the run reports, by the hand-written phase timed beside
+// it: compiled_speedup x packed_over_compiled is that speedup in every
+// repetition. The row: 25 ms packed, 100 ms scalar (speedup 4). The 256-bit
+// form's own benchmark times its phase at 12.5, 10, 20 and 8 ms in turn beside
+// the 128-bit phase's 25 (speedups 8, 10, 5 and 12.5: the median of three 8, of
+// four 9); beside the compiled phase (20 ms at 128 bits, 10 ms at 256) the
+// hand-written 256-bit phase takes 5, 6.25 and 4 ms in turn, so that neither
+// the 128-bit phase beside it nor the hand-written phase there gives the
+// anchor. Where a filter leaves the form's benchmark out, one measurement of
+// it beside the 128-bit phase is made for the purpose (the compiled
+// benchmark's second call: 6.25 ms, a speedup of 16). At 128 bits the anchor
+// is the row's own speedup, and the hand-written phase the 128-bit one beside
+// it: the compiled rate over it times the row's speedup, as before.
+std::string running_benchmark;  // the benchmark the before-hook was last called for
+int calls_in_benchmark = 0;
+
+PhaseDurations scripted_form_packed(const FormEntry&, const Workload&) {
+    static const double own[] = {0.0125, 0.010, 0.020, 0.008};
+    static const double beside_compiled[] = {0.005, 0.00625, 0.004};
+    const int call = calls_in_benchmark++;
+    return {running_benchmark.find("/compiled/") == std::string::npos ? own[call % 4] : beside_compiled[call % 3],
+            0.0};
+}
+
+PhaseDurations anchor_compiled(const CompiledEntry& form, const Workload&) {
+    return {form.bits == 128 ? 0.020 : 0.010, 0.0};
+}
+
+struct AnchorCase {
+    const char* filter;
+    int repetitions;
+    const char* compiled;       // the compiled form's benchmark
+    double hand_written;        // the speedup it is anchored to
+    // Its rate over the 128-bit rate beside it times the row's speedup (the
+    // rule where no hand-written form is beside it): the same at 128 bits alone.
+    double through_128;
+};
+
+TEST(CompiledForms, AnchorTheirSpeedupToTheHandWrittenSpeedupTheRunReports) {
+    const AnchorCase cases[] = {
+        {"^ADDPS/(compiled/)?(bits:256/)?elements:100000/", 3, "ADDPS/compiled/bits:256/elements:100000", 8.0, 10.0},
+        {"^ADDPS/(compiled/)?(bits:256/)?elements:100000/", 4, "ADDPS/compiled/bits:256/elements:100000", 9.0, 10.0},
+        {"^ADDPS/compiled/bits:256/elements:100000/", 3, "ADDPS/compiled/bits:256/elements:100000", 16.0, 10.0},
+        {"^ADDPS/(compiled/bits:128/)?elements:100000/", 2, "ADDPS/compiled/bits:128/elements:100000", 4.0, 5.0},
+    };
+    for (const AnchorCase& c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + " x" + std::to_string(c.repetitions));
+        char program[] = "row_benchmarks_test";
+        char time_unit[] = "--benchmark_time_unit=ms";
+        std::string repetitions = "--benchmark_repetitions=" + std::to_string(c.repetitions);
+        std::string filter = std::string("--benchmark_filter=") + c.filter;
+        char* arguments[] = {program, time_unit, repetitions.data(), filter.data(), nullptr};
+        int count = 4;
+        benchmark::Initialize(&count, arguments);
+        benchmark::ClearRegisteredBenchmarks();
+        RowBenchmarkOptions options;
+        options.core_hz = FAKE_CORE_HZ;
+        options.measure = fake_measure;
+        options.form_packed = scripted_form_packed;
+        options.row_packed = fake_row_packed;
+        options.compiled = CompiledSizes::report;
+        options.compiled_packed = anchor_compiled;
+        options.hooks = {[](const std::string& name) {
+                             if (name != running_benchmark) {
+                                 running_benchmark = name;
+                                 calls_in_benchmark = 0;
+                             }
+                         },
+                         nullptr};
+        running_benchmark.clear();
+        RunRecord record;
+        register_row_benchmarks(report_and({&CpuFeatures::has_avx, &CpuFeatures::has_avx2}), THIS_MACHINE, options,
+                                record);
+        const auto runs = run_and_clear(true);
+        int compiled = 0;
+        for (const auto& run : runs) {
+            if (run.benchmark_name() != std::string(c.compiled) + "/iterations:1/manual_time") {
+                continue;
+            }
+            ++compiled;
+            const double speedup = run.counters.at("compiled_speedup");
+            const double added = run.counters.at("packed_over_compiled");
+            EXPECT_NEAR(speedup * added, c.hand_written, 1e-12 * c.hand_written);
+            if (std::string(c.compiled).find("/bits:128/") != std::string::npos) {
+                EXPECT_DOUBLE_EQ(speedup, c.through_128);
+                EXPECT_DOUBLE_EQ(added, 0.8);
+            } else {
+                EXPECT_NE(speedup, c.through_128);
+            }
+        }
+        EXPECT_EQ(compiled, c.repetitions);
+    }
+}
+
 }  // namespace
 }  // namespace simdspeed
