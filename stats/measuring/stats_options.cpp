@@ -1,5 +1,9 @@
 #include "stats/measuring/stats_options.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <regex>
 #include <set>
 
@@ -45,6 +49,47 @@ std::string one_of(const std::set<std::string>& names) {
     return text;
 }
 
+// Whether text is the whole of a number as the library reads its flags: a
+// 32-bit integer, or a decimal number.
+bool whole_integer(const std::string& text) {
+    if (text.empty()) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    return *end == '\0' && errno == 0 && value >= INT32_MIN && value <= INT32_MAX;
+}
+
+bool decimal_number(const std::string& text) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return *end == '\0' && std::isfinite(value);
+}
+
+// The library's flags that take a number: a bad value is named here, in one
+// line, where the library would print two and call the flag unknown.
+std::string bad_number(const std::string& argument) {
+    static const struct {
+        const char* flag;
+        bool (*reads)(const std::string&);
+        const char* wanted;
+    } flags[] = {{"--benchmark_repetitions", whole_integer, "not a whole number of repetitions (such as 10)"},
+                 {"--benchmark_min_time", decimal_number, "not a number of seconds (such as 0.5)"},
+                 {"--benchmark_min_warmup_time", decimal_number, "not a number of seconds (such as 0.5)"},
+                 {"--v", whole_integer, "not a whole number (a verbosity, such as 1)"}};
+    for (const auto& flag : flags) {
+        std::string value;
+        if (flag_value(argument, flag.flag, value) && !flag.reads(value)) {
+            return argument + ": " + flag.wanted;
+        }
+    }
+    return "";
+}
+
 // The first reason the request cannot be run, if any.
 std::string check(const StatsRequest& request, const std::string& repetitions) {
     static const std::set<std::string> formats = {"console", "json", "csv"};
@@ -56,9 +101,17 @@ std::string check(const StatsRequest& request, const std::string& repetitions) {
         return "--benchmark_out_format=" + request.out_format + ": not a format (" + one_of(formats) + ")";
     }
     for (const std::string& argument : request.library_arguments) {
-        std::string unit;
-        if (flag_value(argument, "--benchmark_time_unit", unit) && time_units.count(unit) == 0) {
-            return "--benchmark_time_unit=" + unit + ": not a time unit (" + one_of(time_units) + ")";
+        std::string value;
+        if (flag_value(argument, "--benchmark_time_unit", value) && time_units.count(value) == 0) {
+            return "--benchmark_time_unit=" + value + ": not a time unit (" + one_of(time_units) + ")";
+        }
+        // The library would take it for no file, and write none.
+        if (argument == "--benchmark_out=") {
+            return "--benchmark_out=: an empty file name (such as --benchmark_out=rows.json)";
+        }
+        const std::string number = bad_number(argument);
+        if (!number.empty()) {
+            return number;
         }
     }
     if (request.repetitions < 1) {
