@@ -1650,6 +1650,10 @@ TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeave
     // says so whatever the user's rights.
     cases.push_back({"FileThatCannotBeReplaced", "--benchmark_out=/proc/version",
                      "cannot write /proc/version: it cannot be replaced, as its directory /proc takes no new file ("});
+    // Its reason is the file system's, not the "no such file" the system gives for it.
+    cases.push_back({"NewFileWhereNoneIsMade", "--benchmark_out=/proc/rows.json",
+                     "cannot write /proc/rows.json: its directory /proc takes no new file (a proc file system, which "
+                     "makes no file on request: No such file or directory)"});
 #endif
     for (const BadRequestCase& c : cases) {
         SCOPED_TRACE(c.name);
