@@ -235,7 +235,8 @@ bool filter_asks_for_width(const std::string& filter, unsigned bits) {
 
 std::string stats_help() {
     return "usage: simdspeed-stats [--simdspeed_quick] [--simdspeed_sizes=LEVELS] [--simdspeed_widths=BITS]\n"
-           "                       [--simdspeed_phases=true] [--simdspeed_threads=LIST] [--simdspeed_huge_pages=true]\n"
+           "                       [--simdspeed_phases=true] [--simdspeed_compiled=report|all|false]\n"
+           "                       [--simdspeed_threads=LIST] [--simdspeed_huge_pages=true]\n"
            "                       [--simdspeed_subnormals=keep|flush] [--benchmark_...=VALUE ...]\n"
            "Measures every row of simdspeed repeatedly, at the report's size and at sizes that\n"
            "fit each cache level or exceed them, with Google Benchmark's statistics and formats,\n"
@@ -253,8 +254,7 @@ std::string stats_help() {
            "                            not only at the report's (report, the default); false leaves them out\n"
            "  --simdspeed_threads=LIST  each row and wider form also on that many threads at once, each\n"
            "                            pinned to a core of its own (1,2,4,8, all or 1,2,all: all is every\n"
-           "                            core it may use;\n"
-           "                            1, the default, alone keeps one thread)\n"
+           "                            core it may use; 1, the default, alone keeps one thread)\n"
            "  --simdspeed_huge_pages=true  buffers of 2 MiB and more on transparent huge pages, where Linux\n"
            "                            grants them (the context and the output's end say what they got)\n"
            "  --simdspeed_subnormals=flush  every timed phase with flush-to-zero and denormals-are-zero set\n"

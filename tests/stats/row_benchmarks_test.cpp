@@ -1692,6 +1692,25 @@ TEST(SimdspeedStats, HelpSaysWhatItDoesAndItsOwnFlagsAndVersionNamesBothVersions
                              "Google Benchmark's flags"}) {
         EXPECT_NE(help.output.find(says), std::string::npos) << says << " in\n" << help.output;
     }
+    // The usage lines name every flag of the program's own.
+    const std::string usage = help.output.substr(0, help.output.find("\nMeasures"));
+    for (const char* flag : {"--simdspeed_quick", "--simdspeed_sizes=", "--simdspeed_widths=", "--simdspeed_phases=",
+                             "--simdspeed_compiled=", "--simdspeed_threads=", "--simdspeed_huge_pages=",
+                             "--simdspeed_subnormals="}) {
+        EXPECT_NE(usage.find(flag), std::string::npos) << flag << " in\n" << usage;
+    }
+    // A line that a flag's description goes on from is filled: no break in mid-sentence.
+    std::vector<std::string> lines;
+    std::istringstream text(help.output);
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    const std::string continued(28, ' ');
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].rfind("  ", 0) == 0 && lines[i + 1].rfind(continued, 0) == 0) {
+            EXPECT_GE(lines[i].size(), 70u) << "a short line before the next: " << lines[i] << "\n" << lines[i + 1];
+        }
+    }
     const test::CommandResult version = test::run_command(stats_command("--version"));
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_TRUE(std::regex_match(version.output,
