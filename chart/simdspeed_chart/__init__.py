@@ -96,10 +96,14 @@ widths, the forms' notes, the missing forms) and names none of them.
   --version         the project's version, which CMake writes into the chart it
                     builds (the source tree's says it has none)
 
-Exit status: 0 when done; 2 for bad arguments or input (a file that cannot be
-read, is not simdspeed-stats JSON, has no cycle counters for --metric cycles, or
-no benchmarks on several threads for --metric threads); 1 when a chart or the
-table cannot be written.
+Exit status, as simdspeed-stats': 0 when done; 2 for bad arguments or input (a
+file that cannot be read, is not simdspeed-stats JSON, has no cycle counters for
+--metric cycles, or no benchmarks on several threads for --metric threads) or an
+output whose place takes no file (no such directory, a directory, no permission);
+1 when a chart or the table could not be written whole (a full disk, a standard
+output that is closed or full).
 
 Drawing needs matplotlib (Debian: python3-matplotlib); --table needs only Python.
+chart.md, in docs/ of the source tree and share/doc/simdspeed of the installation,
+says how to read the charts and tables.
 """

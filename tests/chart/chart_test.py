@@ -395,14 +395,15 @@ class OutputTest(unittest.TestCase):
             # Python ignores SIGXFSZ: a write past the limit fails, midway through the chart.
             resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
 
-        # (what, the outputs besides chart.svg, the limit, the output refused or None)
+        # (what, the outputs besides chart.svg, the limit, the output refused or None, the exit status):
+        # as simdspeed-stats', 2 for a place that takes no file, 1 for a write that fails midway
         cases = [
-            ("written", [], None, None),
-            ("a write that fails midway", [], small_files, "chart.svg"),
+            ("written", [], None, None, 0),
+            ("a write that fails midway", [], small_files, "chart.svg", 1),
             ("a later output that cannot be made", [os.path.join("missing", "chart.png")], None,
-             os.path.join("missing", "chart.png")),
+             os.path.join("missing", "chart.png"), 2),
         ]
-        for what, others, limit, refused in cases:
+        for what, others, limit, refused, status in cases:
             with self.subTest(what):
                 directory = tempfile.mkdtemp(dir=workspace)
                 target = os.path.join(directory, "chart.svg")
@@ -415,13 +416,12 @@ class OutputTest(unittest.TestCase):
                 self.assertEqual(os.listdir(directory), ["chart.svg"], "nothing beside it")
                 with open(target, encoding="utf-8") as f:
                     kept = f.read() == self.EARLIER
+                self.assertEqual(drawn.returncode, status, drawn.stderr)
                 if refused:
-                    self.assertEqual(drawn.returncode, 1, drawn.stderr)
                     self.assertRegex(drawn.stderr,
                                      rf"^simdspeed-chart: error: {re.escape(refused)}: cannot write: .+\n\Z")
                     self.assertTrue(kept, "the earlier chart is as it was")
                 else:
-                    self.assertEqual(drawn.returncode, 0, drawn.stderr)
                     self.assertFalse(kept)
                     self.assertEqual(os.stat(target).st_mode, mode, "the mode a new file gets")
 
