@@ -73,7 +73,8 @@ widths, the forms' notes, the missing forms) and names none of them.
                     files take their names only once all are drawn whole: a run that
                     fails leaves those of an earlier run as they were
   --title TEXT      the chart's title
-  --table           prints a plain-text table instead of drawing, and writes no
+  --table           prints a table instead of drawing (as text unless --table-format
+                    says csv, json or markdown), and writes no
                     file: under a line naming the metric and its unit, each run's
                     median at every row and size and, with several runs, each
                     later run's median over the first run's. Where a file holds

@@ -35,8 +35,10 @@ def parse_arguments(argv, version):
                              "processor and compiler, or its number where all runs share them)")
     parser.add_argument("--metric", choices=sorted(list(METRICS) + [THREADS]), default="speedup",
                         help="speedup: packed over scalar (the default); cycles: core cycles per "
-                             "packed block and per scalar step; each of the widths a file holds; "
-                             "threads: each row's aggregate rates and speedup on 1, 2, 4, ... threads")
+                             "element, packed and scalar side by side (per packed block and per scalar "
+                             "step only for a file that does not tell a row's shape); each of the widths "
+                             "a file holds; threads: each row's aggregate rates and speedup on 1, 2, 4, "
+                             "... threads")
     parser.add_argument("--output", action="append", metavar="PATH",
                         help="file to write, .png or .svg (may be repeated; default: "
                              + " and ".join(DEFAULT_OUTPUTS) + " in the current directory)")
@@ -45,8 +47,9 @@ def parse_arguments(argv, version):
                         help="print the medians (and, with several inputs, their ratios to the "
                              "first input's; with wider forms, each width's and for the speedup "
                              "its median over_128; with --metric threads, each thread count's "
-                             "rates, speedup, scaling and bytes per second) as a plain-text table "
-                             "instead of drawing")
+                             "rates, speedup, scaling and bytes per second) as a table on standard "
+                             "output instead of drawing, in the format of --table-format (text, csv, "
+                             "json or markdown)")
     parser.add_argument("--table-format", choices=TABLE_FORMATS, metavar="|".join(TABLE_FORMATS),
                         help="the table's format (default: text, within 120 columns): csv, one header and a "
                              "line per row and size; json, an object of the runs and the rows; markdown, a "

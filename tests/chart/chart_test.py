@@ -1910,6 +1910,36 @@ class CounterNamesTest(unittest.TestCase):
         self.assertIn("numeric speedup_renamed and working_set counters", refused.stderr)
 
 
+class HelpTest(unittest.TestCase):
+    def test_each_option_says_what_it_does(self):
+        # (the option, what its text must say, what it must not)
+        shown = chart("--help")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        # Each option's entry: its line, and the lines indented under it.
+        options, entry = {}, None
+        for line in shown.stdout.splitlines():
+            started = re.match(r"^  (--[a-z-]+)", line)
+            if started:
+                entry = started.group(1)
+                options[entry] = ""
+            elif not line.startswith("   "):
+                entry = None
+            if entry:
+                options[entry] = " ".join((options[entry] + " " + line).split())
+        formats = chart_module("table_formats").FORMATS
+        cases = [
+            ("--metric", ["cycles: core cycles per element"], ["cycles: core cycles per packed block"]),
+            ("--table", [f"{kind}" for kind in formats], ["plain-text"]),
+        ]
+        for option, says, never in cases:
+            with self.subTest(option):
+                self.assertIn(option, options, shown.stdout)
+                for words in says:
+                    self.assertIn(words, options[option])
+                for words in never:
+                    self.assertNotIn(words, options[option])
+
+
 class VersionTest(unittest.TestCase):
     def test_the_source_trees_chart_says_it_has_no_version(self):
         # The built chart has the project's (a test of the build checks it).
