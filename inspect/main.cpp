@@ -48,7 +48,9 @@ constexpr const char* HELP =
     "  --help           this text\n"
     "  --version        the program's version\n"
     "\n"
-    "llvm-mca-19 -mcpu=help </dev/null lists the processors llvm-mca-19 knows.\n";
+    "llvm-mca-19 -mcpu=help </dev/null lists the processors llvm-mca-19 knows.\n"
+    "How to read it: inspect.md, in docs/ of the source tree and share/doc/simdspeed of the\n"
+    "installation.\n";
 
 int bad_input(const std::string& what) {
     std::cerr << "simdspeed-inspect: " << what << "\n";

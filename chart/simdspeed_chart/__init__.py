@@ -89,7 +89,7 @@ widths, the forms' notes, the missing forms) and names none of them.
                     thread's) and each phase's aggregate bytes per second
   --table-format F  the table as text (the default: within 120 columns, in blocks by
                     run where it is wider), csv (one header), json (an object of the
-                    runs and the rows) or markdown (a pipe table); docs/chart.md
+                    runs and the rows) or markdown (a pipe table); chart.md
   --statistic S     what the lines and the table quote of each benchmark's
                     repetitions: median (the default) or best, the best repetition
                     with every figure from it (simdspeed-stats' _best aggregate, or

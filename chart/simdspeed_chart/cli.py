@@ -28,7 +28,9 @@ def parse_arguments(argv, version):
         description="Chart, or table, the packed/scalar speedup or the core cycles of every "
                     "simdspeed row against its working set, or its rates and speedup against "
                     "the thread count, from the JSON of simdspeed-stats: one run, or several "
-                    "compared side by side.")
+                    "compared side by side.",
+        epilog="How to read the charts and tables, and the exit status: chart.md, in docs/ of the source "
+               "tree and share/doc/simdspeed of the installation.")
     parser.add_argument("inputs", nargs="+", metavar="INPUT.json", help="simdspeed-stats JSON output")
     parser.add_argument("--label", action="append", metavar="TEXT",
                         help="the name of a run: one per input, in order (default: each run's "

@@ -1970,6 +1970,32 @@ class InstalledTest(unittest.TestCase):
         self.assertEqual(drawn.returncode, 0, drawn.stderr)
         self.assertEqual(os.listdir(elsewhere), ["chart.png"])
 
+    def test_the_pages_the_help_texts_name_are_installed(self):
+        # docs/ and the README in share/doc/simdspeed, and every page that a program's
+        # --help names, with the place it is installed in, among them.
+        if not BUILD:
+            self.skipTest("no build directory to install (--install)")
+        prefix = tempfile.mkdtemp(dir=workspace)
+        subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix], stdout=subprocess.DEVNULL, check=True,
+                       timeout=120)
+        installed = os.path.join(prefix, "share", "doc", "simdspeed")
+        source = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "docs")
+        self.assertEqual(sorted(os.listdir(installed)), sorted(os.listdir(source) + ["README.md"]))
+        programs = [name for name in ("simdspeed-chart", "simdspeed-stats", "simdspeed-inspect")
+                    if os.path.exists(os.path.join(prefix, "bin", name))]
+        self.assertIn("simdspeed-chart", programs)
+        for program in programs:
+            with self.subTest(program):
+                shown = subprocess.run([os.path.join(prefix, "bin", program), "--help"], capture_output=True,
+                                       text=True, timeout=120)
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                text = " ".join(shown.stdout.split())
+                self.assertIn("share/doc/simdspeed", text)
+                pages = set(re.findall(r"\b([a-z]+\.md)\b", text))
+                self.assertTrue(pages, shown.stdout)
+                for page in pages:
+                    self.assertTrue(os.path.isfile(os.path.join(installed, page)), page)
+
 
 class CompareTest(unittest.TestCase):
     def test_compare_has_a_line_for_every_run(self):
