@@ -41,6 +41,7 @@ std::string reason_of(int error) {
 bool ReplacedFile::open(const std::string& target, std::string& reason) {
     target_ = target;
     path_ = target + ".tmp" + std::to_string(GetCurrentProcessId());
+    existed_ = GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
     std::FILE* file = std::fopen(path_.c_str(), "wb");
     if (file == nullptr) {
         reason = reason_of(errno);
@@ -100,6 +101,7 @@ bool ReplacedFile::open(const std::string& target, std::string& reason) {
     target_ = target;
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0;
+    existed_ = exists;
     if (exists && S_ISDIR(existing.st_mode)) {
         reason = reason_of(EISDIR);
         return false;

@@ -1975,6 +1975,7 @@ struct InterruptedCase {
     int repetitions;
     const char* after;  // seconds, for sleep
     std::string loads;  // Python that prints "True True" for the partial file sys.argv[1] (and its object's signal); empty: none
+    bool earlier = true;  // an earlier output file at the target, which stays as it was; false: none, and none is made
 };
 
 TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStaysAsItWas) {
@@ -1994,14 +1995,22 @@ TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStay
         {"INT", 130, "csv", 5, "2", csv},
         {"INT", 130, "json", 40, "0.1", ""},
         {"TERM", 143, "csv", 40, "0.5", ""},
+        {"INT", 130, "json", 5, "2", json, false},
+        {"INT", 130, "json", 40, "0.1", "", false},
     };
     for (const InterruptedCase& c : cases) {
-        SCOPED_TRACE(std::string(c.signal) + " " + c.format + " after " + c.after + " s");
+        SCOPED_TRACE(std::string(c.signal) + " " + c.format + " after " + c.after + " s" +
+                     (c.earlier ? "" : ", no earlier file"));
         const test::ScratchDirectory scratch("simdspeed_interrupted");
         const std::string& directory = scratch.path();
         const std::string name = std::string("rows.") + c.format;
         const std::string target = directory + "/" + name;
-        test::run_command("echo earlier > " + test::shell_quoted(target));
+        if (c.earlier) {
+            test::run_command("echo earlier > " + test::shell_quoted(target));
+        }
+        // The target as it was, and what the message says of it.
+        const std::string left = target + (c.earlier ? " is as it was" : " was not made");
+        const std::string before = c.earlier ? name + "\n" : "";
         const test::CommandResult run = test::run_command(
             "{ " +
             // The compiled forms at every size keep the run going well past the signal.
@@ -2010,20 +2019,21 @@ TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStay
                           " --benchmark_out_format=" + c.format + " --benchmark_out=" + target) +
             " >/dev/null & pid=$!; sleep " + c.after + "; kill -" + c.signal + " $pid; wait $pid; echo status $?; } 2>&1");
         EXPECT_NE(run.output.find("status " + std::to_string(c.status)), std::string::npos) << run.output;
-        EXPECT_EQ(test::run_command("cat " + test::shell_quoted(target)).output, "earlier\n");
+        if (c.earlier) {
+            EXPECT_EQ(test::run_command("cat " + test::shell_quoted(target)).output, "earlier\n");
+        }
         if (c.loads.empty()) {
             EXPECT_NE(run.output.find("interrupted by SIG" + std::string(c.signal) +
                                       " before any benchmark completed: nothing was kept, no " + target +
-                                      ".partial was written; " + target + " is as it was\n"),
+                                      ".partial was written; " + left + "\n"),
                       std::string::npos)
                 << run.output;
-            EXPECT_EQ(files_in(directory), name + "\n");
+            EXPECT_EQ(files_in(directory), before);
             continue;
         }
-        EXPECT_NE(run.output.find("kept them in " + target + ".partial; " + target + " is as it was"),
-                  std::string::npos)
+        EXPECT_NE(run.output.find("kept them in " + target + ".partial; " + left + "\n"), std::string::npos)
             << run.output;
-        EXPECT_EQ(files_in(directory), name + "\n" + name + ".partial\n");
+        EXPECT_EQ(files_in(directory), before + name + ".partial\n");
         const test::CommandResult partial = test::run_command("python3 -c " + test::shell_quoted(c.loads) + " " +
                                                               test::shell_quoted(target + ".partial"));
         // A JSON file's object names the signal too.
