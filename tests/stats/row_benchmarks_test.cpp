@@ -1739,7 +1739,7 @@ TEST(SimdspeedStats, CsvFileStartsWithItsHeaderAndLoadsInACsvReader) {
 // (sys.argv[2]) and prints what disagrees, then how many records it read of
 // each kind: the rows, their 256- and 512-bit forms, and each of them on 2 threads.
 const char* const CSV_AGAINST_JSON = R"py(
-import csv, json, sys
+import csv, json, re, sys
 LIBRARY = ["name", "iterations", "real_time", "cpu_time", "time_unit", "bytes_per_second",
            "items_per_second", "label", "error_occurred", "error_message"]
 NOT_COUNTERS = {"name", "family_index", "per_family_instance_index", "run_name", "run_type",
@@ -1772,6 +1772,9 @@ for record, benchmark in zip(records, benchmarks):
                 print(cells["name"], field, "is", repr(cells[field]), "where the JSON has none")
         elif cells[field] == "" or float(cells[field]) != benchmark[field]:
             print(cells["name"], field, "is", repr(cells[field]), "where the JSON has", benchmark[field])
+        elif float(benchmark[field]).is_integer() and abs(benchmark[field]) < 1e15 and \
+                not re.fullmatch(r"-?[0-9]+", cells[field]):
+            print(cells["name"], field, "is", repr(cells[field]), "where the JSON has the whole number", benchmark[field])
     if cells["time_unit"] != benchmark.get("time_unit", ""):
         print(cells["name"], "time_unit is", repr(cells["time_unit"]), "where the JSON has", benchmark.get("time_unit"))
     for field in set(benchmark) - NOT_COUNTERS - set(counters):
