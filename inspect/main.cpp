@@ -48,7 +48,9 @@ constexpr const char* HELP =
     "  --help           this text\n"
     "  --version        the program's version\n"
     "\n"
-    "llvm-mca-19 -mcpu=help </dev/null lists the processors llvm-mca-19 knows.\n";
+    "llvm-mca-19 -mcpu=help </dev/null lists the processors llvm-mca-19 knows.\n"
+    "How to read it: inspect.md, in docs/ of the source tree and share/doc/simdspeed of the\n"
+    "installation.\n";
 
 int bad_input(const std::string& what) {
     std::cerr << "simdspeed-inspect: " << what << "\n";
@@ -310,7 +312,8 @@ nlohmann::json inspection(const Options& options, const Model& model, const std:
     if (!options.measured.empty()) {
         out["measured"] = {
             {"file", options.measured}, {"core_hz", measurement.core_hz}, {"levels_known", measurement.levels_known},
-            {"subnormals", measurement.flushed ? "flush" : "keep"}};
+            {"subnormals", measurement.flushed ? "flush" : "keep"},
+            {"partial", measurement.partial.empty() ? nlohmann::json(nullptr) : nlohmann::json(measurement.partial)}};
     }
     out["rows"] = nlohmann::json::array();
     for (const RowView& row : rows) {
@@ -414,6 +417,10 @@ void print_text(const nlohmann::json& inspected) {
         measured_in = measured.at("file").get<std::string>();
         std::cout << "measured: " << measured_in << ", core clock " << fixed(measured.at("core_hz").get<double>() / 1e9)
                   << " GHz" << (measured.at("subnormals") == "flush" ? ", subnormals flushed" : "") << "\n";
+        if (!measured.at("partial").is_null()) {
+            std::cout << "  " << measured_in << " is partial (" << measured.at("partial").get<std::string>()
+                      << "): the benchmarks after those it holds are missing\n";
+        }
         if (!measured.at("levels_known").get<bool>()) {
             std::cout << "  " << measured_in
                       << " holds no \"simdspeed\" object (an earlier simdspeed-stats wrote it): the cache levels of "

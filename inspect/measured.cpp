@@ -51,6 +51,23 @@ double core_hz_of(const nlohmann::json& document) {
     }
 }
 
+// What interrupted the run, where the file is an interrupted run's partial
+// one: the context's words, else the object's signal; empty where it is complete.
+std::string partial_of(const nlohmann::json& document) {
+    const auto context = document.find("context");
+    if (context != document.end() && context->is_object() &&
+        context->value("simdspeed_partial", nlohmann::json()).is_string()) {
+        return context->at("simdspeed_partial").get<std::string>();
+    }
+    const auto object = document.find("simdspeed");
+    if (object != document.end() && object->is_object() && object->contains("partial")) {
+        const nlohmann::json& partial = object->at("partial");
+        const nlohmann::json signal = partial.is_object() ? partial.value("interrupted_by", nlohmann::json()) : partial;
+        return "interrupted by " + (signal.is_string() ? signal.get<std::string>() : std::string("a signal"));
+    }
+    return "";
+}
+
 }  // namespace
 
 bool read_measurement(const std::string& path, Measurement& measurement, std::string& error) {
@@ -75,6 +92,7 @@ bool read_measurement(const std::string& path, Measurement& measurement, std::st
         return false;
     }
     measurement.core_hz = core_hz_of(document);
+    measurement.partial = partial_of(document);
     Levels levels;
     measurement.levels_known = levels_of(document, levels);
     // A row's benchmarks and its wider forms' (ADDPS/bits:512/elements:2000),

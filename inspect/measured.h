@@ -28,6 +28,10 @@ struct Measurement {
     // Whether every timed phase ran with subnormals flushed (simdspeed-stats
     // --simdspeed_subnormals=flush): its benchmarks' names carry /subnormals:flush.
     bool flushed = false;
+    // What interrupted the run whose partial file this is (simdspeed-stats'
+    // FILE.partial: its object's "partial", its context's simdspeed_partial), as
+    // "interrupted by SIGINT after 3 of 25 benchmarks"; empty for a complete run.
+    std::string partial;
     std::map<std::string, std::vector<MeasuredCycles>> rows;  // by mnemonic, ascending sizes
     // By the compiled form's name ("ADDPS/compiled/bits:256"), ascending sizes.
     std::map<std::string, std::vector<MeasuredCycles>> compiled;

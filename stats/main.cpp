@@ -167,8 +167,8 @@ struct Run {
 
 // On SIGINT or SIGTERM, before the next repetition: the benchmarks done so far
 // go, as a complete file, beside the output file under a name of their own
-// (F.partial), the output file is left as it was, and the process ends with the
-// signal's conventional status.
+// (F.partial), the output file is left as it was (or not made, where there was
+// none), and the process ends with the signal's conventional status.
 // Before any benchmark has completed there is nothing to keep: no partial file
 // is written, and the output file's temporary goes.
 void stop_if_interrupted(Run& run) {
@@ -184,10 +184,12 @@ void stop_if_interrupted(Run& run) {
     const std::string done = std::to_string(completed) + " of " +
                              std::to_string(run.progress ? run.progress->benchmarks() : run.selected) + " benchmarks";
     const std::string& target = run.request.out_path;
+    // What became of the output file: "as it was" only for one that was there.
+    const std::string left = target + (run.out.existed() ? " is as it was" : " was not made");
     if (completed == 0) {
         run.out.discard();  // _Exit runs no destructor
         const std::string where = target.empty() ? "no output file was asked for"
-                                                 : "no " + target + ".partial was written; " + target + " is as it was";
+                                                 : "no " + target + ".partial was written; " + left;
         std::fprintf(stderr, "simdspeed-stats: interrupted by %s before any benchmark completed: nothing was kept, %s\n",
                      simdspeed::signal_name(signal_number), where.c_str());
     } else if (target.empty()) {
@@ -208,13 +210,13 @@ void stop_if_interrupted(Run& run) {
             written = written && !stream.fail() && kept.commit(reason);
         }
         if (written) {
-            std::fprintf(stderr, "simdspeed-stats: interrupted by %s after %s: kept them in %s; %s is as it was\n",
-                         simdspeed::signal_name(signal_number), done.c_str(), partial.c_str(), target.c_str());
+            std::fprintf(stderr, "simdspeed-stats: interrupted by %s after %s: kept them in %s; %s\n",
+                         simdspeed::signal_name(signal_number), done.c_str(), partial.c_str(), left.c_str());
         } else {
             kept.discard();  // _Exit runs no destructor: the temporary goes now or never
-            std::fprintf(stderr, "simdspeed-stats: interrupted by %s after %s; %s could not be written (%s); %s is as it was\n",
+            std::fprintf(stderr, "simdspeed-stats: interrupted by %s after %s; %s could not be written (%s); %s\n",
                          simdspeed::signal_name(signal_number), done.c_str(), partial.c_str(), reason.c_str(),
-                         target.c_str());
+                         left.c_str());
         }
     }
     std::_Exit(simdspeed::interrupted_status(signal_number));

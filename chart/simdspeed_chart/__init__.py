@@ -73,7 +73,8 @@ widths, the forms' notes, the missing forms) and names none of them.
                     files take their names only once all are drawn whole: a run that
                     fails leaves those of an earlier run as they were
   --title TEXT      the chart's title
-  --table           prints a plain-text table instead of drawing, and writes no
+  --table           prints a table instead of drawing (as text unless --table-format
+                    says csv, json or markdown), and writes no
                     file: under a line naming the metric and its unit, each run's
                     median at every row and size and, with several runs, each
                     later run's median over the first run's. Where a file holds
@@ -88,7 +89,7 @@ widths, the forms' notes, the missing forms) and names none of them.
                     thread's) and each phase's aggregate bytes per second
   --table-format F  the table as text (the default: within 120 columns, in blocks by
                     run where it is wider), csv (one header), json (an object of the
-                    runs and the rows) or markdown (a pipe table); docs/chart.md
+                    runs and the rows) or markdown (a pipe table); chart.md
   --statistic S     what the lines and the table quote of each benchmark's
                     repetitions: median (the default) or best, the best repetition
                     with every figure from it (simdspeed-stats' _best aggregate, or
@@ -99,10 +100,14 @@ widths, the forms' notes, the missing forms) and names none of them.
   --version         the project's version, which CMake writes into the chart it
                     builds (the source tree's says it has none)
 
-Exit status: 0 when done; 2 for bad arguments or input (a file that cannot be
-read, is not simdspeed-stats JSON, has no cycle counters for --metric cycles, or
-no benchmarks on several threads for --metric threads); 1 when a chart or the
-table cannot be written.
+Exit status, as simdspeed-stats': 0 when done; 2 for bad arguments or input (a
+file that cannot be read, is not simdspeed-stats JSON, has no cycle counters for
+--metric cycles, or no benchmarks on several threads for --metric threads) or an
+output whose place takes no file (no such directory, a directory, no permission);
+1 when a chart or the table could not be written whole (a full disk, a standard
+output that is closed or full).
 
 Drawing needs matplotlib (Debian: python3-matplotlib); --table needs only Python.
+chart.md, in docs/ of the source tree and share/doc/simdspeed of the installation,
+says how to read the charts and tables.
 """

@@ -28,15 +28,19 @@ def parse_arguments(argv, version):
         description="Chart, or table, the packed/scalar speedup or the core cycles of every "
                     "simdspeed row against its working set, or its rates and speedup against "
                     "the thread count, from the JSON of simdspeed-stats: one run, or several "
-                    "compared side by side.")
+                    "compared side by side.",
+        epilog="How to read the charts and tables, and the exit status: chart.md, in docs/ of the source "
+               "tree and share/doc/simdspeed of the installation.")
     parser.add_argument("inputs", nargs="+", metavar="INPUT.json", help="simdspeed-stats JSON output")
     parser.add_argument("--label", action="append", metavar="TEXT",
                         help="the name of a run: one per input, in order (default: each run's "
                              "processor and compiler, or its number where all runs share them)")
     parser.add_argument("--metric", choices=sorted(list(METRICS) + [THREADS]), default="speedup",
                         help="speedup: packed over scalar (the default); cycles: core cycles per "
-                             "packed block and per scalar step; each of the widths a file holds; "
-                             "threads: each row's aggregate rates and speedup on 1, 2, 4, ... threads")
+                             "element, packed and scalar side by side (per packed block and per scalar "
+                             "step only for a file that does not tell a row's shape); each of the widths "
+                             "a file holds; threads: each row's aggregate rates and speedup on 1, 2, 4, "
+                             "... threads")
     parser.add_argument("--output", action="append", metavar="PATH",
                         help="file to write, .png or .svg (may be repeated; default: "
                              + " and ".join(DEFAULT_OUTPUTS) + " in the current directory)")
@@ -45,8 +49,9 @@ def parse_arguments(argv, version):
                         help="print the medians (and, with several inputs, their ratios to the "
                              "first input's; with wider forms, each width's and for the speedup "
                              "its median over_128; with --metric threads, each thread count's "
-                             "rates, speedup, scaling and bytes per second) as a plain-text table "
-                             "instead of drawing")
+                             "rates, speedup, scaling and bytes per second) as a table on standard "
+                             "output instead of drawing, in the format of --table-format (text, csv, "
+                             "json or markdown)")
     parser.add_argument("--table-format", choices=TABLE_FORMATS, metavar="|".join(TABLE_FORMATS),
                         help="the table's format (default: text, within 120 columns): csv, one header and a "
                              "line per row and size; json, an object of the runs and the rows; markdown, a "

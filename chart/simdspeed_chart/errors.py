@@ -15,3 +15,12 @@ class InputError(ChartError):
     def __init__(self, message):
         super().__init__(message, status=2)
 
+
+
+class RefusedOutput(ChartError):
+    """An output whose place takes no file (no such directory, a directory, no
+    permission): status 2, as simdspeed-stats refuses such an output file. A
+    write that fails midway (a full disk) stays status 1, as there."""
+
+    def __init__(self, message):
+        super().__init__(message, status=2)

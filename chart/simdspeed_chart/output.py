@@ -4,7 +4,7 @@ import os
 import sys
 import tempfile
 
-from .errors import PROGRAM, ChartError
+from .errors import PROGRAM, ChartError, RefusedOutput
 
 DEFAULT_OUTPUTS = ["simdspeed-chart.png", "simdspeed-chart.svg"]
 FORMATS = {".png": "png", ".svg": "svg"}
@@ -67,7 +67,7 @@ def replace_all(drawn):
                         os.replace(back, place)
                     elif not was_there:
                         os.unlink(place)
-                raise ChartError(f"{output}: cannot write: {e.strerror or e}")
+                raise RefusedOutput(f"{output}: cannot write: {e.strerror or e}")
             replaced.append((existed, kept, output))
     finally:
         for _, kept in earlier:
@@ -91,6 +91,9 @@ def write_charts(figure, outputs):
             try:
                 descriptor, temporary = tempfile.mkstemp(prefix=f".{os.path.basename(output)}.", suffix=".tmp",
                                                          dir=os.path.dirname(output) or ".")
+            except OSError as e:
+                raise RefusedOutput(f"{output}: cannot write: {e.strerror or e}")
+            try:
                 drawn.append((temporary, output))
                 with os.fdopen(descriptor, "wb") as f:
                     if hasattr(os, "fchmod"):  # not on Windows, whose files have no such mode

@@ -1,5 +1,9 @@
 #include "stats/measuring/stats_options.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <regex>
 #include <set>
 
@@ -45,6 +49,47 @@ std::string one_of(const std::set<std::string>& names) {
     return text;
 }
 
+// Whether text is the whole of a number as the library reads its flags: a
+// 32-bit integer, or a decimal number.
+bool whole_integer(const std::string& text) {
+    if (text.empty()) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    return *end == '\0' && errno == 0 && value >= INT32_MIN && value <= INT32_MAX;
+}
+
+bool decimal_number(const std::string& text) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return *end == '\0' && std::isfinite(value);
+}
+
+// The library's flags that take a number: a bad value is named here, in one
+// line, where the library would print two and call the flag unknown.
+std::string bad_number(const std::string& argument) {
+    static const struct {
+        const char* flag;
+        bool (*reads)(const std::string&);
+        const char* wanted;
+    } flags[] = {{"--benchmark_repetitions", whole_integer, "not a whole number of repetitions (such as 10)"},
+                 {"--benchmark_min_time", decimal_number, "not a number of seconds (such as 0.5)"},
+                 {"--benchmark_min_warmup_time", decimal_number, "not a number of seconds (such as 0.5)"},
+                 {"--v", whole_integer, "not a whole number (a verbosity, such as 1)"}};
+    for (const auto& flag : flags) {
+        std::string value;
+        if (flag_value(argument, flag.flag, value) && !flag.reads(value)) {
+            return argument + ": " + flag.wanted;
+        }
+    }
+    return "";
+}
+
 // The first reason the request cannot be run, if any.
 std::string check(const StatsRequest& request, const std::string& repetitions) {
     static const std::set<std::string> formats = {"console", "json", "csv"};
@@ -56,9 +101,17 @@ std::string check(const StatsRequest& request, const std::string& repetitions) {
         return "--benchmark_out_format=" + request.out_format + ": not a format (" + one_of(formats) + ")";
     }
     for (const std::string& argument : request.library_arguments) {
-        std::string unit;
-        if (flag_value(argument, "--benchmark_time_unit", unit) && time_units.count(unit) == 0) {
-            return "--benchmark_time_unit=" + unit + ": not a time unit (" + one_of(time_units) + ")";
+        std::string value;
+        if (flag_value(argument, "--benchmark_time_unit", value) && time_units.count(value) == 0) {
+            return "--benchmark_time_unit=" + value + ": not a time unit (" + one_of(time_units) + ")";
+        }
+        // The library would take it for no file, and write none.
+        if (argument == "--benchmark_out=") {
+            return "--benchmark_out=: an empty file name (such as --benchmark_out=rows.json)";
+        }
+        const std::string number = bad_number(argument);
+        if (!number.empty()) {
+            return number;
         }
     }
     if (request.repetitions < 1) {
@@ -182,7 +235,8 @@ bool filter_asks_for_width(const std::string& filter, unsigned bits) {
 
 std::string stats_help() {
     return "usage: simdspeed-stats [--simdspeed_quick] [--simdspeed_sizes=LEVELS] [--simdspeed_widths=BITS]\n"
-           "                       [--simdspeed_phases=true] [--simdspeed_threads=LIST] [--simdspeed_huge_pages=true]\n"
+           "                       [--simdspeed_phases=true] [--simdspeed_compiled=report|all|false]\n"
+           "                       [--simdspeed_threads=LIST] [--simdspeed_huge_pages=true]\n"
            "                       [--simdspeed_subnormals=keep|flush] [--benchmark_...=VALUE ...]\n"
            "Measures every row of simdspeed repeatedly, at the report's size and at sizes that\n"
            "fit each cache level or exceed them, with Google Benchmark's statistics and formats,\n"
@@ -200,8 +254,7 @@ std::string stats_help() {
            "                            not only at the report's (report, the default); false leaves them out\n"
            "  --simdspeed_threads=LIST  each row and wider form also on that many threads at once, each\n"
            "                            pinned to a core of its own (1,2,4,8, all or 1,2,all: all is every\n"
-           "                            core it may use;\n"
-           "                            1, the default, alone keeps one thread)\n"
+           "                            core it may use; 1, the default, alone keeps one thread)\n"
            "  --simdspeed_huge_pages=true  buffers of 2 MiB and more on transparent huge pages, where Linux\n"
            "                            grants them (the context and the output's end say what they got)\n"
            "  --simdspeed_subnormals=flush  every timed phase with flush-to-zero and denormals-are-zero set\n"
@@ -212,7 +265,9 @@ std::string stats_help() {
            "Google Benchmark's flags (--benchmark_filter=REGEX, --benchmark_repetitions=N,\n"
            "--benchmark_format=console|json|csv, --benchmark_out=FILE, --benchmark_out_format=...,\n"
            "--benchmark_time_unit=ns|us|ms|s, ...) are described in its user guide\n"
-           "(Debian: /usr/share/doc/libbenchmark-dev). Defaults here: 10 repetitions, milliseconds.\n";
+           "(Debian: /usr/share/doc/libbenchmark-dev). Defaults here: 10 repetitions, milliseconds.\n"
+           "The sizes, widths, counters and files: companion.md and output.md, in docs/ of the source\n"
+           "tree and share/doc/simdspeed of the installation.\n";
 }
 
 std::string stats_version() {

@@ -1,6 +1,7 @@
 #include "stats/output/csv_reporter.h"
 
 #include <charconv>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -18,6 +19,9 @@ bool has_library_column(const std::string& counter) {
     return counter == "bytes_per_second" || counter == "items_per_second";
 }
 
+// Whole numbers from here up keep the shortest form: 1e+20 rather than twenty-one digits.
+constexpr double WHOLE_NUMBERS_BELOW = 1e15;
+
 std::string quoted(const std::string& text) {
     std::string field = "\"";
     for (const char c : text) {
@@ -26,9 +30,15 @@ std::string quoted(const std::string& text) {
     return field + "\"";
 }
 
+// The shortest digits that read back as the value; a whole number (a size in
+// bytes, a count of cores) in digits alone, as 800000 rather than the shortest
+// form's 8e+05.
 std::string number(double value) {
     char digits[64];
-    const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), value);
+    const bool whole = std::isfinite(value) && value == std::floor(value) && std::fabs(value) < WHOLE_NUMBERS_BELOW;
+    const std::to_chars_result written =
+        whole ? std::to_chars(digits, digits + sizeof(digits), value, std::chars_format::fixed)
+              : std::to_chars(digits, digits + sizeof(digits), value);
     return std::string(digits, written.ptr);
 }
 

@@ -10,6 +10,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #endif
 
 namespace simdspeed {
@@ -38,6 +41,7 @@ std::string reason_of(int error) {
 bool ReplacedFile::open(const std::string& target, std::string& reason) {
     target_ = target;
     path_ = target + ".tmp" + std::to_string(GetCurrentProcessId());
+    existed_ = GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
     std::FILE* file = std::fopen(path_.c_str(), "wb");
     if (file == nullptr) {
         reason = reason_of(errno);
@@ -64,10 +68,40 @@ bool ReplacedFile::commit(std::string& reason) {
 
 #else
 
+namespace {
+
+// Why a directory that is there refuses a new file, beside the system's word
+// for it: a file system of the kernel's own (proc, sysfs), which makes no file
+// on request, answers "No such file or directory" of a directory that exists.
+std::string refusal(const std::string& directory, int error) {
+    const std::string system = std::strerror(error);
+#ifdef __linux__
+    static const struct {
+        unsigned long magic;
+        const char* name;
+    } kernel_file_systems[] = {{0x9fa0, "proc"},       {0x62656572, "sysfs"},   {0x27e0eb, "cgroup"},
+                               {0x63677270, "cgroup2"}, {0x64626720, "debugfs"}, {0x74726163, "tracefs"},
+                               {0x73636673, "securityfs"}};
+    struct statfs place {};
+    if (statfs(directory.c_str(), &place) == 0) {
+        for (const auto& file_system : kernel_file_systems) {
+            if (static_cast<unsigned long>(place.f_type) == file_system.magic) {
+                return std::string("a ") + file_system.name + " file system, which makes no file on request: " +
+                       system;
+            }
+        }
+    }
+#endif
+    return system;
+}
+
+}  // namespace
+
 bool ReplacedFile::open(const std::string& target, std::string& reason) {
     target_ = target;
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0;
+    existed_ = exists;
     if (exists && S_ISDIR(existing.st_mode)) {
         reason = reason_of(EISDIR);
         return false;
@@ -98,7 +132,7 @@ bool ReplacedFile::open(const std::string& target, std::string& reason) {
             // cannot be replaced, whether or not it could be written.
             const std::string shown = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
             reason = std::string(exists ? "it cannot be replaced, as its" : "its") + " directory " + shown +
-                     " takes no new file (" + std::strerror(error) + ")";
+                     " takes no new file (" + refusal(directory.empty() ? "." : directory, error) + ")";
         }
         return false;
     }

@@ -27,6 +27,9 @@ public:
     bool open(const std::string& target, std::string& reason);
     // Where the contents are to be written.
     const std::string& path() const { return path_; }
+    // Whether the target was there when the place was made: what a run that
+    // ends without it leaves as it was.
+    bool existed() const { return existed_; }
     // Puts the written contents in the target's place; false, with the reason,
     // where it cannot (and then nothing is left beside the target).
     bool commit(std::string& reason);
@@ -37,6 +40,7 @@ private:
     std::string target_;
     std::string path_;
     bool temporary_ = false;
+    bool existed_ = false;
     unsigned mode_ = 0;  // the permission bits the file takes on commit
 };
 

@@ -108,21 +108,22 @@ class TwoOutputsTest(unittest.TestCase):
                   "directory": lambda name: f"mkdir {name}", None: lambda name: "true"}
         after = {"earlier": EARLIER, "directory": None}
         # (what, the outputs in order and what is at each one's place, a file-size limit
-        #  in bytes, a namespace's tmpfs of that size, the refused output)
+        #  in bytes, a namespace's tmpfs of that size, the refused output, the exit status:
+        #  1 for a write that fails midway, 2 for a place that takes no file, as simdspeed-stats')
         cases = [
-            ("the first past the limit", [("A.png", "earlier"), ("B.svg", "earlier")], between, None, "A.png"),
+            ("the first past the limit", [("A.png", "earlier"), ("B.svg", "earlier")], between, None, "A.png", "1"),
             ("the second past the limit, the first written whole", [("A.svg", "earlier"), ("B.png", "earlier")],
-             between, None, "B.png"),
+             between, None, "B.png", "1"),
             ("the second past the limit, the first new and written whole", [("A.svg", None), ("B.png", "earlier")],
-             between, None, "B.png"),
+             between, None, "B.png", "1"),
             ("the second with no room, the first written whole", [("A.svg", "earlier"), ("B.png", "earlier")],
-             None, room, "B.png"),
+             None, room, "B.png", "1"),
             ("the second's place a directory, the first in its own place",
-             [("A.png", "earlier"), ("B.svg", "directory")], None, None, "B.svg"),
+             [("A.png", "earlier"), ("B.svg", "directory")], None, None, "B.svg", "2"),
             ("the second's place a directory, the first new and in its own place",
-             [("A.png", None), ("B.svg", "directory")], None, None, "B.svg"),
+             [("A.png", None), ("B.svg", "directory")], None, None, "B.svg", "2"),
         ]
-        for what, outputs, limit, tmpfs, refused in cases:
+        for what, outputs, limit, tmpfs, refused, expected_status in cases:
             with self.subTest(what):
                 if tmpfs:
                     why = why_no_namespace()
@@ -141,7 +142,7 @@ class TwoOutputsTest(unittest.TestCase):
                     listed = subprocess.run([sys.executable, "-c", LISTING], cwd=directory, capture_output=True,
                                             text=True, check=True, timeout=60)
                     status, errors, listing = str(drawn.returncode), drawn.stderr, listed.stdout
-                self.assertEqual(status, "1", errors)
+                self.assertEqual(status, expected_status, errors)
                 self.assertRegex(errors, rf"^simdspeed-chart: error: {refused}: cannot write: .+\n\Z")
                 self.assertEqual(json.loads(listing), {name: after[there] for name, there in outputs if there},
                                  "the earlier files as they were, nothing beside them")

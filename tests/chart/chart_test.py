@@ -410,14 +410,15 @@ class OutputTest(unittest.TestCase):
             # Python ignores SIGXFSZ: a write past the limit fails, midway through the chart.
             resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
 
-        # (what, the outputs besides chart.svg, the limit, the output refused or None)
+        # (what, the outputs besides chart.svg, the limit, the output refused or None, the exit status):
+        # as simdspeed-stats', 2 for a place that takes no file, 1 for a write that fails midway
         cases = [
-            ("written", [], None, None),
-            ("a write that fails midway", [], small_files, "chart.svg"),
+            ("written", [], None, None, 0),
+            ("a write that fails midway", [], small_files, "chart.svg", 1),
             ("a later output that cannot be made", [os.path.join("missing", "chart.png")], None,
-             os.path.join("missing", "chart.png")),
+             os.path.join("missing", "chart.png"), 2),
         ]
-        for what, others, limit, refused in cases:
+        for what, others, limit, refused, status in cases:
             with self.subTest(what):
                 directory = tempfile.mkdtemp(dir=workspace)
                 target = os.path.join(directory, "chart.svg")
@@ -430,13 +431,12 @@ class OutputTest(unittest.TestCase):
                 self.assertEqual(os.listdir(directory), ["chart.svg"], "nothing beside it")
                 with open(target, encoding="utf-8") as f:
                     kept = f.read() == self.EARLIER
+                self.assertEqual(drawn.returncode, status, drawn.stderr)
                 if refused:
-                    self.assertEqual(drawn.returncode, 1, drawn.stderr)
                     self.assertRegex(drawn.stderr,
                                      rf"^simdspeed-chart: error: {re.escape(refused)}: cannot write: .+\n\Z")
                     self.assertTrue(kept, "the earlier chart is as it was")
                 else:
-                    self.assertEqual(drawn.returncode, 0, drawn.stderr)
                     self.assertFalse(kept)
                     self.assertEqual(os.stat(target).st_mode, mode, "the mode a new file gets")
 
@@ -2188,6 +2188,36 @@ class CounterNamesTest(unittest.TestCase):
         self.assertIn("numeric speedup_renamed and working_set counters", refused.stderr)
 
 
+class HelpTest(unittest.TestCase):
+    def test_each_option_says_what_it_does(self):
+        # (the option, what its text must say, what it must not)
+        shown = chart("--help")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        # Each option's entry: its line, and the lines indented under it.
+        options, entry = {}, None
+        for line in shown.stdout.splitlines():
+            started = re.match(r"^  (--[a-z-]+)", line)
+            if started:
+                entry = started.group(1)
+                options[entry] = ""
+            elif not line.startswith("   "):
+                entry = None
+            if entry:
+                options[entry] = " ".join((options[entry] + " " + line).split())
+        formats = chart_module("table_formats").FORMATS
+        cases = [
+            ("--metric", ["cycles: core cycles per element"], ["cycles: core cycles per packed block"]),
+            ("--table", [f"{kind}" for kind in formats], ["plain-text"]),
+        ]
+        for option, says, never in cases:
+            with self.subTest(option):
+                self.assertIn(option, options, shown.stdout)
+                for words in says:
+                    self.assertIn(words, options[option])
+                for words in never:
+                    self.assertNotIn(words, options[option])
+
+
 class VersionTest(unittest.TestCase):
     def test_the_source_trees_chart_says_it_has_no_version(self):
         # The built chart has the project's (a test of the build checks it).
@@ -2217,6 +2247,32 @@ class InstalledTest(unittest.TestCase):
                                text=True, cwd=elsewhere, timeout=120)
         self.assertEqual(drawn.returncode, 0, drawn.stderr)
         self.assertEqual(os.listdir(elsewhere), ["chart.png"])
+
+    def test_the_pages_the_help_texts_name_are_installed(self):
+        # docs/ and the README in share/doc/simdspeed, and every page that a program's
+        # --help names, with the place it is installed in, among them.
+        if not BUILD:
+            self.skipTest("no build directory to install (--install)")
+        prefix = tempfile.mkdtemp(dir=workspace)
+        subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix], stdout=subprocess.DEVNULL, check=True,
+                       timeout=120)
+        installed = os.path.join(prefix, "share", "doc", "simdspeed")
+        source = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "docs")
+        self.assertEqual(sorted(os.listdir(installed)), sorted(os.listdir(source) + ["README.md"]))
+        programs = [name for name in ("simdspeed-chart", "simdspeed-stats", "simdspeed-inspect")
+                    if os.path.exists(os.path.join(prefix, "bin", name))]
+        self.assertIn("simdspeed-chart", programs)
+        for program in programs:
+            with self.subTest(program):
+                shown = subprocess.run([os.path.join(prefix, "bin", program), "--help"], capture_output=True,
+                                       text=True, timeout=120)
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                text = " ".join(shown.stdout.split())
+                self.assertIn("share/doc/simdspeed", text)
+                pages = set(re.findall(r"\b([a-z]+\.md)\b", text))
+                self.assertTrue(pages, shown.stdout)
+                for page in pages:
+                    self.assertTrue(os.path.isfile(os.path.join(installed, page)), page)
 
 
 class CompareTest(unittest.TestCase):

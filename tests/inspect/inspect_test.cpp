@@ -199,6 +199,7 @@ void expect_measured_psadbw(const test::CommandResult& run, const std::string& s
     const nlohmann::json out = nlohmann::json::parse(run.output);
     EXPECT_GT(out.at("measured").at("core_hz").get<double>(), 0.5e9);
     EXPECT_EQ(out.at("measured").at("subnormals"), subnormals);
+    EXPECT_TRUE(out.at("measured").at("partial").is_null()) << "a complete run";
     int measured = 0;
     for (const nlohmann::json& row : out.at("rows")) {
         if (row.at("row") != "PSADBW") {
@@ -266,6 +267,35 @@ TEST_F(SimdspeedInspect, MeasuredCyclesStandBesideThePrediction) {
     EXPECT_NE(refused.output.find(both_file), std::string::npos) << refused.output;
     EXPECT_NE(refused.output.find("holds benchmarks with subnormals kept and flushed"), std::string::npos)
         << refused.output;
+
+    // The partial file of an interrupted run is read, and said to be partial,
+    // by the context's words or, without them, by the object's signal.
+    const struct {
+        const char* name;
+        bool context;
+        const char* says;
+    } partials[] = {{"ContextAndObject", true, "interrupted by SIGINT after 1 of 3 benchmarks"},
+                    {"ObjectAlone", false, "interrupted by SIGINT"}};
+    for (const auto& partial : partials) {
+        SCOPED_TRACE(partial.name);
+        nlohmann::json kept = documents.at(0);
+        kept["simdspeed"]["partial"] = {{"interrupted_by", "SIGINT"}};
+        if (partial.context) {
+            kept["context"]["simdspeed_partial"] = "interrupted by SIGINT after 1 of 3 benchmarks";
+        }
+        const std::string partial_file = directory.file(std::string(partial.name) + ".json.partial");
+        std::ofstream(partial_file) << kept.dump();
+        const std::string arguments = shell_quoted(SIMDSPEED_EXECUTABLE) + " --measured " + shell_quoted(partial_file);
+        const std::vector<test::CommandResult> inspected =
+            test::run_commands_at_once({inspect(arguments + " --json"), "PATH=/nonexistent " + inspect(arguments)});
+        ASSERT_EQ(inspected.at(0).exit_status, 0);
+        EXPECT_EQ(nlohmann::json::parse(inspected.at(0).output).at("measured").at("partial"), partial.says);
+        ASSERT_EQ(inspected.at(1).exit_status, 0);
+        EXPECT_NE(inspected.at(1).output.find("\n  " + partial_file + " is partial (" + partial.says +
+                                              "): the benchmarks after those it holds are missing\n"),
+                  std::string::npos)
+            << inspected.at(1).output;
+    }
 }
 
 // Each size measured is named by the level simdspeed-stats chose it for, as its

@@ -1589,7 +1589,23 @@ TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeave
         {"UnknownFileFormat", "--benchmark_out_format=xml" + out, "--benchmark_out_format=xml: not a format"},
         {"UnknownTimeUnit", "--benchmark_time_unit=h" + out, "--benchmark_time_unit=h: not a time unit"},
         {"ZeroRepetitions", "--benchmark_repetitions=0" + out, "at least one repetition"},
-        {"RepetitionsNotANumber", "--benchmark_repetitions=ten" + out, "at least one repetition"},
+        {"RepetitionsNotANumber", "--benchmark_repetitions=ten" + out,
+         "simdspeed-stats: --benchmark_repetitions=ten: not a whole number of repetitions"},
+        // A known flag of the library's with a bad value: named as such, not as an unknown flag.
+        {"MinTimeNotANumber", "--benchmark_min_time=abc" + out,
+         "simdspeed-stats: --benchmark_min_time=abc: not a number of seconds"},
+        {"MinTimeWithAUnit", "--benchmark_min_time=1s" + out,
+         "simdspeed-stats: --benchmark_min_time=1s: not a number of seconds"},
+        {"MinTimeEmpty", "--benchmark_min_time=" + out, "simdspeed-stats: --benchmark_min_time=: not a number of seconds"},
+        {"WarmupTimeNotANumber", "--benchmark_min_warmup_time=x" + out,
+         "simdspeed-stats: --benchmark_min_warmup_time=x: not a number of seconds"},
+        {"RepetitionsBeyondAnInteger", "--benchmark_repetitions=99999999999" + out,
+         "simdspeed-stats: --benchmark_repetitions=99999999999: not a whole number of repetitions"},
+        {"AnEarlierBadValue", "--benchmark_min_time=abc --benchmark_min_time=0.1" + out,
+         "simdspeed-stats: --benchmark_min_time=abc: not a number of seconds"},
+        {"VerbosityNotANumber", "--v=loud" + out, "simdspeed-stats: --v=loud: not a whole number"},
+        {"AnEmptyOutputFile", "--benchmark_out=", "simdspeed-stats: --benchmark_out=: an empty file name"},
+        {"AnEmptyOutputFileAfterAnother", out + " --benchmark_out=", "simdspeed-stats: --benchmark_out=: an empty file name"},
         {"UnknownLibraryFlag", "--benchmark_colour=yes" + out, "--benchmark_colour=yes"},
         {"UnknownOwnFlag", "--simdspeed_colour=yes" + out, "unknown option --simdspeed_colour=yes"},
         {"FileInNoDirectory", "--benchmark_out=" + directory + "/none/rows.json", "no such directory"},
@@ -1634,6 +1650,10 @@ TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeave
     // says so whatever the user's rights.
     cases.push_back({"FileThatCannotBeReplaced", "--benchmark_out=/proc/version",
                      "cannot write /proc/version: it cannot be replaced, as its directory /proc takes no new file ("});
+    // Its reason is the file system's, not the "no such file" the system gives for it.
+    cases.push_back({"NewFileWhereNoneIsMade", "--benchmark_out=/proc/rows.json",
+                     "cannot write /proc/rows.json: its directory /proc takes no new file (a proc file system, which "
+                     "makes no file on request: No such file or directory)"});
 #endif
     for (const BadRequestCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1672,6 +1692,25 @@ TEST(SimdspeedStats, HelpSaysWhatItDoesAndItsOwnFlagsAndVersionNamesBothVersions
                              "Google Benchmark's flags"}) {
         EXPECT_NE(help.output.find(says), std::string::npos) << says << " in\n" << help.output;
     }
+    // The usage lines name every flag of the program's own.
+    const std::string usage = help.output.substr(0, help.output.find("\nMeasures"));
+    for (const char* flag : {"--simdspeed_quick", "--simdspeed_sizes=", "--simdspeed_widths=", "--simdspeed_phases=",
+                             "--simdspeed_compiled=", "--simdspeed_threads=", "--simdspeed_huge_pages=",
+                             "--simdspeed_subnormals="}) {
+        EXPECT_NE(usage.find(flag), std::string::npos) << flag << " in\n" << usage;
+    }
+    // A line that a flag's description goes on from is filled: no break in mid-sentence.
+    std::vector<std::string> lines;
+    std::istringstream text(help.output);
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    const std::string continued(28, ' ');
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].rfind("  ", 0) == 0 && lines[i + 1].rfind(continued, 0) == 0) {
+            EXPECT_GE(lines[i].size(), 70u) << "a short line before the next: " << lines[i] << "\n" << lines[i + 1];
+        }
+    }
     const test::CommandResult version = test::run_command(stats_command("--version"));
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_TRUE(std::regex_match(version.output,
@@ -1700,7 +1739,7 @@ TEST(SimdspeedStats, CsvFileStartsWithItsHeaderAndLoadsInACsvReader) {
 // (sys.argv[2]) and prints what disagrees, then how many records it read of
 // each kind: the rows, their 256- and 512-bit forms, and each of them on 2 threads.
 const char* const CSV_AGAINST_JSON = R"py(
-import csv, json, sys
+import csv, json, re, sys
 LIBRARY = ["name", "iterations", "real_time", "cpu_time", "time_unit", "bytes_per_second",
            "items_per_second", "label", "error_occurred", "error_message"]
 NOT_COUNTERS = {"name", "family_index", "per_family_instance_index", "run_name", "run_type",
@@ -1733,6 +1772,9 @@ for record, benchmark in zip(records, benchmarks):
                 print(cells["name"], field, "is", repr(cells[field]), "where the JSON has none")
         elif cells[field] == "" or float(cells[field]) != benchmark[field]:
             print(cells["name"], field, "is", repr(cells[field]), "where the JSON has", benchmark[field])
+        elif float(benchmark[field]).is_integer() and abs(benchmark[field]) < 1e15 and \
+                not re.fullmatch(r"-?[0-9]+", cells[field]):
+            print(cells["name"], field, "is", repr(cells[field]), "where the JSON has the whole number", benchmark[field])
     if cells["time_unit"] != benchmark.get("time_unit", ""):
         print(cells["name"], "time_unit is", repr(cells["time_unit"]), "where the JSON has", benchmark.get("time_unit"))
     for field in set(benchmark) - NOT_COUNTERS - set(counters):
@@ -1936,6 +1978,7 @@ struct InterruptedCase {
     int repetitions;
     const char* after;  // seconds, for sleep
     std::string loads;  // Python that prints "True True" for the partial file sys.argv[1] (and its object's signal); empty: none
+    bool earlier = true;  // an earlier output file at the target, which stays as it was; false: none, and none is made
 };
 
 TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStaysAsItWas) {
@@ -1955,14 +1998,22 @@ TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStay
         {"INT", 130, "csv", 5, "2", csv},
         {"INT", 130, "json", 40, "0.1", ""},
         {"TERM", 143, "csv", 40, "0.5", ""},
+        {"INT", 130, "json", 5, "2", json, false},
+        {"INT", 130, "json", 40, "0.1", "", false},
     };
     for (const InterruptedCase& c : cases) {
-        SCOPED_TRACE(std::string(c.signal) + " " + c.format + " after " + c.after + " s");
+        SCOPED_TRACE(std::string(c.signal) + " " + c.format + " after " + c.after + " s" +
+                     (c.earlier ? "" : ", no earlier file"));
         const test::ScratchDirectory scratch("simdspeed_interrupted");
         const std::string& directory = scratch.path();
         const std::string name = std::string("rows.") + c.format;
         const std::string target = directory + "/" + name;
-        test::run_command("echo earlier > " + test::shell_quoted(target));
+        if (c.earlier) {
+            test::run_command("echo earlier > " + test::shell_quoted(target));
+        }
+        // The target as it was, and what the message says of it.
+        const std::string left = target + (c.earlier ? " is as it was" : " was not made");
+        const std::string before = c.earlier ? name + "\n" : "";
         const test::CommandResult run = test::run_command(
             "{ " +
             // The compiled forms at every size keep the run going well past the signal.
@@ -1971,20 +2022,21 @@ TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStay
                           " --benchmark_out_format=" + c.format + " --benchmark_out=" + target) +
             " >/dev/null & pid=$!; sleep " + c.after + "; kill -" + c.signal + " $pid; wait $pid; echo status $?; } 2>&1");
         EXPECT_NE(run.output.find("status " + std::to_string(c.status)), std::string::npos) << run.output;
-        EXPECT_EQ(test::run_command("cat " + test::shell_quoted(target)).output, "earlier\n");
+        if (c.earlier) {
+            EXPECT_EQ(test::run_command("cat " + test::shell_quoted(target)).output, "earlier\n");
+        }
         if (c.loads.empty()) {
             EXPECT_NE(run.output.find("interrupted by SIG" + std::string(c.signal) +
                                       " before any benchmark completed: nothing was kept, no " + target +
-                                      ".partial was written; " + target + " is as it was\n"),
+                                      ".partial was written; " + left + "\n"),
                       std::string::npos)
                 << run.output;
-            EXPECT_EQ(files_in(directory), name + "\n");
+            EXPECT_EQ(files_in(directory), before);
             continue;
         }
-        EXPECT_NE(run.output.find("kept them in " + target + ".partial; " + target + " is as it was"),
-                  std::string::npos)
+        EXPECT_NE(run.output.find("kept them in " + target + ".partial; " + left + "\n"), std::string::npos)
             << run.output;
-        EXPECT_EQ(files_in(directory), name + "\n" + name + ".partial\n");
+        EXPECT_EQ(files_in(directory), before + name + ".partial\n");
         const test::CommandResult partial = test::run_command("python3 -c " + test::shell_quoted(c.loads) + " " +
                                                               test::shell_quoted(target + ".partial"));
         // A JSON file's object names the signal too.
