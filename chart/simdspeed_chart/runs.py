@@ -522,9 +522,9 @@ def working_set_names(runs):
     levels. A size is named by the cache level simdspeed-stats chose it for where
     every run says the level of each of its sizes and no row has two sizes of one
     level, else by its bytes."""
-    sizes = [(index, row, elements, size) for index, run in enumerate(runs)
-             for row, row_sizes in run.rows.items() for elements, size in row_sizes.items()]
-    names = level_names(runs, lambda run: [run.rows])
+    sizes = [(index, row, elements, size) for index, run in enumerate(runs) for rows in [run.rows, *run.wide.values()]
+             for row, row_sizes in rows.items() for elements, size in row_sizes.items()]
+    names = level_names(runs, lambda run: [run.rows, *run.wide.values()])
     by_level = bool(names)
     if not by_level:
         names = {(index, row, elements): format_bytes(size.working_set) for index, row, elements, size in sizes}
