@@ -24,6 +24,7 @@ EARLIER_NAMES = {
     "working_set": "working_set",
     "wide_packed_rate": "packed", "over_128": "over_128", "wide_packed_cycles_per_block": "packed_cycles_per_block",
     "wide_packed_cycles_per_element": "packed_cycles_per_element",
+    "wide_packed_bytes_per_second": "packed_bytes_per_second", "threaded_wide_packed_scaling": "packed_scaling",
     "compiled_rate": "compiled", "compiled_speedup": "compiled_speedup", "packed_over_compiled": "packed_over_compiled",
     "compiled_cycles_per_element": "compiled_cycles_per_element",
 }

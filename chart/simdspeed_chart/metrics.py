@@ -234,20 +234,51 @@ THREADS_TITLE = "simdspeed: aggregate rates and speedup by thread count"
 THREADED_DRAWN = (COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE, COUNTER_SPEEDUP)
 THREADED_TABLED = (COUNTER_THREADED_PACKED_SCALING, COUNTER_THREADED_SCALAR_SCALING,
                    COUNTER_PACKED_BYTES_PER_SECOND, COUNTER_SCALAR_BYTES_PER_SECOND)
+# A wider form's on threads (ROW/bits:W/elements:N/threads:T): its aggregate packed
+# rate, its speedup (its over_128 times the row's speedup on as many threads), and
+# its packed rate over the 128-bit one on the same threads, its bytes a second and
+# its scaling over the form's one-thread rate. It has no scalar phase of its own.
+COUNTER_WIDE_PACKED_BYTES_PER_SECOND = "wide_packed_bytes_per_second"
+COUNTER_THREADED_WIDE_PACKED_SCALING = "threaded_wide_packed_scaling"
+THREADED_WIDE_DRAWN = (COUNTER_WIDE_PACKED_RATE, COUNTER_SPEEDUP)
+THREADED_WIDE_TABLED = (COUNTER_OVER_128, COUNTER_THREADED_WIDE_PACKED_SCALING, COUNTER_WIDE_PACKED_BYTES_PER_SECOND)
+# Each phase's scaling over one thread, and the rate it is the scaling of, by width.
+THREADED_SCALINGS = {NARROW: ((COUNTER_THREADED_PACKED_SCALING, COUNTER_PACKED_RATE),
+                              (COUNTER_THREADED_SCALAR_SCALING, COUNTER_SCALAR_RATE)),
+                     "wide": ((COUNTER_THREADED_WIDE_PACKED_SCALING, COUNTER_WIDE_PACKED_RATE),)}
+
+
+def threaded_counters(bits):
+    """The counters an entry of that width on threads must have, and those the table shows where it has them."""
+    return (THREADED_DRAWN, THREADED_TABLED) if bits == NARROW else (THREADED_WIDE_DRAWN, THREADED_WIDE_TABLED)
+
 
 GIGA = 1e9
 
-# (name, counter, line style, filled) of the rate panel's two phases, and the speedup's.
+# (name, counter, line style, filled) of the rate panel's two phases, and the speedup's;
+# a wider form's packed phase and speedup are its own counters', drawn in its width's line.
 RATE_PHASES = (("packed", COUNTER_PACKED_RATE, "-", True), ("scalar", COUNTER_SCALAR_RATE, ":", False))
 SPEEDUP_PHASE = ("speedup", COUNTER_SPEEDUP, "-", True)
+WIDE_RATE_PHASES = (("packed", COUNTER_WIDE_PACKED_RATE, "-", True),)
 
 THREADS_TABLE_TITLE = ("on several threads: median aggregate rates, Gop/s (10^9 element operations a second); "
                        "speedup, × (SSE/NON); scaling, × (a phase's aggregate rate over one thread's); "
                        "bytes, GB/s (10^9 bytes of the buffers a phase reads and writes a second)")
-# (header, counter, the unit it is divided by) of the table's columns.
-THREADS_COLUMNS = (("SSE Gop/s", COUNTER_PACKED_RATE, GIGA), ("NON Gop/s", COUNTER_SCALAR_RATE, GIGA),
-                   ("speedup", COUNTER_SPEEDUP, 1.0),
-                   ("SSE scaling", COUNTER_THREADED_PACKED_SCALING, 1.0),
-                   ("NON scaling", COUNTER_THREADED_SCALAR_SCALING, 1.0),
-                   ("SSE GB/s", COUNTER_PACKED_BYTES_PER_SECOND, GIGA),
-                   ("NON GB/s", COUNTER_SCALAR_BYTES_PER_SECOND, GIGA))
+# What the title adds where some run holds wider forms on threads.
+THREADS_WIDE_TITLE = (f"bits: the form's width; on a wider form's line, SSE is its packed phase at that width, "
+                      f"over 128 the median of {{{COUNTER_OVER_128}}} (its packed rate over the {NARROW}-bit one on "
+                      f"the same threads), its speedup the {NARROW}-bit line's times that, its scaling over the "
+                      f"form's one thread, and NON \"-\": it has no scalar phase of its own (the {NARROW}-bit line's)")
+# (header, counter of the 128-bit line, counter of a wider form's line (None: it has
+# none), the unit it is divided by, whether it is a column only where some run holds
+# wider forms on threads) of the table's columns.
+ThreadsColumn = collections.namedtuple("ThreadsColumn", "header counter wide_counter unit wide_only", defaults=(False,))
+THREADS_COLUMNS = (ThreadsColumn("SSE Gop/s", COUNTER_PACKED_RATE, COUNTER_WIDE_PACKED_RATE, GIGA),
+                   ThreadsColumn("NON Gop/s", COUNTER_SCALAR_RATE, None, GIGA),
+                   ThreadsColumn("speedup", COUNTER_SPEEDUP, COUNTER_SPEEDUP, 1.0),
+                   ThreadsColumn("over 128", None, COUNTER_OVER_128, 1.0, True),
+                   ThreadsColumn("SSE scaling", COUNTER_THREADED_PACKED_SCALING, COUNTER_THREADED_WIDE_PACKED_SCALING,
+                                 1.0),
+                   ThreadsColumn("NON scaling", COUNTER_THREADED_SCALAR_SCALING, None, 1.0),
+                   ThreadsColumn("SSE GB/s", COUNTER_PACKED_BYTES_PER_SECOND, COUNTER_WIDE_PACKED_BYTES_PER_SECOND, GIGA),
+                   ThreadsColumn("NON GB/s", COUNTER_SCALAR_BYTES_PER_SECOND, None, GIGA))

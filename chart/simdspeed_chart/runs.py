@@ -11,11 +11,13 @@ from .captions import default_labels, format_bytes, numbered_labels, shared_mach
 from .counters import keyed, named
 from .anchors import with_figures
 from .errors import PROGRAM, InputError
-from .figures import (BEST, MEDIAN, best_repetition, carries, figure, is_best_aggregate, unconvertible,
+from .figures import (BEST, MEDIAN, best_repetition, carries, figure, is_best_aggregate, quoted, unconvertible,
                       with_per_element)
-from .metrics import (ALL_WIDTHS, COMPILED_NOTE, COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE,
+from .metrics import (ALL_WIDTHS, COMPILED_NOTE, COUNTER_OVER_128, COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE,
+                      COUNTER_SPEEDUP,
                       COUNTER_THREADED_PACKED_SCALING, COUNTER_THREADED_SCALAR_SCALING, COUNTER_WORKING_SET, NARROW,
-                      THREADED_DRAWN, THREADED_TABLED, THREADS, WIDE, counter_names, is_number, width_counters)
+                      THREADED_SCALINGS, THREADS, WIDE, counter_names, is_number, threaded_counters,
+                      width_counters)
 from .levels import level_names
 from .notes import FLUSH, KEEP, OBJECT, notes_of
 
@@ -33,7 +35,10 @@ COMPILED_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/compiled/bits:(?P<bits>\d+
 
 # "ADDPS/elements:2000/threads:4/iterations:1/manual_time": the row at that size on
 # four threads at once; its one thread is the row's own benchmark, without /threads:.
-THREADED_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/elements:(?P<elements>\d+)/threads:(?P<threads>\d+)(?:/|$)")
+# "ADDPS/bits:512/elements:2000/threads:4/...": the row's wider form on four threads,
+# whose one thread is the form's own benchmark.
+THREADED_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/(?:bits:(?P<bits>\d+)/)?elements:(?P<elements>\d+)"
+                           r"/threads:(?P<threads>\d+)(?:/|$)")
 
 # A run with --simdspeed_subnormals=flush names every benchmark with this after its
 # width ("ADDPS/bits:256/subnormals:flush/elements:2000"): the chart reads it as the
@@ -362,45 +367,77 @@ def sizes_of(runs, row):
                 sizes.setdefault(elements, size.working_set)
     return sorted(sizes.items(), key=lambda item: (item[1], item[0]))
 
-# One size of a row: its working set (one thread's buffers) and, for each thread
-# count, counter -> the value of every repetition (threads), and counter -> the
-# value of its best repetition (best).
-ThreadedSize = collections.namedtuple("ThreadedSize", "working_set threads best")
-THREADED_COUNTERS = THREADED_DRAWN + THREADED_TABLED
+# One size of a row's form: its working set (one thread's buffers) and, for each
+# thread count, counter -> the value of every repetition (threads), counter -> the
+# value of its best repetition (best) and counter -> the figure the chart quotes of
+# it by the statistic asked for (shown, threaded_figures).
+ThreadedSize = collections.namedtuple("ThreadedSize", "working_set threads best shown")
 
 
-def threaded_samples(entries):
+def threaded_samples(entries, counters):
     return {counter: [float(entry[counter]) for entry in entries if is_number(entry.get(counter))]
-            for counter in THREADED_COUNTERS}
+            for counter in counters}
 
 
-def with_one_thread_scaling(entries, best_entry):
-    """The row's own entries, and its _best aggregate, each with one thread's scaling
-    as simdspeed-stats reckons the others': its rate over the median of the row's
-    own repetitions."""
-    scaled = [dict(entry) for entry in entries] + ([dict(best_entry)] if best_entry is not None else [])
-    for scaling, rate in ((COUNTER_THREADED_PACKED_SCALING, COUNTER_PACKED_RATE),
-                          (COUNTER_THREADED_SCALAR_SCALING, COUNTER_SCALAR_RATE)):
-        median = statistics.median(entry[rate] for entry in entries)
-        for entry in scaled:
-            if median > 0:
-                entry[scaling] = entry[rate] / median
-    return (scaled[:len(entries)], scaled[len(entries)] if best_entry is not None else None)
+def threaded_figures(samples, best, statistic, bits, narrow=None):
+    """threads -> counter -> the figure quoted of each counter of one size of a form
+    on threads (samples and best: threads -> counter -> every repetition's values and
+    the best one's), by one rule for both statistics:
+
+    - each phase's scaling is the file's (its rate over the one-thread rate that
+      simdspeed-stats compares it with, the median of the one-thread benchmark's),
+      moved from that median to the one-thread rate quoted: times its median over
+      the figure quoted; so it is the same under the median, and under the best the
+      best rate on T threads over the best one-thread rate, by the file's measure
+      of one thread's phase;
+    - a wider form's speedup is the 128-bit speedup quoted on as many threads
+      (narrow: threads -> counter -> the 128-bit form's figures) times its over_128
+      quoted, as on one thread (anchors.py).
+
+    Each repetition's wider speedup (samples, best) is derived from the same anchor.
+    Where the form has no one-thread point, or the 128-bit form none at that thread
+    count, the figure is the file's own."""
+    shown = {threads: {counter: quoted(values, best.get(threads, {}).get(counter), statistic)
+                       for counter, values in counters.items()} for threads, counters in samples.items()}
+    alone = shown.get(1, {})
+    for scaling, rate in THREADED_SCALINGS[NARROW if bits == NARROW else "wide"]:
+        one = alone.get(rate)
+        if not one or not samples[1][rate]:
+            continue
+        factor = statistics.median(samples[1][rate]) / one
+        for threads, figures in shown.items():
+            if threads == 1:
+                figures[scaling] = 1.0
+            elif figures.get(scaling) is not None:
+                figures[scaling] *= factor
+    for threads, figures in shown.items():
+        base = (narrow or {}).get(threads, {}).get(COUNTER_SPEEDUP)
+        ratios = samples[threads].get(COUNTER_OVER_128) or []
+        if base is None or figures.get(COUNTER_OVER_128) is None \
+                or len(ratios) != len(samples[threads][COUNTER_SPEEDUP]):
+            continue
+        # Each repetition's dot from the same anchor, so that the line goes through the best one's.
+        samples[threads][COUNTER_SPEEDUP] = [base * ratio for ratio in ratios]
+        if best.get(threads, {}).get(COUNTER_OVER_128) is not None:
+            best[threads][COUNTER_SPEEDUP] = base * best[threads][COUNTER_OVER_128]
+        figures[COUNTER_SPEEDUP] = base * figures[COUNTER_OVER_128]
+    return shown
 
 
 def read_threaded_run(path, statistic=MEDIAN):
     """The Run of one file's rows on several threads: rows maps each row that has
     any, in the file's order, to its sizes (elements -> ThreadedSize) in the order
     of their working sets, each size's thread counts in order; one thread is the
-    row's own benchmark at that size."""
+    row's own benchmark at that size. wide maps each wider width (bits) to the same
+    of its forms on threads, whose one thread is the form's own benchmark."""
     document = load_document(path)
     context, notes = context_of(document), notes_of(document)
     if not document["benchmarks"]:
         raise InputError(f"{path}: holds no benchmarks")
 
-    held = collections.OrderedDict()  # row -> elements -> threads -> entries
-    alone = collections.OrderedDict()  # (row, elements) -> the row's own entries at that size
-    bests = {}  # (row, elements, threads) -> the benchmark's _best aggregate
+    held = collections.OrderedDict()  # (bits, row) -> elements -> threads -> entries
+    alone = collections.OrderedDict()  # (bits, row, elements) -> the form's own entries at that size
+    bests = {}  # (bits, row, elements, threads) -> the benchmark's _best aggregate
     skipped, skipped_alone = 0, collections.Counter()
     tagged = set()  # whether each benchmark read has subnormals flushed
     for entry in document["benchmarks"]:
@@ -409,10 +446,11 @@ def read_threaded_run(path, statistic=MEDIAN):
         name, flushed = untagged(str(entry.get("run_name", entry.get("name", ""))))
         threaded = THREADED_NAME.match(name)
         match = threaded or RUN_NAME.match(name)
-        if not match or (not threaded and match["bits"]):
+        if not match:
             continue
         tagged.add(flushed)
-        key = (match["row"], int(match["elements"]))
+        bits = int(match["bits"] or NARROW)
+        key = (bits, match["row"], int(match["elements"]))
         threads = int(threaded["threads"]) if threaded else 1
         entry = keyed(entry, notes.counters)
         if is_best_aggregate(entry):
@@ -420,7 +458,8 @@ def read_threaded_run(path, statistic=MEDIAN):
         if entry.get("run_type") != "iteration":
             continue
         working_set = entry.get(COUNTER_WORKING_SET)
-        if entry.get("error_occurred") or not all(is_number(entry.get(counter)) for counter in THREADED_DRAWN) \
+        drawn, _ = threaded_counters(bits)
+        if entry.get("error_occurred") or not all(is_number(entry.get(counter)) for counter in drawn) \
                 or not is_number(working_set) or working_set <= 0:
             if threaded:
                 skipped += 1
@@ -430,15 +469,17 @@ def read_threaded_run(path, statistic=MEDIAN):
         if not threaded:
             alone.setdefault(key, []).append(entry)
             continue
-        held.setdefault(key[0], collections.OrderedDict()).setdefault(key[1], {}).setdefault(threads, []).append(entry)
+        held.setdefault(key[:2], collections.OrderedDict()).setdefault(key[2], {}).setdefault(threads, []).append(
+            entry)
 
     subnormals = subnormals_of(path, notes, tagged)
-    drawn = ", ".join(named(notes.counters, THREADED_DRAWN))
+    drawn = ", ".join(named(notes.counters, threaded_counters(NARROW)[0]))
     if not held:
         raise InputError(f"{path}: no benchmarks on several threads (ROW/elements:N/threads:T with numeric "
                          f"{drawn} and {working_set_name(notes)} counters); simdspeed-stats "
                          f"--simdspeed_threads=1,2,4 measures them")
-    skipped += sum(count for (row, elements), count in skipped_alone.items() if elements in held.get(row, {}))
+    skipped += sum(count for (bits, row, elements), count in skipped_alone.items()
+                   if elements in held.get((bits, row), {}))
     if skipped:
         print(f"{PROGRAM}: warning: {path}: skipped {skipped} of the iteration entries of the rows on threads "
               f"(failed, or without numeric {drawn} and {working_set_name(notes)} counters)",
@@ -446,22 +487,32 @@ def read_threaded_run(path, statistic=MEDIAN):
     say_lacking(path, notes)
     say_partial(path, notes)
 
-    rows, reckoned = collections.OrderedDict(), 0  # row -> elements -> ThreadedSize
-    for row, sizes in held.items():
+    forms, reckoned = {}, 0  # bits -> row -> elements -> ThreadedSize
+    # The 128-bit forms first: a wider form's speedup is derived from theirs.
+    for (bits, row), sizes in sorted(held.items(), key=lambda item: item[0][0] != NARROW):
+        counters = list(sum(threaded_counters(bits), ()))
         for elements, counts in sizes.items():
-            chosen = {threads: (entries, bests.get((row, elements, threads))) for threads, entries in counts.items()}
-            if 1 not in chosen and (row, elements) in alone:
-                chosen[1] = with_one_thread_scaling(alone[(row, elements)], bests.get((row, elements, 1)))
+            chosen = {threads: (entries, bests.get((bits, row, elements, threads))) for threads, entries in counts.items()}
+            if 1 not in chosen and (bits, row, elements) in alone:
+                chosen[1] = (alone[(bits, row, elements)], bests.get((bits, row, elements, 1)))
             reckoned += sum(best_entry is None for _, best_entry in chosen.values())
             ordered = collections.OrderedDict(sorted(chosen.items()))
-            rows.setdefault(row, collections.OrderedDict())[elements] = ThreadedSize(
-                float(next(iter(counts.values()))[0][COUNTER_WORKING_SET]),
-                collections.OrderedDict((threads, threaded_samples(entries)) for threads, (entries, _) in ordered.items()),
-                {threads: best_of(entries, best_entry, list(THREADED_COUNTERS), NARROW)
-                 for threads, (entries, best_entry) in ordered.items()})
+            samples = collections.OrderedDict((threads, threaded_samples(entries, counters))
+                                              for threads, (entries, _) in ordered.items())
+            best = {threads: best_of(entries, best_entry, counters, bits) for threads, (entries, best_entry)
+                    in ordered.items()}
+            narrow = forms.get(NARROW, {}).get(row, {}).get(elements) if bits != NARROW else None
+            forms.setdefault(bits, collections.OrderedDict()).setdefault(row, collections.OrderedDict())[elements] = \
+                ThreadedSize(float(next(iter(counts.values()))[0][COUNTER_WORKING_SET]), samples, best,
+                             threaded_figures(samples, best, statistic, bits, narrow.shown if narrow else None))
     if statistic == BEST:
         say_reckoned_best(path, reckoned, len(bests))
-    return Run(path, context, notes, by_working_set(rows), label=None, wide=collections.OrderedDict(),
+    # The file's order of the rows.
+    order = list(collections.OrderedDict.fromkeys(row for _, row in held))
+    ordered = {bits: collections.OrderedDict((row, rows[row]) for row in order if row in rows)
+               for bits, rows in forms.items()}
+    return Run(path, context, notes, by_working_set(ordered.get(NARROW, {})), label=None,
+               wide=collections.OrderedDict((bits, by_working_set(ordered[bits])) for bits in WIDE if bits in ordered),
                splits=splits_of(notes), subnormals=subnormals)
 
 
@@ -471,9 +522,9 @@ def working_set_names(runs):
     levels. A size is named by the cache level simdspeed-stats chose it for where
     every run says the level of each of its sizes and no row has two sizes of one
     level, else by its bytes."""
-    sizes = [(index, row, elements, size) for index, run in enumerate(runs)
-             for row, row_sizes in run.rows.items() for elements, size in row_sizes.items()]
-    names = level_names(runs, lambda run: [run.rows])
+    sizes = [(index, row, elements, size) for index, run in enumerate(runs) for rows in [run.rows, *run.wide.values()]
+             for row, row_sizes in rows.items() for elements, size in row_sizes.items()]
+    names = level_names(runs, lambda run: [run.rows, *run.wide.values()])
     by_level = bool(names)
     if not by_level:
         names = {(index, row, elements): format_bytes(size.working_set) for index, row, elements, size in sizes}

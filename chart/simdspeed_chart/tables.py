@@ -9,7 +9,7 @@ from .captions import (cores_lines, file_names, partial_lines, shared_machine_li
 from .counters import in_words
 from .figures import MEDIAN, line_note, quoted, statistic_line
 from .forms import form_lines, lacks_form
-from .metrics import THREADS_COLUMNS, THREADS_TABLE_TITLE
+from .metrics import THREADS_COLUMNS, THREADS_TABLE_TITLE, THREADS_WIDE_TITLE
 from .levels import level_names, level_rank, sizes_differ
 from .runs import compiled_widths_held, form, forms_of, row_order, sizes_of, widths_held, working_set_names
 
@@ -25,6 +25,7 @@ ELEMENTS_KEY = Key("elements", "elements", False)
 WORKING_SET_KEY = Key("working set", "working_set", False)
 LEVEL_KEY = Key("level", "level", True)
 THREADS_KEY = Key("threads", "threads", False)
+BITS_KEY = Key("bits", "bits", False)
 RUN_KEY = Key("run", "run", True)
 
 # A value column: name, its header (and its key in CSV and JSON); group, the run it
@@ -185,37 +186,43 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
 
 def threads_table(runs, shared=None, statistic=MEDIAN):
     """The rows on threads: what the numbers are (and the machine the runs share,
-    the cores they ran on), then one line per row, size, thread count and run with
-    its medians (or best repetitions)."""
+    the cores they ran on), then one line per row, size, thread count, width (where
+    some run holds wider forms on threads) and run with its medians (or best
+    repetitions)."""
     names, _, by_level = working_set_names(runs)
-    several = len(runs) > 1
+    several, widths = len(runs) > 1, widths_held(runs)
     keys = [ROW_KEY, ELEMENTS_KEY, WORKING_SET_KEY] + ([LEVEL_KEY] if by_level else []) + [THREADS_KEY] \
-        + ([RUN_KEY] if several else [])
+        + ([BITS_KEY] if widths else []) + ([RUN_KEY] if several else [])
     counters = runs[0].notes.counters
-    columns = [Column(header, None, header, counters.get(counter, counter), 128, None, None)
-               for header, counter, _ in THREADS_COLUMNS]
+    shown_columns = [column for column in THREADS_COLUMNS if widths or not column.wide_only]
+    columns = [Column(column.header, None, column.header,
+                      counters.get(column.counter or column.wide_counter, column.counter or column.wide_counter),
+                      128, None, None) for column in shown_columns]
     lines, modes = [], []
     for row in row_order(runs):
         for elements, _ in sizes_of(runs, row):
-            held = [run.rows.get(row, {}).get(elements) for run in runs]
-            for threads in sorted({threads for size in held if size for threads in size.threads}):
-                for index, (run, size) in enumerate(zip(runs, held)):
-                    if not size or threads not in size.threads:
-                        continue
-                    samples, best = size.threads[threads], size.best.get(threads, {})
-                    values = [quoted(samples[counter], best.get(counter), statistic) for _, counter, _ in
-                              THREADS_COLUMNS]
-                    values = [value / unit if value is not None else None
-                              for value, (_, _, unit) in zip(values, THREADS_COLUMNS)]
-                    lines.append(([row, elements, size.working_set] + ([names[(index, row, elements)]] if by_level
-                                                                       else []) + [threads]
-                                  + ([run.label] if several else []), values))
-                    modes.append([phase for phase, *_ in run.splits.get((row, 128, elements, threads), [])])
+            held = {bits: [form(run, bits).get(row, {}).get(elements) for run in runs] for bits in (128, *widths)}
+            for threads in sorted({threads for sizes in held.values() for size in sizes if size
+                                   for threads in size.threads}):
+                for bits, sizes in held.items():
+                    for index, (run, size) in enumerate(zip(runs, sizes)):
+                        if not size or threads not in size.threads:
+                            continue
+                        values = [size.shown[threads].get(column.counter if bits == 128 else column.wide_counter)
+                                  for column in shown_columns]
+                        values = [value / column.unit if value is not None else None
+                                  for value, column in zip(values, shown_columns)]
+                        lines.append(([row, elements, size.working_set]
+                                      + ([names[(index, row, elements)]] if by_level else []) + [threads]
+                                      + ([bits] if widths else []) + ([run.label] if several else []), values))
+                        modes.append([phase for phase, *_ in run.splits.get((row, bits, elements, threads), [])])
 
     def shown(key):
         row, bits, elements, _ = key
-        return bits == 128 and any(elements in run.rows.get(row, {}) for run in runs)
-    title = [THREADS_TABLE_TITLE] + statistic_line(statistic) + subnormals_lines(runs) \
-        + (shared_machine_lines(runs, shared) if shared else []) + cores_lines(runs)
+        return any(elements in form(run, bits).get(row, {}) for run in runs)
+    title = [THREADS_TABLE_TITLE] + ([in_words(THREADS_WIDE_TITLE, counters)] if widths else []) \
+        + statistic_line(statistic) + subnormals_lines(runs) \
+        + (shared_machine_lines(runs, shared) if shared else []) + cores_lines(runs) \
+        + form_lines(runs, row_order(runs), widths)
     return Table("threads", "threads", statistic, title, keys, columns, lines, modes,
                  split_lines(runs, shown) + partial_lines(runs), runs_of(runs))

@@ -6,11 +6,12 @@ import re
 import textwrap
 
 from .captions import cores_lines, machine_lines
-from .figures import MEDIAN, line_note, quoted, statistic_line
-from .metrics import GIGA, RATE_PHASES, SPEEDUP_PHASE
+from .figures import MEDIAN, line_note, statistic_line
+from .forms import form_lines
+from .metrics import GIGA, NARROW, RATE_PHASES, SPEEDUP_PHASE, WIDE_RATE_PHASES, WIDTH_LOOKS
 from .output import load_matplotlib
 from .panels import PANEL_COLUMNS, RUN_COLOURS, SPLIT_NOTE
-from .runs import row_order, working_set_names
+from .runs import form, row_order, widths_held, working_set_names
 
 # Each working set's look with one run, in Okabe and Ito's colours and a marker of
 # its own; with several runs the colours name the runs and the markers the sizes.
@@ -29,25 +30,36 @@ class ThreadsLook:
         self.statistic = statistic
         self.several_runs = len(runs) > 1
         self.names = list(legends)
-        self.slots = len(runs) * len(self.names)
+        # Where some run holds wider forms on threads, each width's series is in its
+        # colour (with one run) and line, as in the working-set charts.
+        self.widths = [NARROW] + widths_held(runs) if widths_held(runs) else [NARROW]
+        self.slots = len(runs) * len(self.names) * len(self.widths)
 
-    def colour(self, run_index, name):
+    def colour(self, run_index, name, bits=NARROW):
         if self.several_runs:
             return RUN_COLOURS[run_index % len(RUN_COLOURS)]
+        if len(self.widths) > 1:
+            return WIDTH_LOOKS[bits][2]
         return WORKING_SET_COLOURS[self.names.index(name) % len(WORKING_SET_COLOURS)]
+
+    def line_style(self, bits, phase_style):
+        """A packed phase's (or speedup's) line in its width's style where there are widths; the scalar's dotted."""
+        return WIDTH_LOOKS[bits][0] if len(self.widths) > 1 and phase_style == "-" else phase_style
 
     def marker(self, name):
         return WORKING_SET_MARKERS[self.names.index(name) % len(WORKING_SET_MARKERS)]
 
-    def offset(self, run_index, name):
+    def offset(self, run_index, name, bits=NARROW):
         """Factor of threads at which the series is drawn, beside the others of its thread count."""
         if self.slots == 1:
             return 1.0
-        slot = run_index * len(self.names) + self.names.index(name)
+        slot = (run_index * len(self.names) + self.names.index(name)) * len(self.widths) + self.widths.index(bits)
         return THREADS_SPREAD ** ((slot - (self.slots - 1) / 2) / (self.slots - 1))
 
-    def suffix(self, run_index, phase, name):
-        return (f"-{run_index + 1}" if self.several_runs else "") + f"-{phase}-" + re.sub(r"[^A-Za-z0-9.]+", "", name)
+    def suffix(self, run_index, phase, name, bits=NARROW):
+        width = f"-{bits}-bit" if bits != NARROW else ""
+        return (f"-{run_index + 1}" if self.several_runs else "") + f"{width}-{phase}-" \
+            + re.sub(r"[^A-Za-z0-9.]+", "", name)
 
 
 def phase_markers(marker, colour, filled):
@@ -56,35 +68,37 @@ def phase_markers(marker, colour, filled):
     return dict(marker=marker, markersize=3.6, alpha=0.8, color=colour, markerfacecolor="none", markeredgewidth=0.8)
 
 
-def split_phases(run, row, elements, threads):
+def split_phases(run, row, bits, elements, threads):
     """The phases of the benchmark at that thread count that ran in two modes."""
-    return {phase for phase, *_ in run.splits.get((row, 128, elements, threads), [])}
+    return {phase for phase, *_ in run.splits.get((row, bits, elements, threads), [])}
 
 
-def draw_threaded_series(axes, row, runs, names, look, phases, unit):
-    """Every run's dots and median (or best) lines of each working set and phase in
-    one panel, a ring at each point whose repetitions ran in two modes (the rates'
-    of that phase, the speedup's of either); returns the values drawn."""
+def draw_threaded_series(axes, row, runs, names, look, phases, unit, wide_phases=None):
+    """Every run's dots and median (or best) lines of each working set, width and
+    phase in one panel (a wider form's phases: wide_phases, else phases), a ring at
+    each point whose repetitions ran in two modes (the rates' of that phase, the
+    speedup's of either); returns the values drawn."""
     drawn = []
     for run_index, run in enumerate(runs):
-        for elements, size in run.rows.get(row, {}).items():
+        for bits, elements, size in [(bits, elements, size) for bits in look.widths
+                                     for elements, size in form(run, bits).get(row, {}).items()]:
             name = names[(run_index, row, elements)]
-            colour, factor = look.colour(run_index, name), look.offset(run_index, name)
-            for phase, counter, line_style, filled in phases:
+            colour, factor = look.colour(run_index, name, bits), look.offset(run_index, name, bits)
+            for phase, counter, line_style, filled in (phases if bits == NARROW else wide_phases or phases):
                 points = [(threads, threads * factor, [value / unit for value in samples[counter]],
-                           quoted(samples[counter], size.best.get(threads, {}).get(counter), look.statistic))
+                           size.shown[threads].get(counter))
                           for threads, samples in size.threads.items() if samples[counter]]
                 if not points:
                     continue
-                suffix = look.suffix(run_index, phase, name)
+                suffix = look.suffix(run_index, phase, name, bits)
                 lines = [(x, value / unit) for _, x, _, value in points if value is not None]
                 axes.plot([x for x, _ in lines], [y for _, y in lines], color=colour,
-                          linewidth=1.4, linestyle=line_style, gid=f"median-{row}{suffix}")
+                          linewidth=1.4, linestyle=look.line_style(bits, line_style), gid=f"median-{row}{suffix}")
                 dot_y = [value for _, _, values, _ in points for value in values]
                 axes.plot([x for _, x, values, _ in points for _ in values], dot_y, linestyle="none",
                           gid=f"row-{row}{suffix}", **phase_markers(look.marker(name), colour, filled))
                 split = [(x, value / unit) for threads, x, _, value in points if value is not None
-                         and split_phases(run, row, elements, threads) & ({phase} if phase != "speedup"
+                         and split_phases(run, row, bits, elements, threads) & ({phase} if phase != "speedup"
                                                                           else {"packed", "scalar"})]
                 if split:
                     axes.plot([x for x, _ in split], [y for _, y in split], linestyle="none", marker="D",
@@ -99,8 +113,12 @@ def threads_legend(runs, legends, look, Line2D):
     if look.several_runs:
         handles += [Line2D([], [], color=look.colour(index, None), linewidth=1.4, label=run.label)
                     for index, run in enumerate(runs)]
+    if len(look.widths) > 1:
+        handles += [Line2D([], [], color="0.3" if look.several_runs else look.colour(0, None, bits),
+                           linestyle=look.line_style(bits, "-"), linewidth=1.4, label=f"{bits}-bit")
+                    for bits in look.widths]
     for name, legend in legends.items():
-        colour = "0.3" if look.several_runs else look.colour(0, name)
+        colour = "0.3" if look.several_runs or len(look.widths) > 1 else look.colour(0, name)
         handles.append(Line2D([], [], linestyle="-", linewidth=1.4, label=legend,
                               **dict(phase_markers(look.marker(name), colour, True), alpha=1.0, markersize=5)))
     for phase, _, line_style, filled in RATE_PHASES:
@@ -111,19 +129,26 @@ def threads_legend(runs, legends, look, Line2D):
 
 def splits_drawn(runs):
     """Whether a point of the chart is ringed: a benchmark at a size that ran on threads."""
-    return any(key[1] == 128 and key[2] in run.rows.get(key[0], {}) for run in runs for key in run.splits)
+    return any(key[2] in form(run, key[1]).get(key[0], {}) for run in runs for key in run.splits)
 
 
 def threads_footer(runs, width, shared, look, by_level):
     lines = machine_lines(runs, width, shared) + cores_lines(runs) \
         + [part for line in statistic_line(look.statistic) for part in textwrap.wrap(line, width, subsequent_indent="  ")] \
         + ([SPLIT_NOTE] if splits_drawn(runs) else [])
+    widths = len(look.widths) > 1
     sizes = "one colour per run and one marker per working set" if look.several_runs \
+        else "one colour per width and one marker per working set" if widths \
         else "one colour and marker per working set"
+    if widths:
+        sizes += (f", one line per width (N-bit speedup: the {NARROW}-bit one on as many threads times "
+                  f"the median of over_128; a wider form has no scalar phase of its own)")
     named = ", named by the cache level it was chosen for" if by_level else ""
     note = (f"dots: repetitions; lines: medians, {sizes}{named}; rates: solid, filled packed, "
             f"dotted, hollow scalar; one thread: the row's own benchmark; dashed: equal speed")
-    return "\n".join(lines + textwrap.wrap(line_note(note, look.statistic), width, subsequent_indent="  "))
+    forms = [part for line in form_lines(runs, row_order(runs), look.widths[1:]) if widths
+             for part in textwrap.wrap(line, width, subsequent_indent="  ")]
+    return "\n".join(lines + forms + textwrap.wrap(line_note(note, look.statistic), width, subsequent_indent="  "))
 
 
 def draw_threads(runs, title, shared=None, statistic=MEDIAN):
@@ -134,8 +159,8 @@ def draw_threads(runs, title, shared=None, statistic=MEDIAN):
     names, legends, by_level = working_set_names(runs)
     look = ThreadsLook(runs, legends, statistic)
     handles = threads_legend(runs, legends, look, Line2D)
-    counts = sorted({threads for run in runs for sizes in run.rows.values() for size in sizes.values()
-                     for threads in size.threads})
+    counts = sorted({threads for run in runs for bits in look.widths for sizes in form(run, bits).values()
+                     for size in sizes.values() for threads in size.threads})
 
     columns = min(PANEL_COLUMNS, len(rows))
     lines = math.ceil(len(rows) / columns)
@@ -164,7 +189,7 @@ def draw_threads(runs, title, shared=None, statistic=MEDIAN):
             axes.tick_params(labelsize=7)
             axes.grid(axis="y", color="0.92", linewidth=0.6)
 
-        values = draw_threaded_series(rate, row, runs, names, look, RATE_PHASES, GIGA)
+        values = draw_threaded_series(rate, row, runs, names, look, RATE_PHASES, GIGA, WIDE_RATE_PHASES)
         rate.set_yscale("log")
         rate.set_ylim(min(values) / 1.5, max(values) * 1.5)
         rate.yaxis.set_major_locator(ticker.LogLocator(base=10, subs=(1.0, 2.0, 5.0)))

@@ -51,6 +51,8 @@ FLUSH_FILTER = "^(ADDPS|PSLLDQ)/subnormals:flush/elements:"  # the narrow run's,
 FLUSH_TAG = "/subnormals:flush"
 WIDE_FILTER = "^(ADDPS|HADDPS|RCPPS|RSQRTPS|PSADBW)/(bits:(256|512)/)?elements:(2000|4000|8000|100000)/"
 THREADS_FILTER = "^(ADDPS|PSADBW)/elements:(2000|8000|100000|2000000)/"
+# The same rows' wider forms on threads, where the processor offers them, at the L1d size.
+THREADS_WIDE_FILTER = "^(ADDPS|PSADBW)/(bits:(256|512)/)?elements:(2000|8000)/"
 # A row the compiler vectorises (ADDPS) and one it does not (PSADBW), with their
 # hand-written and compiled forms at two sizes each.
 COMPILED_FILTER = "^(ADDPS|PSADBW)/(compiled/)?(bits:(256|512)/)?elements:(2000|8000|100000)/"
@@ -62,7 +64,7 @@ ROWS_FILTER = "^[A-Z][A-Z0-9]*/elements:100000/"
 
 workspace = None
 charts = None  # the ChartProcess that runs every chart
-run_a = run_b = run_wide = run_threads = run_rows = run_compiled = run_flush = None
+run_a = run_b = run_wide = run_threads = run_rows = run_compiled = run_flush = run_threads_wide = None
 THREAD_COUNTS = []  # the thread counts of the threaded run, none where one core is allowed
 
 
@@ -72,7 +74,7 @@ def stats_command(name, pattern, *options):
 
 
 def setUpModule():
-    global workspace, charts, run_a, run_b, run_wide, run_threads, run_rows, run_compiled, run_flush
+    global workspace, charts, run_a, run_b, run_wide, run_threads, run_rows, run_compiled, run_flush, run_threads_wide
     workspace = tempfile.mkdtemp(prefix="simdspeed-chart-test-")
     cores = len(os.sched_getaffinity(0))
     THREAD_COUNTS.extend([1, 2, 4] if cores >= 4 else [1, 2] if cores >= 2 else [])
@@ -84,6 +86,8 @@ def setUpModule():
     if THREAD_COUNTS:
         runs["threads.json"] = stats_command("threads.json", THREADS_FILTER,
                                              f"--simdspeed_threads={','.join(map(str, THREAD_COUNTS))}")
+        runs["threads-wide.json"] = stats_command("threads-wide.json", THREADS_WIDE_FILTER,
+                                                  f"--simdspeed_threads={','.join(map(str, THREAD_COUNTS))}")
     # Side by side: the numbers do not matter here, only what the program writes.
     running = {name: subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
                for name, command in runs.items()}
@@ -95,6 +99,7 @@ def setUpModule():
     documents = {name: read_json(in_workspace(name)) for name in runs}
     run_a, run_b, run_wide = documents["a.json"], documents["b.json"], documents["wide.json"]
     run_threads = documents.get("threads.json")
+    run_threads_wide = documents.get("threads-wide.json")
     run_rows = documents["rows.json"]
     run_compiled = documents["compiled.json"]
     run_flush = documents["flush.json"]
@@ -213,7 +218,7 @@ def repetitions(document):
 
 
 # The key columns of a text --table, which each of its blocks repeats.
-KEY_COLUMNS = {"row", "elements", "working set", "level", "threads", "run"}
+KEY_COLUMNS = {"row", "elements", "working set", "level", "threads", "bits", "run"}
 OWN_SIZE_COLUMN = re.compile(r"run \d+ (elements|working set)")
 DATA_LINE = re.compile(r"^[A-Z][A-Z0-9]*\s+\d")
 
@@ -1469,6 +1474,94 @@ class ThreadsTest(unittest.TestCase):
                     with open(in_workspace(os.path.join(kind, metric + ".svg")), "rb") as f:
                         drawn.append(f.read())
                 self.assertEqual(drawn[0], drawn[1])
+
+
+class ThreadsWidthsTest(unittest.TestCase):
+    """The wider forms on threads of a real run: a line per width in the table, a
+    series per width in the chart, each figure of the statistic asked for."""
+
+    # header -> (the 128-bit line's counter, a wider form's (None: it has none), unit)
+    COLUMNS = {"SSE Gop/s": ("SSE", "packed", 1e9), "NON Gop/s": ("NON", None, 1e9),
+               "speedup": ("speedup", "speedup", 1.0), "over 128": (None, "over_128", 1.0),
+               "SSE scaling": ("SSE_scaling", "packed_scaling", 1.0), "NON scaling": ("NON_scaling", None, 1.0),
+               "SSE GB/s": ("SSE_bytes_per_second", "packed_bytes_per_second", 1e9),
+               "NON GB/s": ("NON_bytes_per_second", None, 1e9)}
+    SCALED = {"SSE_scaling": "SSE", "NON_scaling": "NON", "packed_scaling": "packed"}
+
+    @classmethod
+    def setUpClass(cls):
+        if not run_threads_wide or not any("/bits:" in entry["name"] for entry in run_threads_wide["benchmarks"]):
+            raise unittest.SkipTest("no rows on several threads, or no wider forms here")
+        cls.entries = iterations(run_threads_wide)
+        bests = {}
+        for entry in run_threads_wide["benchmarks"]:
+            if entry.get("aggregate_name") == "best":
+                match = NAME.match(entry["run_name"] + "/")
+                bests[(match["row"], int(match["bits"] or 128), int(match["elements"]),
+                       int(match["threads"] or 1))] = entry
+        cls.bests = bests
+
+    def quoted(self, key, counter, statistic):
+        if statistic == "best":
+            return self.bests[key][counter]
+        return statistics.median(entry[counter] for entry in self.entries[key])
+
+    def expected(self, key, counter, statistic):
+        """What the table quotes: the statistic of each counter, each scaling moved from
+        the one-thread median to the one-thread figure quoted, a wider speedup the
+        128-bit one quoted on as many threads times its over_128 quoted."""
+        row, bits, elements, threads = key
+        if counter in self.SCALED:
+            rate, one = self.SCALED[counter], (row, bits, elements, 1)
+            if threads == 1:
+                return 1.0
+            return self.quoted(key, counter, statistic) * statistics.median(
+                entry[rate] for entry in self.entries[one]) / self.quoted(one, rate, statistic)
+        if bits != 128 and counter == "speedup":
+            return self.quoted((row, 128, elements, threads), "speedup", statistic) \
+                * self.quoted(key, "over_128", statistic)
+        return self.quoted(key, counter, statistic)
+
+    def test_each_width_is_a_line_of_the_table_of_the_statistic_asked_for(self):
+        threaded = {(row, elements) for row, _, elements, threads in self.entries if threads > 1}
+        for statistic in ("median", "best"):
+            with self.subTest(statistic=statistic):
+                shown = chart(in_workspace("threads-wide.json"), "--metric", "threads", "--table",
+                              "--table-format", "json", "--statistic", statistic)
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                told = json.loads(shown.stdout)
+                self.assertEqual(told["keys"], ["row", "elements", "working_set", "level", "threads", "bits"])
+                self.assertEqual([column["name"] for column in told["columns"]], list(self.COLUMNS))
+                self.assertIn("bits: the form's width", " ".join(told["title"]))
+                lines = {(line["row"], line["bits"], line["elements"], line["threads"]): line for line in told["rows"]}
+                self.assertEqual(set(lines), {key for key in self.entries if key[::2] in threaded})
+                for key, line in lines.items():
+                    for header, (narrow, wide, unit) in self.COLUMNS.items():
+                        counter = narrow if key[1] == 128 else wide
+                        with self.subTest(key=key, column=header):
+                            if counter is None:
+                                self.assertIsNone(line[header])
+                            else:
+                                self.assertAlmostEqual(line[header], self.expected(key, counter, statistic) / unit,
+                                                       delta=1e-9 * abs(line[header]))
+                    if key[1] != 128:
+                        # The ratio of the figures shown: N-bit speedup over the 128-bit one is "over 128".
+                        narrow_line = lines[(key[0], 128) + key[2:]]
+                        self.assertAlmostEqual(line["speedup"] / narrow_line["speedup"], line["over 128"],
+                                               delta=1e-12)
+
+    def test_each_width_is_a_series_of_the_chart(self):
+        root = draw_svg("threads-wide", in_workspace("threads-wide.json"), "--metric", "threads")
+        levels = levels_of(run_threads_wide)
+        dots = collections.Counter()
+        for (row, bits, elements, threads), entries in self.entries.items():
+            width = "" if bits == 128 else f"-{bits}-bit"
+            phases = ("packed", "scalar", "speedup") if bits == 128 else ("packed", "speedup")
+            dots.update({f"row-{row}{width}-{phase}-{levels[(row, elements)]}": len(entries) for phase in phases})
+        self.assertEqual(dot_groups(root), dots)
+        widths = sorted({bits for _, bits, _, _ in self.entries})
+        self.assertEqual(texts(element(root, "legend"))[:len(widths)], [f"{bits}-bit" for bits in widths])
+        self.assertIn("one colour per width", " ".join(texts(element(root, "footer"))))
 
 
 def other_caches(document, scale=3):
