@@ -451,15 +451,16 @@ int finish(Run& run) {
         std::fprintf(stderr, "simdspeed-stats: %s\n", simdspeed::split_line(split).c_str());
     }
     if (run.request.compiled != "false") {
-        // The rows whose compiled forms this run measured.
-        std::set<std::string> compiled_rows;
+        // The compiled forms this run measured, each row at its widths.
+        std::set<std::string> compiled_forms;
         for (const auto& measured : run.record.rates()) {
-            if (measured.first.find("/compiled/") != std::string::npos) {
-                compiled_rows.insert(measured.first.substr(0, measured.first.find('/')));
+            const std::string compiled = simdspeed::compiled_form_measured(measured.first);
+            if (!compiled.empty()) {
+                compiled_forms.insert(compiled);
             }
         }
         for (const std::string& line :
-             simdspeed::not_vectorised_lines(simdspeed::features_of(run.support), compiled_rows)) {
+             simdspeed::not_vectorised_lines(simdspeed::features_of(run.support), compiled_forms)) {
             std::fprintf(stderr, "simdspeed-stats: %s\n", line.c_str());
         }
     }

@@ -28,11 +28,13 @@ KEEP, FLUSH = "keep", "flush"
 # in words (None: it ran whole). lacking: the names of the notes above that the file lacks.
 # compiled: (row, bits) -> Compiled, what the build recorded of each compiled form's loop.
 # subnormals: "keep" or "flush", the object's (schema 3); None where it does not say.
+# asked_widths: the widths the run was asked for (its "chosen" widths, schema 2;
+# every width where none was named), None where the file does not say.
 # counters: identifier -> the name the file's benchmarks carry each counter by
 # (counters.py). shapes: the rows' shapes the file tells (shapes.Shapes, empty where
 # it tells none).
 Notes = collections.namedtuple("Notes", "machine core_hz levels widths forms absent cores splits partial lacking "
-                                        "compiled counters shapes subnormals")
+                                        "compiled counters shapes subnormals asked_widths")
 Width = collections.namedtuple("Width", "bits offered extensions why")
 Form = collections.namedtuple("Form", "instruction extension offered note")
 # elements: None where the row has no form of that width at all.
@@ -132,6 +134,14 @@ def reason_of(compiler):
     return text_of(compiler.get("reason")) if isinstance(compiler, dict) else ""
 
 
+def asked_widths_of(told):
+    chosen = told.get("chosen")
+    widths = chosen.get("widths") if isinstance(chosen, dict) else None
+    if not isinstance(widths, list) or not all(is_count(bits) for bits in widths):
+        return None
+    return list(widths)
+
+
 def cores_of(told):
     cores = told.get("cores")
     if not isinstance(cores, dict):
@@ -170,7 +180,7 @@ def notes_of(document):
     return Notes(machine_of(told, context), core_hz_of(told, context), levels, widths, forms, absent,
                  cores_of(told), splits if isinstance(splits, list) else [], partial, lacking, compiled_of(told),
                  names_of(told), shapes_of(told.get("rows"), told.get("forms")),
-                 told.get("subnormals") if told.get("subnormals") in (KEEP, FLUSH) else None)
+                 told.get("subnormals") if told.get("subnormals") in (KEEP, FLUSH) else None, asked_widths_of(told))
 
 
 def missing_forms(notes):

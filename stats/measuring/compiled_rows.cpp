@@ -104,7 +104,7 @@ std::vector<std::string> not_vectorised_lines(const CpuFeatures& features, const
     for (const CompiledEntry* form : companion_compiled_forms()) {
         const CompiledRecord* record = record_of_form(*form);
         if (record == nullptr || record->vector_bits != 0 || !offered(*form, features) ||
-            measured.count(form->row) == 0) {
+            measured.count(compiled_name(*form)) == 0) {
             continue;
         }
         auto row = std::find_if(rows.begin(), rows.end(), [&](const Scalar& each) { return each.row == form->row; });
@@ -136,6 +136,14 @@ std::vector<std::string> not_vectorised_lines(const CpuFeatures& features, const
                         ": ROW/compiled/bits:W measures its scalar loop without barriers");
     }
     return lines;
+}
+
+std::string compiled_form_measured(const std::string& benchmark) {
+    const std::size_t compiled = benchmark.find("/compiled/bits:");
+    if (compiled == std::string::npos) {
+        return "";
+    }
+    return benchmark.substr(0, benchmark.find('/', compiled + std::string("/compiled/bits:").size()));
 }
 
 }  // namespace simdspeed

@@ -24,9 +24,15 @@ std::vector<const CompiledEntry*> offered_compiled_forms_of(const std::string& r
 // `indent` and two blanks, the closing bracket by `indent`.
 std::string compiled_json(const CpuFeatures& features, const std::string& indent);
 
-// For the console, one line per row among `measured` (the rows whose compiled
-// forms the run measured) some offered compiled form of which the compiler did
-// not vectorise; none where the build recorded nothing.
+// For the console, one line per row some offered compiled form of which, among
+// `measured` (the compiled forms the run measured, by compiled_name:
+// "ADDPS/compiled/bits:256"), the compiler did not vectorise, naming those
+// forms' widths alone; none where the build recorded nothing.
 std::vector<std::string> not_vectorised_lines(const CpuFeatures& features, const std::set<std::string>& measured);
+
+// The compiled form a benchmark of the run measures, by compiled_name
+// ("ADDPS/compiled/bits:256/elements:2000" -> "ADDPS/compiled/bits:256");
+// "" where it measures none.
+std::string compiled_form_measured(const std::string& benchmark);
 
 }  // namespace simdspeed

@@ -1564,6 +1564,69 @@ class ThreadsWidthsTest(unittest.TestCase):
         self.assertIn("one colour per width", " ".join(texts(element(root, "footer"))))
 
 
+def asked(document, sizes=None, widths=None):
+    """The document as a run asked for those levels and widths (its object's "chosen") wrote it."""
+    def change(copied):
+        copied[OBJECT]["chosen"].update({key: value for key, value in (("sizes", sizes), ("widths", widths))
+                                         if value is not None})
+    return changed(document, change)
+
+
+class HeldNotesTest(unittest.TestCase):
+    """The notes of the table and the chart (its footer and its panels' marks) name
+    only the rows, widths and sizes the runs hold: a run of some sizes or widths, or
+    of some rows' forms, names none of the others, and keeps the notes of those it holds."""
+
+    def cases(self):
+        """(what, document, arguments, patterns no note may match, row -> a pattern none of its
+        panel's marks may match, what a note still says), of the runs this machine makes."""
+        cases = []
+        widths = widths_of(run_wide)
+        if 512 in widths:
+            (rcpps,) = [form for form in run_wide[OBJECT]["forms"] if (form["row"], form["bits"]) == ("RCPPS", 512)]
+            cases += [
+                ("sizes of the L1d alone", asked(keeping(run_wide, lambda name: "/elements:100000/" not in name),
+                                                 sizes=["L1d"]), [],
+                 [r"\b100000\b"], {"PSADBW": r"100000"}, ["HADDPS: no 512-bit form", "RSQRTPS at 512 bits: "]),
+                ("widths of 128 and 256 bits asked for", asked(keeping(run_wide, lambda name: "/bits:512/" not in name),
+                                                               widths=[128, 256]), [],
+                 [r"\b512\b"], {row: r"512" for row in ("HADDPS", "PSADBW", "RCPPS", "RSQRTPS")},
+                 ["widths: 128: offered", "256: offered"]),
+                ("RCPPS at 128 bits alone", keeping(run_wide, lambda name: not name.startswith("RCPPS/bits:")), [],
+                 [r"\bRCPPS\b[^;]* at 512 bits", re.escape(f"512: {rcpps['instruction']}")], {"RCPPS": r"512"},
+                 ["RSQRTPS at 512 bits: ", "not at 100000 elements"]),
+            ]
+        if compiled_entries(run_compiled):
+            cases.append(("the compiled forms of ADDPS alone",
+                          keeping(run_compiled, lambda name: not name.startswith("PSADBW/compiled/")), [],
+                          [r"\bPSADBW at [0-9, and]+ bits: (not vectorised|vectorised at|not recorded)"], {"PSADBW": r"^compiled"}, []))
+        if run_threads_wide and 512 in widths_of(run_threads_wide):
+            cases.append(("on threads at the L1d size", run_threads_wide, ["--metric", "threads"],
+                          [r"\b100000\b"], {}, ["HADDPS"] if "HADDPS" in repetitions(run_threads_wide) else []))
+        return cases
+
+    def test_notes_name_only_what_the_runs_hold(self):
+        cases = self.cases()
+        if not cases:
+            self.skipTest("the processor offers no 512-bit forms and this build has no compiled forms")
+        for index, (what, document, arguments, unnamed, unmarked, kept) in enumerate(cases):
+            with self.subTest(what):
+                path = write_json(f"held-{index}.json", document)
+                shown = chart(path, *arguments, "--table", "--table-format", "json")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                root = draw_svg(f"held-{index}", path, *arguments)
+                said = {"the table": "\n".join(json.loads(shown.stdout)["title"]),
+                        "the footer": " ".join(texts(element(root, "footer")))}
+                for where, text in said.items():
+                    for pattern in unnamed:
+                        self.assertNotRegex(text, pattern, where)
+                    for words in kept:
+                        self.assertIn(words, text, where)
+                for row, pattern in unmarked.items():
+                    for mark in marks(root).get(row, []):
+                        self.assertNotRegex(mark, pattern, row)
+
+
 def other_caches(document, scale=3):
     """The document as a machine whose caches are scale times as large wrote it: each
     size of a cache level (not the report's) scale times the elements, its
