@@ -33,6 +33,7 @@
 #include "stats/output/replaced_file.h"
 #include "stats/measuring/row_benchmarks.h"
 #include "stats/measuring/run_record.h"
+#include "stats/measuring/settled_runs.h"
 #include "stats/measuring/stats_options.h"
 #include "stats/machine/threads.h"
 #include "harness/aligned_buffer.h"
@@ -163,7 +164,31 @@ struct Run {
     simdspeed::CacheSizes caches;  // as the machine reported them (0: not reported)
     simdspeed::CoreClock clock;    // the estimate before anything was measured
     simdspeed::RunRecord record;
+    // With the repetitions interleaved over the benchmarks (the default with
+    // more than one), the figures anchored to other benchmarks are settled once
+    // the repetitions are all in, and the reporters hold each benchmark back
+    // until then (stats/measuring/settled_runs.h).
+    bool interleaved = false;
+    simdspeed::SettledRuns settled;
+    std::unique_ptr<simdspeed::HeldReporter> held_console;
+    std::unique_ptr<simdspeed::HeldReporter> held_file;
 };
+
+// The library's flag, as it parsed it; its header does not declare it.
+}  // namespace
+namespace benchmark {
+extern bool FLAGS_benchmark_enable_random_interleaving;
+}  // namespace benchmark
+namespace {
+
+// What the reporters hold back goes to them now: the benchmarks completed.
+void release_held(Run& run) {
+    for (simdspeed::HeldReporter* held : {run.held_console.get(), run.held_file.get()}) {
+        if (held != nullptr) {
+            held->release();
+        }
+    }
+}
 
 // On SIGINT or SIGTERM, before the next repetition: the benchmarks done so far
 // go, as a complete file, beside the output file under a name of their own
@@ -179,6 +204,7 @@ void stop_if_interrupted(Run& run) {
     if (run.progress) {
         run.progress->clear();
     }
+    release_held(run);
     std::fflush(stdout);
     const std::size_t completed = run.progress ? run.progress->benchmarks_done() : 0;
     const std::string done = std::to_string(completed) + " of " +
@@ -270,6 +296,14 @@ bool prepare_library_command(const char* program, Run& run, std::string& reason)
     }
     run.library_command = {program, "--benchmark_repetitions=" + std::to_string(request.repetitions),
                            "--benchmark_time_unit=ms"};
+    // Each benchmark's repetitions spread over the whole run, in the library's
+    // shuffled order of every selected benchmark's repetitions, so that a slow
+    // minute of the machine falls on many benchmarks' single repetitions rather
+    // than on one benchmark's all; --benchmark_enable_random_interleaving=false
+    // runs them back to back.
+    if (request.repetitions > 1) {
+        run.library_command.push_back("--benchmark_enable_random_interleaving=true");
+    }
     if (request.display_format == "console") {
         run.library_command.push_back("--benchmark_display_aggregates_only=true");
     }
@@ -311,6 +345,9 @@ std::size_t register_benchmarks(Run& run) {
     options.cores = run.cores;
     options.choices = run.request.choices;
     options.subnormals = run.request.subnormals;
+    options.settled = run.interleaved ? &run.settled : nullptr;
+    const std::string filter = run.request.filter;
+    options.selected = [filter](const std::string& name) { return simdspeed::filter_selects(filter, name); };
     if (run.thread_counts.back() > 1) {
         std::string used;
         for (const int core : simdspeed::cores_for(run.thread_counts.back(), run.cores)) {
@@ -388,6 +425,7 @@ std::optional<int> plan(int argc, char** argv, Run& run) {
         return 2;  // the library has named the argument
     }
     run.aggregates_only = simdspeed::take_aggregates_only();
+    run.interleaved = benchmark::FLAGS_benchmark_enable_random_interleaving && request.repetitions > 1;
     run.pages.huge = request.huge_pages;
     run.selected = register_benchmarks(run);
     if (run.selected == 0) {
@@ -429,9 +467,20 @@ std::optional<int> run_benchmarks(Run& run) {
     }
     run.progress = std::make_unique<simdspeed::ProgressLine>(stderr, simdspeed::is_terminal(stderr), run.selected,
                                                              run.request.repetitions);
+    benchmark::BenchmarkReporter* console = run.console->reporter();
+    benchmark::BenchmarkReporter* file = run.request.out_path.empty() ? nullptr : run.file->reporter();
+    if (run.interleaved) {
+        if (console != nullptr) {
+            run.held_console = std::make_unique<simdspeed::HeldReporter>(*console, run.settled);
+            console = run.held_console.get();
+        }
+        if (file != nullptr) {
+            run.held_file = std::make_unique<simdspeed::HeldReporter>(*file, run.settled);
+            file = run.held_file.get();
+        }
+    }
     stop_if_interrupted(run);  // a signal before the first repetition
-    const std::size_t ran = benchmark::RunSpecifiedBenchmarks(
-        run.console->reporter(), run.request.out_path.empty() ? nullptr : run.file->reporter());
+    const std::size_t ran = benchmark::RunSpecifiedBenchmarks(console, file);
     run.progress->clear();
     stop_if_interrupted(run);  // a signal during the last repetition
     benchmark::Shutdown();

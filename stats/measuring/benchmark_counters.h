@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,9 @@ struct Measurement {
     // the wider form's speedups in this run (median_form_speedup).
     double hand_written_seconds = 0.0;
     double hand_written_speedup = 0.0;
+    // A phase alone whose time is the row's repetition's phase, taken once
+    // the row's repetitions are in (stats/measuring/settled_runs.h).
+    std::optional<double> settled_seconds = std::nullopt;
 };
 
 // How a kind's speedups are figured, each from phases measured side by side.

@@ -10,6 +10,7 @@
 #include "stats/measuring/benchmark_counters.h"
 #include "stats/measuring/compiled_rows.h"
 #include "stats/measuring/json_text.h"
+#include "stats/measuring/settled_runs.h"
 #include "statistics/median.h"
 #include "stats/measuring/thread_benchmarks.h"
 #include "stats/machine/threads.h"
@@ -90,6 +91,7 @@ struct Timed {
     std::vector<PhaseDurations> each_thread;  // a row on threads: each thread's phases (phases: the aggregate)
     bool measured = true;
     std::string failure;
+    std::size_t index = 0;  // a phase alone's: which of its benchmark's repetitions
 };
 
 // What the benchmarks of a run are registered with.
@@ -100,18 +102,22 @@ struct Registration {
 };
 
 // Registers a benchmark of a kind under `name`. A repetition: the hook before
-// it; `timed()` in the library's one timed iteration; then the measurement that
-// `measured(timed)` makes of it, which may measure a reference outside the
-// timed iteration, its counters, and the rates the run keeps; then the hook
-// after it.
-template <class TimedPart, class MeasuredPart>
-void register_benchmark(const std::string& name, const BenchmarkKind& kind, TimedPart timed, MeasuredPart measured,
-                        Registration& registration) {
+// it; `timed()` in the library's one timed iteration; `kept(timed)`, what the
+// run keeps of it for the benchmarks anchored to it; then its counters, from
+// the measurement that `measured(timed)` makes of it, which may read its
+// anchors or measure a reference outside the timed iteration, and the rates
+// the run keeps; then the hook after it. Its counters are made as it ends, or,
+// where the run settles them (RowBenchmarkOptions::settled), once the run's
+// repetitions are all in.
+template <class TimedPart, class KeptPart, class MeasuredPart>
+void register_benchmark(const std::string& name, const BenchmarkKind& kind, TimedPart timed, KeptPart kept,
+                        MeasuredPart measured, Registration& registration) {
     registration.registered.push_back(library_name_of(name));
     const BenchmarkKind* const counted_as = &kind;
     RunRecord* const record = &registration.record;
     const RepetitionHooks hooks = registration.options.hooks;
-    benchmark::RegisterBenchmark(name.c_str(), [counted_as, timed, measured, record, hooks, name,
+    SettledRuns* const settled = registration.options.settled;
+    benchmark::RegisterBenchmark(name.c_str(), [counted_as, timed, kept, measured, record, hooks, name, settled,
                                                 full_name = registration.registered.back()](benchmark::State& state) {
         if (hooks.before) {
             hooks.before(full_name);
@@ -126,22 +132,34 @@ void register_benchmark(const std::string& name, const BenchmarkKind& kind, Time
             }
             state.SetIterationTime(repetition.manual_seconds());
         }
+        SettledRuns::Settle settle;
         if (repetition.measured) {
-            const Measurement measurement = measured(repetition);
-            const Counted counted = count(*counted_as, measurement);
-            state.counters = counted.counters;
-            for (const PhaseRate& phase : counted.rates) {
-                record->keep_rate(name, phase.phase, phase.rate, phase.hz);
-            }
+            kept(repetition);
             for (const double hz : repetition.measured_hz()) {
                 record->keep_clock(hz);
             }
+            settle = [counted_as, measured, record, name, repetition] {
+                const Measurement measurement = measured(repetition);
+                const Counted counted = count(*counted_as, measurement);
+                for (const PhaseRate& phase : counted.rates) {
+                    record->keep_rate(name, phase.phase, phase.rate, phase.hz);
+                }
+                return SettledRepetition{counted.counters, measurement.settled_seconds};
+            };
+        }
+        if (settled != nullptr) {
+            settled->hold(full_name, settle);
+        } else if (settle) {
+            state.counters = settle().counters;
         }
         if (hooks.after) {
             hooks.after();
         }
     })->UseManualTime()->Iterations(1);
 }
+
+// What a kind keeps of its repetitions for none.
+constexpr auto keeps_nothing = [](const Timed&) {};
 
 // A row at a size, and what the benchmarks beside its own read of it.
 struct RowAtSize {
@@ -179,30 +197,55 @@ void register_row(const RowAtSize& at, Registration& registration) {
     const double core_hz = registration.options.core_hz;
     register_benchmark(
         at.name, ROW_KIND, [at, measure] { return Timed(measure(*at.row, workload_of(at))); },
+        [at](const Timed& timed) { at.measured->keep(timed.phases); },
         [at, core_hz](const Timed& timed) {
-            at.measured->keep(timed.phases);
             return Measurement{at.row, nullptr, at.set, 1, timed.phases, {}, core_hz, {}, {}};
         },
         registration);
 }
 
 // Its phases alone: the next phase of the row's own repetitions, or, where none
-// is left (a shuffled order, a filter that leaves the row's own benchmark out),
-// a measurement of its own.
+// is left (a filter that leaves the row's own benchmark out), a measurement of
+// its own. Where the run settles its figures and the row's benchmark runs, its
+// repetition k measures nothing and takes, settled, the phase of the row's
+// repetition k, which may run after it.
 void register_phases(const RowAtSize& at, Registration& registration) {
     RowMeasure* const measure = registration.options.measure;
+    const bool settled = registration.options.settled != nullptr &&
+                         (!registration.options.selected || registration.options.selected(library_name_of(at.name)));
     for (const bool packed : {true, false}) {
+        const auto made = std::make_shared<std::size_t>(0);  // its repetitions so far
         register_benchmark(
             at.name + (packed ? "/phase:packed" : "/phase:scalar"), PHASE_KIND,
-            [at, measure, packed] {
+            [at, measure, packed, settled, made] {
+                Timed repetition({0.0, 0.0});
+                repetition.index = (*made)++;
                 double seconds = 0.0;
+                if (settled) {
+                    return repetition;
+                }
                 if (!at.measured->take_phase(packed, seconds)) {
                     const PhaseDurations own = measure(*at.row, workload_of(at));
                     seconds = packed ? own.simd_seconds : own.scalar_seconds;
                 }
-                return Timed({seconds, 0.0});
+                repetition.phases.simd_seconds = seconds;
+                return repetition;
             },
-            [at](const Timed&) { return Measurement{at.row, nullptr, at.set, 1, {}, {}, 0.0, {}, {}}; }, registration);
+            keeps_nothing,
+            [at, measure, packed, settled](const Timed& timed) {
+                Measurement measurement{at.row, nullptr, at.set, 1, {}, {}, 0.0, {}, {}};
+                if (settled) {
+                    double seconds = 0.0;
+                    if (!at.measured->phase_of(timed.index, packed, seconds)) {
+                        // The row's repetition did not run (an interruption, a failure).
+                        const PhaseDurations own = measure(*at.row, workload_of(at));
+                        seconds = packed ? own.simd_seconds : own.scalar_seconds;
+                    }
+                    measurement.settled_seconds = seconds;
+                }
+                return measurement;
+            },
+            registration);
     }
 }
 
@@ -228,8 +271,8 @@ void register_threaded(const RowAtSize& at, Registration& registration) {
                 repetition.each_thread = measured.each_thread;
                 return repetition;
             },
-            [at, threads, measure, core_hz, kept](const Timed& timed) {
-                kept->keep(timed.phases);
+            [kept](const Timed& timed) { kept->keep(timed.phases); },
+            [at, threads, measure, core_hz](const Timed& timed) {
                 // The aggregate spans the threads' chains: so does one thread's
                 // phase it is compared with.
                 return Measurement{at.row, nullptr, at.set, threads, timed.phases,
@@ -266,8 +309,8 @@ void register_form(const RowAtSize& at, const FormEntry* form, Registration& reg
             const PhaseDurations narrow = row_packed(*at.row, workload_of(at));
             return Timed({wide.simd_seconds, 0.0, wide.simd_clock}, {narrow.simd_seconds, 0.0, narrow.simd_clock});
         },
-        [at, form, measure, core_hz, kept](const Timed& timed) {
-            kept->keep({timed.phases.simd_seconds, timed.beside.simd_seconds});
+        [kept](const Timed& timed) { kept->keep({timed.phases.simd_seconds, timed.beside.simd_seconds}); },
+        [at, form, measure, core_hz](const Timed& timed) {
             // The form's packed phase and the 128-bit one, each with its clock.
             return Measurement{at.row, form, at.set, 1, timed.phases, {}, core_hz, {},
                                row_speedups_of(at, measure, core_hz), timed.beside};
@@ -305,6 +348,7 @@ void register_threaded_form(const RowAtSize& at, const FormEntry* form, Registra
                 repetition.beside = {measured.aggregate.scalar_seconds, 0.0};
                 return repetition;
             },
+            keeps_nothing,
             [at, form, threads, threaded, row_threaded, form_kept, row_kept, record, core_hz](const Timed& timed) {
                 // The aggregate spans the threads' chains: so does the one-thread phase.
                 const double form_alone = phase_spans(form_kept->reference([&] {
@@ -372,6 +416,7 @@ void register_compiled(const RowAtSize& at, const CompiledEntry* form, const For
             }
             return repetition;
         },
+        keeps_nothing,
         [at, form, wide, measure, form_packed, row_packed, core_hz,
          record = &registration.record](const Timed& timed) {
             Measurement measurement{at.row, nullptr, at.set, 1, timed.phases, {}, core_hz, {},

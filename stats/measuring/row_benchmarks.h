@@ -104,6 +104,8 @@ CacheSizes reported_cache_sizes();
 // ADDPS/compiled/bits:256/subnormals:flush/elements:100000,
 // ADDPS/subnormals:flush/elements:2000/threads:2), so that no file mixes the two
 // unnoticed; kept, the names are as above.
+class SettledRuns;  // stats/measuring/settled_runs.h
+
 struct RepetitionHooks {
     std::function<void(const std::string& benchmark)> before;  // the library's name of the benchmark
     std::function<void()> after;
@@ -139,6 +141,16 @@ struct RowBenchmarkOptions {
     // their measurement (the form's clocked skeleton; tests put fakes in its place).
     CompiledSizes compiled = CompiledSizes::none;
     CompiledMeasure* compiled_packed = measure_compiled;
+    // Where the repetitions are interleaved over the benchmarks, the figures
+    // that rest on other benchmarks' repetitions (the anchors) are settled
+    // there once those are all in (stats/measuring/settled_runs.h); null: each
+    // repetition is counted as it ends, its anchors' repetitions having all run
+    // before it (each benchmark's repetitions back to back).
+    SettledRuns* settled = nullptr;
+    // Whether the library runs a benchmark of this library name (null: every
+    // one): a phase alone whose row runs takes the row's repetitions' phases,
+    // settled, and measures nothing of its own.
+    std::function<bool(const std::string& benchmark)> selected;
 };
 
 // The benchmarks keep what they measure in `record` (stats/measuring/run_record.h),

@@ -18,6 +18,14 @@ bool RowMeasurements::take_phase(bool packed, double& seconds) {
     return true;
 }
 
+bool RowMeasurements::phase_of(std::size_t index, bool packed, double& seconds) const {
+    if (index >= repetitions_.size()) {
+        return false;
+    }
+    seconds = packed ? repetitions_[index].simd_seconds : repetitions_[index].scalar_seconds;
+    return true;
+}
+
 const std::vector<PhaseDurations>& RowMeasurements::measured(const std::function<PhaseDurations()>& measure) {
     if (!repetitions_.empty()) {
         return repetitions_;

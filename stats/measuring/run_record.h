@@ -36,6 +36,8 @@ public:
     // The packed (or scalar) phase of the earliest repetition whose phase has
     // not been taken yet; false where none is left.
     bool take_phase(bool packed, double& seconds);
+    // The packed (or scalar) phase of repetition `index`; false where there is none.
+    bool phase_of(std::size_t index, bool packed, double& seconds) const;
 
     // What the row's wider forms and threads are compared with: its
     // repetitions, or, where it made none (a filter left its benchmark out),

@@ -265,7 +265,9 @@ std::string stats_help() {
            "Google Benchmark's flags (--benchmark_filter=REGEX, --benchmark_repetitions=N,\n"
            "--benchmark_format=console|json|csv, --benchmark_out=FILE, --benchmark_out_format=...,\n"
            "--benchmark_time_unit=ns|us|ms|s, ...) are described in its user guide\n"
-           "(Debian: /usr/share/doc/libbenchmark-dev). Defaults here: 10 repetitions, milliseconds.\n"
+           "(Debian: /usr/share/doc/libbenchmark-dev). Defaults here: 10 repetitions, milliseconds, and\n"
+           "the repetitions interleaved over the benchmarks (--benchmark_enable_random_interleaving=false\n"
+           "runs each benchmark's back to back).\n"
            "The sizes, widths, counters and files: companion.md and output.md, in docs/ of the source\n"
            "tree and share/doc/simdspeed of the installation.\n";
 }

@@ -2016,8 +2016,10 @@ TEST(SimdspeedStats, AnInterruptedRunKeepsWhatItHasBesideTheEarlierFileWhichStay
         const std::string before = c.earlier ? name + "\n" : "";
         const test::CommandResult run = test::run_command(
             "{ " +
-            // The compiled forms at every size keep the run going well past the signal.
-            stats_command("--benchmark_filter=^PSADBW/ --simdspeed_compiled=all --benchmark_repetitions=" +
+            // The compiled forms at every size keep the run going well past the signal; back to
+            // back, benchmarks have completed by then (interleaved, one completes only near the end).
+            stats_command("--benchmark_filter=^PSADBW/ --simdspeed_compiled=all "
+                          "--benchmark_enable_random_interleaving=false --benchmark_repetitions=" +
                           std::to_string(c.repetitions) +
                           " --benchmark_out_format=" + c.format + " --benchmark_out=" + target) +
             " >/dev/null & pid=$!; sleep " + c.after + "; kill -" + c.signal + " $pid; wait $pid; echo status $?; } 2>&1");

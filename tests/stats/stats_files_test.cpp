@@ -42,7 +42,10 @@ struct FailedWriteCase {
 // rows at every size and width, interrupted once it has measured some of them
 // and long before it has measured all.
 const std::string SHORT_RUN = "--benchmark_filter='^(ADDPS|PSADBW)/elements:(2000|100000)/' --benchmark_repetitions=1";
-const std::string INTERRUPTED_RUN = "--benchmark_filter='^(PSADBW|ADDPS)/' --benchmark_repetitions=5";
+// Back to back, so that benchmarks have completed when the signal comes (interleaved, a
+// benchmark completes only near the end of the run).
+const std::string INTERRUPTED_RUN =
+    "--benchmark_filter='^(PSADBW|ADDPS)/' --benchmark_repetitions=5 --benchmark_enable_random_interleaving=false";
 
 std::string stats_command(const std::string& arguments) {
     return test::shell_quoted(SIMDSPEED_STATS) + " " + arguments;
