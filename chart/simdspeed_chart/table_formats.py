@@ -37,7 +37,7 @@ def cell(value, bounds=None, differs=None):
 
 def cells(table, line, columns):
     """The text of the line's value columns (by index), each with its interval or verdict where it has one."""
-    keys, values = table.lines[line]
+    _, values = table.lines[line]
     return [cell(values[index], table.bounds[line][index] if table.bounds else None,
                  table.differs[line][index] if table.differs else None) for index in columns]
 
