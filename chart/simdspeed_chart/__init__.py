@@ -33,6 +33,12 @@ diamonds on a fine dotted line, in the width's colour; a compiled loop that the
 build recorded as not vectorised at its width (the object's "compiled") is marked
 in its panel and named in the footer.
 
+Under the median, each figure of 3 repetitions or more has an interval meant to
+hold the next run's median (90%): a thin bar through each median, "3.710 [3.650,
+3.780]" in the table; one wider than 10% of its median is ringed in the chart and
+marked "~" in the table; of two runs or more, the table says which ratios' runs
+differ beyond their noise (their intervals do not overlap) and counts them.
+
 Points whose repetitions ran in two modes are ringed in every chart and listed under
 every table; a partial file (an interrupted run's) is named as such in the footer,
 under the table and on standard error.

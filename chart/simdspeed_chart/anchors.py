@@ -14,11 +14,17 @@ of one statistic:
 
 Each repetition's dot is derived from the same anchor, so that a line of the
 best repetitions goes through the best repetition's dot. Where the run lacks the
-anchor, or some repetition the ratio, the figure is the file's own."""
+anchor, or some repetition the ratio, the figure is the file's own.
+
+Under the median, each figure has the interval meant to hold the next run's
+median (intervals.py) of the values of each repetition it is the median of: a
+derived figure's of its derived values, the anchor's median times each
+repetition's ratio. Under the best there are none: an interval is of a median."""
 
 import collections
 
-from .figures import quoted
+from .figures import MEDIAN, quoted
+from .intervals import interval
 from .metrics import (ALL_WIDTHS, COUNTER_COMPILED_SPEEDUP, COUNTER_OVER_128, COUNTER_PACKED_OVER_COMPILED,
                       COUNTER_SPEEDUP, NARROW, WIDE)
 
@@ -68,5 +74,7 @@ def with_figures(samples, statistic):
                     anchor_kind, counter, ratio, combine = DERIVED[kind]
                     anchor = shown.get(anchor_kind, {}).get(row, {}).get(elements)
                     size = derived(size, anchor, counter, ratio, combine)
+                size = size._replace(intervals={counter: interval(values) for counter, values in size.samples.items()}
+                                     if statistic == MEDIAN else {})
                 shown[kind].setdefault(row, collections.OrderedDict())[elements] = size
     return shown

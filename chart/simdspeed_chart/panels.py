@@ -9,6 +9,8 @@ from .captions import data_caches, format_bytes, machine_lines
 from .counters import in_words
 from .figures import MEDIAN, line_note, statistic_line
 from .forms import form_lines, panel_marks
+from .intervals import is_wide
+from .noise import FOOTER_BARS, fewer_line
 from .metrics import COUNTER_SCALAR_CYCLES_PER_STEP, COUNTER_SCALAR_CYCLES_PER_ELEMENT, drawn_series
 from .output import load_matplotlib
 from .levels import LEVEL_PLACES, level_names, level_place, left_out, sizes_differ
@@ -217,8 +219,40 @@ def draw_series(axes, row, runs, metric, look):
                 axes.plot([x for x, _ in split], [y for _, y in split], linestyle="none", marker="D",
                           markersize=11, markerfacecolor="none", markeredgecolor="black", markeredgewidth=1.2,
                           gid=f"split-{row}{suffix}")
-            drawn += dot_y
+            drawn += dot_y + draw_intervals(axes, row, suffix, line, series,
+                                            [(x, value, size) for (_, size), (x, _, value) in zip(sizes, points)])
     return drawn
+
+
+def draw_intervals(axes, row, suffix, colour, series, points):
+    """Each median's interval as a thin bar in its series' colour, and a hollow ring
+    on a median whose interval is wide; returns the bars' ends, for the value axis."""
+    held = [(x, value, size.intervals.get(series.counter)) for x, value, size in points
+            if value is not None and size.intervals and size.intervals.get(series.counter)]
+    if not held:
+        return []
+    axes.vlines([x for x, _, _ in held], [low for _, _, (low, _) in held], [high for _, _, (_, high) in held],
+                colors=colour, linewidth=0.8, gid=f"interval-{row}{suffix}")
+    wide = [(x, value) for x, value, bounds in held if is_wide(bounds)]
+    if wide:
+        axes.plot([x for x, _ in wide], [value for _, value in wide], linestyle="none", marker="o", markersize=9,
+                  markerfacecolor="none", markeredgecolor=colour, markeredgewidth=1.0, gid=f"wide-{row}{suffix}")
+    return [bound for _, _, bounds in held for bound in bounds if bound > 0]
+
+
+def interval_lines(runs, look):
+    """The footer's lines on the intervals: what the bars and rings are, where some
+    figure has one, and that intervals need more repetitions, where some has none
+    for that."""
+    figures = [size.intervals.get(series.counter) for run in runs for series in look.series
+               for sizes in form(run, series.bits, series.compiled).values() for size in sizes.values()
+               if size.samples.get(series.counter) and size.intervals and series.counter in size.intervals]
+    fewer = [run.label for run in runs if any(
+        size.samples.get(series.counter) and (size.intervals or {}).get(series.counter, ()) is None
+        for series in look.series for sizes in form(run, series.bits, series.compiled).values()
+        for size in sizes.values())]
+    return ([FOOTER_BARS] if any(figures) else []) \
+        + ([fewer_line(fewer if len(runs) > 1 else None)] if fewer else [])
 
 
 def logarithmic(metric, panels_values):
@@ -272,6 +306,8 @@ def footer(runs, metric, caches, width, look, shared=None, statistic=MEDIAN):
         lines.append(SPLIT_NOTE)
     if look.by_level:
         lines += textwrap.wrap(LEVEL_NOTE, width, subsequent_indent="  ")
+    for line in interval_lines(runs, look):
+        lines += textwrap.wrap(line, width, subsequent_indent="  ")
     gaps = gap_note(runs, look)
     if gaps:
         lines += textwrap.wrap(gaps, width, subsequent_indent="  ")

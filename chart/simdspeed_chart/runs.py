@@ -51,8 +51,10 @@ LEVEL_LEGENDS = {"report": "report's size"}
 # One size of one row's form in one run: its working set in bytes and, for each
 # counter the metric reads, the value of every repetition (counter -> list), its
 # best repetition's (counter -> value, figures.py) and the figure the chart
-# quotes of it by the statistic asked for (counter -> value, anchors.py).
-Size = collections.namedtuple("Size", "working_set samples best shown", defaults=(None,))
+# quotes of it by the statistic asked for (counter -> value, anchors.py), and the
+# interval of each counter's median (counter -> (low, high) or None: fewer
+# repetitions than an interval needs; empty under the best, intervals.py).
+Size = collections.namedtuple("Size", "working_set samples best shown intervals", defaults=(None, None))
 # One input file: rows maps each row, in the file's order, to the sizes of its
 # 128-bit form (elements -> Size) in the order of their working sets; wide maps
 # each wider width the file holds (bits) to the same of its rows' forms.

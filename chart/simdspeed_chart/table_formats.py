@@ -9,6 +9,8 @@ import textwrap
 
 from .captions import format_bytes
 from .errors import ChartError
+from .intervals import is_wide
+from .noise import ABOUT, DIFFERS, cell_text
 from .tables import NONE, RUN_KEY
 
 TEXT = "text"
@@ -22,10 +24,27 @@ TEXT_WIDTH = 120
 LONG_LABEL = 16
 # The CSV and JSON name of the benchmarks of a line that ran in two modes.
 MODES = "two_modes"
+# Where the table has intervals: the CSV and JSON names of a column's interval
+# ("run 1 128-bit low", "... high") and of a ratio's verdict ("run 2 / run 1 differs"),
+# and of the columns of a line whose interval is wide.
+LOW, HIGH = "low", "high"
+WIDE = "wide"
 
 
-def cell(value):
-    return "-" if value is None else NONE if value == NONE else f"{value:.3f}"
+def cell(value, bounds=None, differs=None):
+    return "-" if value is None else NONE if value == NONE else cell_text(value, bounds, differs)
+
+
+def cells(table, line, columns):
+    """The text of the line's value columns (by index), each with its interval or verdict where it has one."""
+    _, values = table.lines[line]
+    return [cell(values[index], table.bounds[line][index] if table.bounds else None,
+                 table.differs[line][index] if table.differs else None) for index in columns]
+
+
+def ratio(table, index):
+    """Whether the value column is a ratio of two runs (which has no interval, but a verdict)."""
+    return table.columns[index].over is not None
 
 
 def key_text(key, value):
@@ -46,8 +65,8 @@ def block(table, columns, short):
     or short names."""
     header = [key.header for key in table.keys] + [table.columns[index].short if short else table.columns[index].name
                                                    for index in columns]
-    lines = [header] + [[key_text(key, value) for key, value in zip(table.keys, keys)]
-                        + [cell(values[index]) for index in columns] for keys, values in table.lines]
+    lines = [header] + [[key_text(key, value) for key, value in zip(table.keys, keys)] + cells(table, line, columns)
+                        for line, (keys, _) in enumerate(table.lines)]
     return aligned(lines, {index for index, key in enumerate(table.keys) if key.left})
 
 
@@ -104,13 +123,37 @@ def text_lines(table, width=TEXT_WIDTH):
     return wrapped(table.title, width) + body + wrapped(table.notes, width)
 
 
+def interval_names(table, index):
+    """The CSV and JSON names of what a column adds where the table has intervals:
+    its low and high, or a ratio's verdict; none where it has none."""
+    if not table.bounds:
+        return []
+    name = table.columns[index].name
+    return [f"{name} {DIFFERS}"] if ratio(table, index) else [f"{name} {LOW}", f"{name} {HIGH}"]
+
+
 def records(table):
     """Each line as a dict by the CSV and JSON names: the keys, the columns (a
     number, None where the run has no such size, or NONE where the row has no form
-    of that width there), and the benchmarks that ran in two modes."""
-    return [dict([(key.name, value) for key, value in zip(table.keys, keys)]
-                 + [(column.name, value) for column, value in zip(table.columns, values)]
-                 + [(MODES, modes)]) for (keys, values), modes in zip(table.lines, table.modes)]
+    of that width there), each followed where the table has intervals by its low
+    and high (None where it has none) or a ratio by whether its runs differ beyond
+    their noise (None: not known), then the columns whose interval is wide, and the
+    benchmarks that ran in two modes."""
+    found = []
+    for line, ((keys, values), modes) in enumerate(zip(table.lines, table.modes)):
+        record = [(key.name, value) for key, value in zip(table.keys, keys)]
+        for index, (column, value) in enumerate(zip(table.columns, values)):
+            record.append((column.name, value))
+            if table.bounds and ratio(table, index):
+                record.append((interval_names(table, index)[0], table.differs[line][index]))
+            elif table.bounds:
+                bounds = table.bounds[line][index] or (None, None)
+                record += list(zip(interval_names(table, index), bounds))
+        if table.bounds:
+            record.append((WIDE, [column.name for column, bounds in zip(table.columns, table.bounds[line])
+                                  if is_wide(bounds)]))
+        found.append(dict(record + [(MODES, modes)]))
+    return found
 
 
 def csv_cell(value):
@@ -118,6 +161,8 @@ def csv_cell(value):
         return ""
     if isinstance(value, list):
         return "; ".join(value)
+    if isinstance(value, bool):
+        return "true" if value else "false"
     if isinstance(value, float):
         return str(int(value)) if value.is_integer() and abs(value) < 2 ** 53 else repr(value)
     return str(value)
@@ -128,8 +173,12 @@ def csv_lines(table):
     empty cell where a run has no such size, "none" where the row has no form."""
     output = io.StringIO()
     writer = csv.writer(output, lineterminator="\n")
-    writer.writerow([key.name for key in table.keys] + [column.name for column in table.columns] + [MODES])
-    for record in records(table):
+    found = records(table)
+    writer.writerow(list(found[0]) if found else [key.name for key in table.keys]
+                    + [name for index, column in enumerate(table.columns)
+                       for name in [column.name] + interval_names(table, index)]
+                    + ([WIDE] if table.bounds else []) + [MODES])
+    for record in found:
         writer.writerow([csv_cell(value) for value in record.values()])
     return output.getvalue().splitlines()
 
@@ -142,13 +191,26 @@ def json_lines(table):
         "title": table.title,
         "runs": table.runs,
         "keys": [key.name for key in table.keys],
-        "columns": [{"name": column.name, "run": column.run, "over": column.over, "series": column.short,
-                     "counter": column.counter, "bits": column.bits, "compiled": column.compiled}
-                    for column in table.columns],
+        "columns": [dict({"name": column.name, "run": column.run, "over": column.over, "series": column.short,
+                          "counter": column.counter, "bits": column.bits, "compiled": column.compiled},
+                         **interval_fields(table, index))
+                    for index, column in enumerate(table.columns)],
         "rows": records(table),
         "notes": table.notes,
     }
+    if table.bounds:
+        # What the intervals are, and how many of the figures compared differ beyond their noise.
+        verdicts = [verdict for line in table.differs for verdict in line if verdict is not None]
+        document.update(intervals=ABOUT, differ={"figures": len(verdicts), "differ": sum(verdicts)})
     return json.dumps(document, indent=1, ensure_ascii=False).splitlines()
+
+
+def interval_fields(table, index):
+    """A JSON column's names of its interval's fields in each row, or of a ratio's verdict."""
+    if not table.bounds:
+        return {}
+    names = interval_names(table, index)
+    return {DIFFERS: names[0]} if ratio(table, index) else {LOW: names[0], HIGH: names[1]}
 
 
 def markdown_cell(text):
@@ -162,9 +224,9 @@ def markdown_lines(table):
     lines.append("| " + " | ".join(map(markdown_cell, header)) + " |")
     lines.append("|" + "".join(" --- |" if key.left else " ---: |" for key in table.keys)
                  + " ---: |" * len(table.columns))
-    for keys, values in table.lines:
+    for line, (keys, values) in enumerate(table.lines):
         lines.append("| " + " | ".join([markdown_cell(key_text(key, value)) for key, value in zip(table.keys, keys)]
-                                       + [cell(value) for value in values]) + " |")
+                                       + cells(table, line, range(len(values)))) + " |")
     for note in table.notes:
         lines += ["", markdown_cell(note)]
     return lines

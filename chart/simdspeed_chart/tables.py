@@ -8,6 +8,8 @@ from .captions import (cores_lines, file_names, partial_lines, shared_machine_li
                        subnormals_lines)
 from .counters import in_words
 from .figures import MEDIAN, line_note, quoted, statistic_line
+from .intervals import differ
+from .noise import fewer_line, title_lines
 from .forms import form_lines, lacks_form
 from .metrics import THREADS_COLUMNS, THREADS_TABLE_TITLE, THREADS_WIDE_TITLE
 from .levels import level_names, level_rank, sizes_differ
@@ -39,8 +41,13 @@ Column = collections.namedtuple("Column", "name group short counter bits run ove
 # The table: title, the lines above it; keys and columns; lines, each (the keys'
 # values, the columns' values: a number, None where the run has no such size, or
 # NONE); modes, each line's benchmarks that ran in two modes ("run 1 128-bit scalar");
-# notes, the lines below it; and what the JSON says besides.
-Table = collections.namedtuple("Table", "kind metric statistic title keys columns lines modes notes runs")
+# notes, the lines below it; and what the JSON says besides. Where some figure has
+# an interval: bounds, each line's (low, high) of each column's figure (None: it has
+# none, a ratio has none), and differs, each line's verdict of each ratio of two
+# runs, whether they differ beyond their noise (None: not a ratio, or a figure
+# without an interval); else both None.
+Table = collections.namedtuple("Table", "kind metric statistic title keys columns lines modes notes runs bounds differs",
+                               defaults=(None, None))
 
 
 # One line of a row in the working-set table: elements, each run's elements of the
@@ -99,6 +106,19 @@ def value_of(run, row, elements, series):
     return NONE if not series.compiled and lacks_form(run, row, series.bits, elements) else None
 
 
+def bounds_of(run, row, elements, series):
+    """The interval of the figure value_of quotes (runs.Size.intervals), or None."""
+    size = form(run, series.bits, series.compiled).get(row, {}).get(elements) if elements is not None else None
+    return (size.intervals or {}).get(series.counter) if size and size.samples.get(series.counter) else None
+
+
+def lacks_interval(run, row, elements, series):
+    """Whether the run quotes a figure there whose benchmark has too few repetitions for an interval."""
+    size = form(run, series.bits, series.compiled).get(row, {}).get(elements) if elements is not None else None
+    return bool(size and size.samples.get(series.counter) and size.intervals is not None
+                and series.counter in size.intervals and size.intervals[series.counter] is None)
+
+
 def quotient(value, base):
     if NONE in (value, base):
         return NONE
@@ -155,11 +175,19 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
                                                      Key(f"run {index + 1} working set", f"run {index + 1} working_set",
                                                          False))]
     lines, line_of = [], {}  # line_of: (run index, row, elements) -> the line's (row, elements or level)
+    bounds, differs, fewer = [], [], set()  # fewer: the runs of figures too few repetitions give no interval
     for row in row_order(runs):
         for line in matched_sizes(runs, row, names):
             values = [[value_of(run, row, elements, series) for series in metric.series]
                       for run, elements in zip(runs, line.elements)]
             ratios = [quotient(later[index], values[0][index]) for later in values[1:] for index in compared]
+            held = [[bounds_of(run, row, elements, series) for series in metric.series]
+                    for run, elements in zip(runs, line.elements)]
+            fewer.update(index for index, (run, elements) in enumerate(zip(runs, line.elements))
+                         if any(lacks_interval(run, row, elements, series) for series in metric.series))
+            bounds.append([one for run_bounds in held for one in run_bounds] + [None] * len(ratios))
+            differs.append([None] * (len(runs) * len(metric.series))
+                           + [differ(held[0][index], later[index]) for later in held[1:] for index in compared])
             lines.append(([row, line.shown, line.working_sets[line.first]] + ([line.level] if names else [])
                           + [value for index, _ in own_sizes
                              for value in (line.elements[index] if line.working_sets[index] else None,
@@ -175,13 +203,19 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
         label = f"{run.label} " if len(runs) > 1 else ""
         return line_of[(runs.index(run), row, elements)], f"{label}{bits}-bit"
     modes = two_modes(runs, shown)
+    any_interval = any(one is not None for line in bounds for one in line)
+    verdicts = [verdict for line in differs for verdict in line if verdict is not None]
     title = [in_words(line_note(metric.table_title, statistic), counters)] + statistic_line(statistic) \
+        + title_lines(statistic, any_interval, sum(verdicts), len(verdicts)) \
         + subnormals_lines(runs) + own_sizes_lines(own_sizes, runs) \
         + (shared_machine_lines(runs, shared) if shared else []) \
         + form_lines(runs, row_order(runs), widths_held(runs), compiled_widths_held(runs))
     return Table("working sets", metric_name, statistic, title, keys, columns,
                  lines, [modes.get((line[0], line[3] if names else line[1]), []) for line, _ in lines],
-                 split_lines(runs) + partial_lines(runs), runs_of(runs))
+                 split_lines(runs) + partial_lines(runs)
+                 + ([fewer_line([runs[index].label for index in sorted(fewer)] if len(runs) > 1 else None)]
+                    if fewer else []),
+                 runs_of(runs), bounds if any_interval else None, differs if any_interval else None)
 
 
 def threads_table(runs, shared=None, statistic=MEDIAN):

@@ -61,10 +61,16 @@ OBJECT = "simdspeed"
 
 # Every row once, at the report's size, which every row has.
 ROWS_FILTER = "^[A-Z][A-Z0-9]*/elements:100000/"
+# A run of enough repetitions for intervals: two rows' hand-written forms at every
+# width and their compiled ones, at two sizes.
+INTERVAL_REPETITIONS = 4
+INTERVALS_FILTER = "^(ADDPS|PSADBW)/(compiled/bits:(128|256|512)/|bits:(256|512)/)?elements:(2000|8000)/"
+INTERVAL_CASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "interval_cases.json")
 
 workspace = None
 charts = None  # the ChartProcess that runs every chart
 run_a = run_b = run_wide = run_threads = run_rows = run_compiled = run_flush = run_threads_wide = None
+run_intervals = None
 THREAD_COUNTS = []  # the thread counts of the threaded run, none where one core is allowed
 
 
@@ -75,6 +81,7 @@ def stats_command(name, pattern, *options):
 
 def setUpModule():
     global workspace, charts, run_a, run_b, run_wide, run_threads, run_rows, run_compiled, run_flush, run_threads_wide
+    global run_intervals
     workspace = tempfile.mkdtemp(prefix="simdspeed-chart-test-")
     cores = len(os.sched_getaffinity(0))
     THREAD_COUNTS.extend([1, 2, 4] if cores >= 4 else [1, 2] if cores >= 2 else [])
@@ -82,7 +89,9 @@ def setUpModule():
             "wide.json": stats_command("wide.json", WIDE_FILTER),
             "rows.json": stats_command("rows.json", ROWS_FILTER) + ["--benchmark_repetitions=1"],
             "compiled.json": stats_command("compiled.json", COMPILED_FILTER, "--simdspeed_compiled=all"),
-            "flush.json": stats_command("flush.json", FLUSH_FILTER, "--simdspeed_subnormals=flush")}
+            "flush.json": stats_command("flush.json", FLUSH_FILTER, "--simdspeed_subnormals=flush"),
+            "intervals.json": stats_command("intervals.json", INTERVALS_FILTER, "--simdspeed_compiled=all",
+                                            f"--benchmark_repetitions={INTERVAL_REPETITIONS}")}
     if THREAD_COUNTS:
         runs["threads.json"] = stats_command("threads.json", THREADS_FILTER,
                                              f"--simdspeed_threads={','.join(map(str, THREAD_COUNTS))}")
@@ -103,6 +112,7 @@ def setUpModule():
     run_rows = documents["rows.json"]
     run_compiled = documents["compiled.json"]
     run_flush = documents["flush.json"]
+    run_intervals = documents["intervals.json"]
 
 
 def tearDownModule():
@@ -2429,6 +2439,257 @@ class InstalledTest(unittest.TestCase):
                 self.assertTrue(pages, shown.stdout)
                 for page in pages:
                     self.assertTrue(os.path.isfile(os.path.join(installed, page)), page)
+
+
+# ROW[/compiled][/bits:W]/elements:N/..., a form on one thread.
+FORM_NAME = re.compile(r"^(?P<row>[A-Z][A-Z0-9]*)/(?P<compiled>compiled/)?(?:bits:(?P<bits>\d+)/)?"
+                       r"elements:(?P<elements>\d+)/(?!threads:|phase:)")
+INTERVAL_LINE_START = "[low, high]: the interval meant to hold the next run's median"
+FEWER_LINE = "intervals need 3 repetitions: none where a benchmark has fewer"
+INTERVAL_CELL = re.compile(r"^(?P<median>[\d.]+) \[(?P<low>-?[\d.]+), (?P<high>-?[\d.]+)\](?P<wide>~?)$")
+
+
+def form_entries(document):
+    """(row, bits, compiled, elements) -> the iteration entries of that form on one thread."""
+    found = collections.defaultdict(list)
+    for entry in document["benchmarks"]:
+        match = FORM_NAME.match(entry["run_name"] + "/")
+        if entry["run_type"] == "iteration" and match:
+            found[(match["row"], int(match["bits"] or 128), bool(match["compiled"]),
+                   int(match["elements"]))].append(entry)
+    return found
+
+
+def quoted_values(document, column, row, elements):
+    """The values of each repetition of which a --table JSON column quotes the
+    median at that row and size, and that median: the file's own, or a derived
+    speedup's from the median of its anchor (a wider form's: the 128-bit speedup
+    times each over_128; a compiled form's: the hand-written speedup at its width
+    over each packed_over_compiled, the figure quoted over their median)."""
+    forms, bits, compiled = form_entries(document), column["bits"], column["compiled"]
+
+    def values(bits, compiled, counter):
+        return [entry[counter] for entry in forms.get((row, bits, compiled, elements), [])]
+    anchor = values(128, False, "speedup")
+    if column["counter"] == "speedup" and bits != 128 and anchor:
+        derived = [statistics.median(anchor) * ratio for ratio in values(bits, False, "over_128")]
+        return derived, statistics.median(derived)
+    if column["counter"] == "compiled_speedup" and anchor and (bits == 128 or values(bits, False, "over_128")):
+        base = statistics.median(anchor) * (statistics.median(values(bits, False, "over_128")) if bits != 128 else 1)
+        ratios = values(bits, True, "packed_over_compiled")
+        return [base / ratio for ratio in ratios], base / statistics.median(ratios)
+    own = values(bits, compiled, column["counter"])
+    return own, statistics.median(own) if own else None
+
+
+def json_table(*arguments):
+    shown = chart(*arguments, "--table", "--table-format", "json")
+    assert shown.returncode == 0, shown.stderr
+    return json.loads(shown.stdout)
+
+
+def figure_columns(document):
+    """The JSON table's columns of figures (not ratios of two runs)."""
+    return [column for column in document["columns"] if column["over"] is None]
+
+
+class IntervalTest(unittest.TestCase):
+    """The interval meant to hold the next run's median, of each figure the chart
+    quotes, drawn and tabled; wide ones marked; two runs compared with their noise."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.intervals = chart_module("intervals")
+        cls.path = in_workspace("intervals.json")
+
+    def test_the_statistic_on_the_table_of_samples(self):
+        cases = read_json(INTERVAL_CASES)
+        self.assertEqual(list(self.intervals.T_QUANTILES_0_95), cases["t_quantiles_0_95"])
+        self.assertEqual(self.intervals.LEAST_REPETITIONS, cases["least_repetitions"])
+        for case in cases["cases"]:
+            with self.subTest(case["case"]):
+                found = self.intervals.interval(case["samples"])
+                if case["interval"] is None:
+                    self.assertIsNone(found)
+                else:
+                    for got, expected in zip(found, case["interval"]):
+                        self.assertAlmostEqual(got, expected, delta=1e-12)
+        self.assertEqual(self.intervals.t_quantile(31), 1.645)
+
+    def test_wide_and_differs_rules(self):
+        # (interval, wide): wide above 10% of the median, the interval's centre
+        wide = [(None, False), ((2.375, 2.625), False), ((2.37, 2.63), True), ((1.0, 1.0), False),
+                ((3.2569822202571723, 4.143017779742828), True), ((-0.5, 0.5), False)]
+        for bounds, expected in wide:
+            with self.subTest(bounds=bounds):
+                self.assertEqual(self.intervals.is_wide(bounds), expected)
+        # (first, later, differ): only intervals apart differ; touching ones do not
+        differ = [((1.0, 2.0), (1.5, 2.5), False), ((1.0, 2.0), (2.0, 3.0), False), ((1.0, 2.0), (2.01, 3.0), True),
+                  ((2.01, 3.0), (1.0, 2.0), True), ((1.0, 4.0), (2.0, 3.0), False), ((2.0, 3.0), (1.0, 4.0), False),
+                  (None, (1.0, 2.0), None), ((1.0, 2.0), None, None)]
+        for first, later, expected in differ:
+            with self.subTest(first=first, later=later):
+                self.assertEqual(self.intervals.differ(first, later), expected)
+
+    def test_each_figure_has_the_interval_of_the_values_it_is_the_median_of(self):
+        for metric in ("speedup", "cycles"):
+            with self.subTest(metric=metric):
+                document = json_table(self.path, "--metric", metric)
+                self.assertEqual(document["intervals"], {"statistic": "next-run median, 90%",
+                                                         "least_repetitions": 3, "wide_above": 0.1})
+                checked = set()
+                for record in document["rows"]:
+                    wide = []
+                    for column in figure_columns(document):
+                        values, median = quoted_values(run_intervals, column, record["row"], record["elements"])
+                        if not isinstance(record[column["name"]], float):
+                            self.assertEqual((record[column["low"]], record[column["high"]]), (None, None))
+                            continue
+                        self.assertEqual(len(values), INTERVAL_REPETITIONS)
+                        expected = self.intervals.interval(values)
+                        self.assertAlmostEqual(record[column["name"]], median, delta=1e-9)
+                        self.assertAlmostEqual(record[column["low"]], expected[0], delta=1e-9)
+                        self.assertAlmostEqual(record[column["high"]], expected[1], delta=1e-9)
+                        checked.add((column["bits"], column["compiled"], column["counter"]))
+                        if self.intervals.is_wide(expected):
+                            wide.append(column["name"])
+                    self.assertEqual(record["wide"], wide)
+                # Every width's hand-written and compiled forms, their speedups derived or not.
+                self.assertEqual({(bits, compiled) for bits, compiled, _ in checked},
+                                 {(bits, compiled) for bits in (128, 256, 512) for compiled in (False, True)})
+
+    def test_every_format_prints_the_intervals(self):
+        shown = {kind: chart(self.path, "--table", "--table-format", kind) for kind in ("text", "csv", "markdown")}
+        for kind, result in shown.items():
+            self.assertEqual(result.returncode, 0, (kind, result.stderr))
+        document = json_table(self.path)
+        self.assertTrue(table_title(shown["text"])[1].startswith(INTERVAL_LINE_START), table_title(shown["text"]))
+        columns, lines = merged_table(shown["text"])
+        names = [column["name"] for column in document["columns"]]
+        header, *rows = parsed_csv(shown["csv"])
+        self.assertEqual(header[:4], ["row", "elements", "working_set", "level"])
+        self.assertEqual(header[4:], [name for column in names for name in (column, f"{column} low", f"{column} high")]
+                         + ["wide", "two_modes"])
+        self.assertEqual(markdown_table(shown["markdown"])[1], lines, "the text table's cells")
+        for cells, csv_cells, record in zip(lines, rows, document["rows"]):
+            for column, text in zip(columns[4:], cells[4:]):
+                with self.subTest(row=record["row"], elements=record["elements"], column=column):
+                    self.assertEqual(column, names[columns[4:].index(column)])
+                    if text == "none":
+                        continue
+                    parts = INTERVAL_CELL.match(text)
+                    self.assertTrue(parts, text)
+                    for part, key in (("median", column), ("low", f"{column} low"), ("high", f"{column} high")):
+                        self.assertAlmostEqual(float(parts[part]), record[key], delta=0.0005)
+                        self.assertEqual(float(csv_cells[header.index(key)]), record[key])
+                    self.assertEqual(parts["wide"] == "~", column in record["wide"])
+
+    def test_below_three_repetitions_it_says_so_once(self):
+        # (what, the inputs, the words after the line's own)
+        cases = [("one run of 2", [in_workspace("a.json")], ""),
+                 ("a run of 2 beside one of 4", [in_workspace("a.json"), self.path], " (run 1)")]
+        for what, inputs, which in cases:
+            with self.subTest(what):
+                shown = chart(*inputs, "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(unwrapped(shown).count("intervals need 3 repetitions"), 1, shown.stdout)
+                self.assertIn(FEWER_LINE + which + "\n", unwrapped(shown))
+                footer = " ".join(texts(element(draw_svg(f"fewer-{len(inputs)}", *inputs), "footer")))
+                self.assertEqual(footer.count("intervals need 3 repetitions"), 1, footer)
+        alone = chart(in_workspace("a.json"), "--table", "--table-format", "csv")
+        self.assertFalse([name for name in parsed_csv(alone)[0] if name.endswith((" low", " high"))])
+        self.assertNotIn("[", chart(in_workspace("a.json"), "--table").stdout)
+        self.assertNotIn("intervals need", chart(self.path, "--table").stdout)
+
+    def test_under_the_best_there_are_none_and_the_title_says_why(self):
+        shown = chart(self.path, "--table", "--statistic", "best")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertIn("best: no intervals: an interval is meant to hold the next run's median", unwrapped(shown))
+        self.assertNotIn("[", "\n".join(table_columns(shown)))
+        self.assertNotIn("intervals", json_table(self.path, "--statistic", "best"))
+        root = draw_svg("intervals-best", self.path, "--statistic", "best")
+        self.assertFalse([item for item in root.iter() if (item.get("id") or "").startswith(("interval-", "wide-"))])
+
+    def test_the_chart_draws_each_interval_and_rings_a_wide_one(self):
+        def spread(document):
+            for entry in document["benchmarks"]:
+                if entry["run_type"] == "iteration" and entry["run_name"].startswith("ADDPS/elements:2000/"):
+                    entry["speedup"] *= 1 + 0.1 * entry["repetition_index"]
+        path = write_json("intervals-spread.json", changed(run_intervals, spread))
+        document = json_table(path)
+        self.assertIn(figure_columns(document)[0]["name"], [record for record in document["rows"]
+                                                            if record["row"] == "ADDPS"][0]["wide"])
+        root = draw_svg("intervals-spread", path)
+        groups = {item.get("id"): item for item in root.iter() if (item.get("id") or "").startswith(("interval-", "wide-"))}
+        for column in figure_columns(document):
+            if column["series"] in ("256/128", "512/128") or column["series"].endswith("/compiled"):
+                continue  # tabled only
+            for row in ("ADDPS", "PSADBW"):
+                with self.subTest(row=row, series=column["series"]):
+                    suffix = column["series"].replace(" ", "-")
+                    records = [record for record in document["rows"] if record["row"] == row
+                               and isinstance(record[column["name"]], float)]
+                    bars = groups[f"interval-{row}-{suffix}"]
+                    self.assertEqual(len(list(bars.iter(SVG + "path"))), len(records))
+                    wide = [record for record in records if column["name"] in record["wide"]]
+                    ring = groups.get(f"wide-{row}-{suffix}")
+                    self.assertEqual(len(list(ring.iter(SVG + "use"))) if ring is not None else 0, len(wide))
+        footer = " ".join(texts(element(root, "footer")))
+        self.assertIn("bars: the interval meant to hold the next run's median (90%); a hollow ring: wide", footer)
+
+    def test_two_runs_say_which_figures_differ_beyond_their_noise(self):
+        # PSADBW's 128-bit speedup, and so every speedup derived from it, made faster by
+        # twice the widest of its figures' high over low: their intervals then stand apart.
+        alone = json_table(self.path)
+        factor = 2 * max(record[column["high"]] / record[column["low"]] for record in alone["rows"]
+                         if record["row"] == "PSADBW" for column in figure_columns(alone)
+                         if isinstance(record[column["low"]], float) and record[column["low"]] > 0)
+
+        def faster(document):
+            for entry in document["benchmarks"]:
+                if entry["run_type"] == "iteration" and entry["run_name"].startswith("PSADBW/") \
+                        and "speedup" in entry and "/bits:" not in entry["run_name"]:
+                    entry["speedup"] *= factor
+        later = write_json("intervals-faster.json", changed(run_intervals, faster))
+        document = json_table(self.path, later)
+        ratios = [column for column in document["columns"] if column["over"] is not None]
+        self.assertTrue(ratios)
+        verdicts = []
+        for record in document["rows"]:
+            for column in ratios:
+                with self.subTest(row=record["row"], elements=record["elements"], column=column["name"]):
+                    first, other = (next(one for one in figure_columns(document) if one["run"] == run
+                                         and one["series"] == column["series"]) for run in (column["over"], column["run"]))
+                    bounds = [(record[one["low"]], record[one["high"]]) for one in (first, other)]
+                    if None in bounds[0] + bounds[1]:
+                        self.assertIsNone(record[column["differs"]])
+                        continue
+                    self.assertEqual(record[column["differs"]], bounds[0][1] < bounds[1][0] or bounds[1][1] < bounds[0][0])
+                    # The row made faster differs, in each width's figure (but where its interval
+                    # reaches 0); the other is the same run.
+                    if record["row"] == "ADDPS" or bounds[0][0] > 0:
+                        self.assertEqual(record[column["differs"]], record["row"] == "PSADBW")
+                    verdicts.append(record[column["differs"]])
+        self.assertEqual(document["differ"], {"figures": len(verdicts), "differ": sum(verdicts)})
+        text = chart(self.path, later, "--table")
+        self.assertIn(f"{sum(verdicts)} of {len(verdicts)} figures differ beyond their noise", table_title(text)[2])
+        _, lines = merged_table(text)
+        self.assertEqual(sum(cell.endswith(" differs") for line in lines for cell in line), sum(verdicts))
+
+    def test_the_companions_intervals_agree_where_the_file_has_them(self):
+        aggregates = {(entry["run_name"], entry["aggregate_name"]): entry for entry in run_intervals["benchmarks"]
+                      if entry["run_type"] == "aggregate" and entry.get("aggregate_name") in ("interval_low",
+                                                                                              "interval_high")}
+        if not aggregates:
+            self.skipTest("the file has no interval_low and interval_high aggregates")
+        document = json_table(self.path, "--metric", "cycles")
+        for record in document["rows"]:
+            name = f"{record['row']}/elements:{record['elements']}/iterations:1/manual_time"
+            for column in figure_columns(document):
+                if column["bits"] == 128 and not column["compiled"] and (name, "interval_low") in aggregates:
+                    for bound in ("low", "high"):
+                        self.assertAlmostEqual(record[column[bound]],
+                                               aggregates[(name, f"interval_{bound}")][column["counter"]], delta=1e-9)
 
 
 class CompareTest(unittest.TestCase):
