@@ -41,6 +41,8 @@ EXPECTED = {
     ("over_128", "pooled_repetitions"): (0, 0, None),
     ("SSE_cycles_per_element", "within"): (4, 4, 2 * 0.3 * 0.021617146083162966 / 0.3),
     ("SSE_cycles_per_element", "pooled_medians"): (2, 2, 0.0),
+    ("speedup", "ten_percent"): (4, 4, 0.1),
+    ("over_128", "ten_percent"): (1, 2, 0.1),
     ("all figures", "within"): (7, 10, None),
     ("all figures", "pooled_medians"): (6, 6, None),
 }

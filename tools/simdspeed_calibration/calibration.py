@@ -8,14 +8,18 @@ An interval's width is its high less its low over its own median. Three interval
 - within: the interval of process k's repetitions alone (interval.next_median_interval);
 - pooled medians: from the medians of processes k-P+1 .. k (pooled_medians_interval);
 - pooled repetitions: from all the repetitions of those P processes
-  (pooled_repetitions_interval, for a median of as many repetitions as process k+1 has).
+  (pooled_repetitions_interval, for a median of as many repetitions as process k+1 has);
+- ten percent, a yardstick rather than an interval: process k's median +- 5%, as wide as
+  the widest interval worth quoting, which tells whether any interval that narrow
+  around the last median could hold the next one often enough.
 
 The pooled ones start at the P-th process, so K processes give K-1 comparisons per
 benchmark within one process and K-P pooled."""
 
 from . import interval
 
-METHODS = ("within", "pooled_medians", "pooled_repetitions")
+METHODS = ("within", "pooled_medians", "pooled_repetitions", "ten_percent")
+YARDSTICK = 0.05
 
 
 class Tally:
@@ -72,9 +76,12 @@ def calibrate(processes, counters, pool=5):
             next_median = interval.median(following)
             found = []
             if series[k]:
+                centre = interval.median(series[k])
                 bounds = interval.next_median_interval(series[k])
                 if bounds:
-                    found.append(("within", bounds, interval.median(series[k])))
+                    found.append(("within", bounds, centre))
+                    reach = YARDSTICK * abs(centre)
+                    found.append(("ten_percent", (centre - reach, centre + reach), centre))
             window = series[k - pool + 1:k + 1] if k + 1 >= pool else []
             if window and all(window):
                 medians = [interval.median(values) for values in window]

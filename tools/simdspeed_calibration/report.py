@@ -5,7 +5,8 @@ import json
 from .calibration import METHODS
 
 TITLES = {"within": "within one process", "pooled_medians": "pooled medians",
-          "pooled_repetitions": "pooled repetitions"}
+          "pooled_repetitions": "pooled repetitions",
+          "ten_percent": "last median +-5%"}
 
 
 def _cell(summary):
@@ -17,7 +18,7 @@ def _cell(summary):
 
 
 def table(result, pool):
-    heads = ["figure"] + ["%s%s: share, median width" % (TITLES[m], "" if m == "within" else " (P=%d)" % pool)
+    heads = ["figure"] + ["%s%s: share, median width" % (TITLES[m], " (P=%d)" % pool if m.startswith("pooled") else "")
                           for m in METHODS]
     rows = [[counter] + [_cell(by_method[m]) for m in METHODS] for counter, by_method in result.items()]
     widths = [max(len(row[i]) for row in [heads] + rows) for i in range(len(heads))]
