@@ -1,0 +1,102 @@
+"""How well one process's intervals hold the next process's medians.
+
+The processes are in the order they ran. For a figure (a counter) and a benchmark that
+two processes k and k+1 both have, the interval made from process k is compared with
+process k+1's median of its repetitions: inside or not (the bounds count as inside).
+An interval's width is its high less its low over its own median. Three intervals:
+
+- within: the interval of process k's repetitions alone (interval.next_median_interval);
+- pooled medians: from the medians of processes k-P+1 .. k (pooled_medians_interval);
+- pooled repetitions: from all the repetitions of those P processes
+  (pooled_repetitions_interval, for a median of as many repetitions as process k+1 has);
+- ten percent, a yardstick rather than an interval: process k's median +- 5%, as wide as
+  the widest interval worth quoting, which tells whether any interval that narrow
+  around the last median could hold the next one often enough.
+
+The pooled ones start at the P-th process, so K processes give K-1 comparisons per
+benchmark within one process and K-P pooled."""
+
+from . import interval
+
+METHODS = ("within", "pooled_medians", "pooled_repetitions", "ten_percent")
+YARDSTICK = 0.05
+
+
+class Tally:
+    """The comparisons of one figure by one method."""
+
+    def __init__(self):
+        self.compared = 0
+        self.inside = 0
+        self.widths = []
+        self.benchmarks = {}  # benchmark -> [inside, compared]
+
+    def add(self, benchmark, bounds, centre, next_median):
+        low, high = bounds
+        hit = low <= next_median <= high
+        self.compared += 1
+        self.inside += hit
+        if centre != 0:
+            self.widths.append((high - low) / abs(centre))
+        counts = self.benchmarks.setdefault(benchmark, [0, 0])
+        counts[0] += hit
+        counts[1] += 1
+
+    def summary(self):
+        return {
+            "compared": self.compared,
+            "inside": self.inside,
+            "share": self.inside / self.compared if self.compared else None,
+            "median_width": interval.median(self.widths) if self.widths else None,
+            "benchmarks": len(self.benchmarks),
+            "missed": {name: counts for name, counts in sorted(self.benchmarks.items()) if counts[0] < counts[1]},
+        }
+
+
+def _series(processes, key):
+    """The repetition values of (benchmark, counter) in each process, None where absent."""
+    return [values.get(key) for values in processes]
+
+
+def calibrate(processes, counters, pool=5):
+    """processes: each process's {(benchmark, counter): [repetition values]}, in the order
+    they ran; counters: the figures to report, in order. Returns {counter: {method:
+    summary}} for every counter some process carries, and the same over all of them
+    under "all figures"."""
+    tallies = {counter: {method: Tally() for method in METHODS} for counter in counters}
+    overall = {method: Tally() for method in METHODS}
+    keys = sorted({key for values in processes for key in values if key[1] in tallies})
+    for key in keys:
+        benchmark, counter = key
+        series = _series(processes, key)
+        for k in range(len(series) - 1):
+            following = series[k + 1]
+            if not following:
+                continue
+            next_median = interval.median(following)
+            found = []
+            if series[k]:
+                centre = interval.median(series[k])
+                bounds = interval.next_median_interval(series[k])
+                if bounds:
+                    found.append(("within", bounds, centre))
+                    reach = YARDSTICK * abs(centre)
+                    found.append(("ten_percent", (centre - reach, centre + reach), centre))
+            window = series[k - pool + 1:k + 1] if k + 1 >= pool else []
+            if window and all(window):
+                medians = [interval.median(values) for values in window]
+                bounds = interval.pooled_medians_interval(medians)
+                if bounds:
+                    found.append(("pooled_medians", bounds, interval.median(medians)))
+                pooled = [x for values in window for x in values]
+                bounds = interval.pooled_repetitions_interval(pooled, len(following))
+                if bounds:
+                    found.append(("pooled_repetitions", bounds, interval.median(pooled)))
+            for method, bounds, centre in found:
+                tallies[counter][method].add(benchmark, bounds, centre, next_median)
+                overall[method].add(benchmark + " " + counter, bounds, centre, next_median)
+    result = {counter: {method: tally.summary() for method, tally in by_method.items()}
+              for counter, by_method in tallies.items()
+              if any(tally.compared for tally in by_method.values())}
+    result["all figures"] = {method: tally.summary() for method, tally in overall.items()}
+    return result
