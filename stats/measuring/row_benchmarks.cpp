@@ -10,6 +10,7 @@
 #include "stats/measuring/benchmark_counters.h"
 #include "stats/measuring/compiled_rows.h"
 #include "stats/measuring/json_text.h"
+#include "statistics/interval.h"
 #include "statistics/median.h"
 #include "stats/measuring/thread_benchmarks.h"
 #include "stats/machine/threads.h"
@@ -111,7 +112,7 @@ void register_benchmark(const std::string& name, const BenchmarkKind& kind, Time
     const BenchmarkKind* const counted_as = &kind;
     RunRecord* const record = &registration.record;
     const RepetitionHooks hooks = registration.options.hooks;
-    benchmark::RegisterBenchmark(name.c_str(), [counted_as, timed, measured, record, hooks, name,
+    benchmark::internal::Benchmark* const benchmark = benchmark::RegisterBenchmark(name.c_str(), [counted_as, timed, measured, record, hooks, name,
                                                 full_name = registration.registered.back()](benchmark::State& state) {
         if (hooks.before) {
             hooks.before(full_name);
@@ -133,6 +134,9 @@ void register_benchmark(const std::string& name, const BenchmarkKind& kind, Time
             for (const PhaseRate& phase : counted.rates) {
                 record->keep_rate(name, phase.phase, phase.rate, phase.hz);
             }
+            for (const auto& [counter, value] : counted.counters) {
+                record->keep_figure(name, counter, value.value);
+            }
             for (const double hz : repetition.measured_hz()) {
                 record->keep_clock(hz);
             }
@@ -140,7 +144,15 @@ void register_benchmark(const std::string& name, const BenchmarkKind& kind, Time
         if (hooks.after) {
             hooks.after();
         }
-    })->UseManualTime()->Iterations(1);
+    });
+    benchmark->UseManualTime()->Iterations(1);
+    // Every figure's interval for the next run's median, as aggregates of the
+    // library's own (NAME_interval_low, NAME_interval_high), where the run's
+    // repetitions are enough to make one.
+    if (registration.options.intervals) {
+        benchmark->ComputeStatistics("interval_low", intervals::interval_low)
+            ->ComputeStatistics("interval_high", intervals::interval_high);
+    }
 }
 
 // A row at a size, and what the benchmarks beside its own read of it.
