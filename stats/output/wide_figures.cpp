@@ -191,10 +191,12 @@ std::vector<std::string> wide_lines(const std::vector<WideFigure>& wide) {
 }
 
 std::string too_few_for_intervals_line(int repetitions) {
-    if (repetitions >= static_cast<int>(intervals::LEAST_REPETITIONS)) {
+    // One repetition has no aggregates at all, as the library makes none of
+    // it: it asks nothing of intervals.
+    if (repetitions < 2 || repetitions >= static_cast<int>(intervals::LEAST_REPETITIONS)) {
         return "";
     }
-    return std::to_string(repetitions) + (repetitions == 1 ? " repetition is" : " repetitions are") +
+    return std::to_string(repetitions) + " repetitions are" +
            " too few for the figures' intervals for the next run's median (none were made): that takes at least " +
            std::to_string(intervals::LEAST_REPETITIONS);
 }

@@ -65,8 +65,9 @@ std::string wide_json(const std::vector<WideFigure>& wide, const std::string& in
 // figures, naming them, their intervals and the likeliest cause.
 std::vector<std::string> wide_lines(const std::vector<WideFigure>& wide);
 
-// For the console, once per run of fewer repetitions than an interval needs:
-// that there are none; empty for `repetitions` enough.
+// For the console, once per run of fewer repetitions than an interval needs,
+// but more than one: that there are none; empty for `repetitions` enough, and
+// for one repetition, of which the library makes no aggregate at all.
 std::string too_few_for_intervals_line(int repetitions);
 
 }  // namespace simdspeed

@@ -136,7 +136,8 @@ TEST(WideFigures, FewerRepetitionsThanAnIntervalNeedsAreSaid) {
     EXPECT_EQ(too_few_for_intervals_line(2),
               "2 repetitions are too few for the figures' intervals for the next run's median (none were made): "
               "that takes at least 3");
-    EXPECT_NE(too_few_for_intervals_line(1).find("1 repetition is too few"), std::string::npos);
+    // One repetition has no aggregates at all: nothing to say of intervals.
+    EXPECT_EQ(too_few_for_intervals_line(1), "");
     EXPECT_EQ(too_few_for_intervals_line(3), "");
     EXPECT_EQ(too_few_for_intervals_line(10), "");
 }
