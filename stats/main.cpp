@@ -31,11 +31,13 @@
 #include "stats/output/output_document.h"
 #include "stats/output/progress.h"
 #include "stats/output/replaced_file.h"
+#include "stats/output/wide_figures.h"
 #include "stats/measuring/row_benchmarks.h"
 #include "stats/measuring/run_record.h"
 #include "stats/measuring/settled_runs.h"
 #include "stats/measuring/stats_options.h"
 #include "stats/machine/threads.h"
+#include "statistics/interval.h"
 #include "harness/aligned_buffer.h"
 
 namespace {
@@ -336,6 +338,7 @@ std::size_t register_benchmarks(Run& run) {
     simdspeed::RowBenchmarkOptions options;
     options.core_hz = run.clock.median;
     options.phases = run.request.phases;
+    options.intervals = run.request.repetitions >= static_cast<int>(simdspeed::intervals::LEAST_REPETITIONS);
     options.compiled = run.request.compiled == "all"      ? simdspeed::CompiledSizes::all
                        : run.request.compiled == "false" ? simdspeed::CompiledSizes::none
                                                          : simdspeed::CompiledSizes::report;
@@ -448,6 +451,8 @@ std::optional<int> run_benchmarks(Run& run) {
     // run knows of itself, as one object (stats/output/output_document.h).
     const auto trailer = [&run] {
         const std::vector<simdspeed::Split> found = simdspeed::splits_of(run.record.rates());
+        const std::vector<simdspeed::WideFigure> wide =
+            simdspeed::wide_figures(run.record.figures(), found, simdspeed::size_facts(run.caches));
         const std::string splits = simdspeed::splits_json(found);
         const simdspeed::RunFacts facts = {run.support,       run.caches,     run.clock,       run.cores,
                                            run.thread_counts, run.pages.huge, run.pages.probe, run.request.choices,
@@ -456,7 +461,8 @@ std::optional<int> run_benchmarks(Run& run) {
                                : splits) +
                ",\n  " +
                simdspeed::output_document(facts, found, run.record.clocks(),
-                                          simdspeed::AlignedBuffer::huge_page_counts(), simdspeed::noted_interruption());
+                                          simdspeed::AlignedBuffer::huge_page_counts(), simdspeed::noted_interruption(),
+                                          wide);
     };
     run.file->set_json_trailer(trailer);
     run.console->set_json_trailer(trailer);
@@ -516,6 +522,17 @@ int finish(Run& run) {
     const std::string unjudged = simdspeed::unjudged_line(run.record.rates());
     if (!unjudged.empty()) {
         std::fprintf(stderr, "simdspeed-stats: %s\n", unjudged.c_str());
+    }
+    // The figures that cannot be quoted, or, once, that the run has too few
+    // repetitions to tell.
+    const std::string too_few = simdspeed::too_few_for_intervals_line(run.request.repetitions);
+    if (!too_few.empty() && !run.record.figures().empty()) {
+        std::fprintf(stderr, "simdspeed-stats: %s\n", too_few.c_str());
+    }
+    for (const std::string& line :
+         simdspeed::wide_lines(simdspeed::wide_figures(run.record.figures(), simdspeed::splits_of(run.record.rates()),
+                                                       simdspeed::size_facts(run.caches)))) {
+        std::fprintf(stderr, "simdspeed-stats: %s\n", line.c_str());
     }
 
     bool written = true;

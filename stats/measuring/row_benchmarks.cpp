@@ -11,6 +11,7 @@
 #include "stats/measuring/compiled_rows.h"
 #include "stats/measuring/json_text.h"
 #include "stats/measuring/settled_runs.h"
+#include "statistics/interval.h"
 #include "statistics/median.h"
 #include "stats/measuring/thread_benchmarks.h"
 #include "stats/machine/threads.h"
@@ -117,8 +118,9 @@ void register_benchmark(const std::string& name, const BenchmarkKind& kind, Time
     RunRecord* const record = &registration.record;
     const RepetitionHooks hooks = registration.options.hooks;
     SettledRuns* const settled = registration.options.settled;
-    benchmark::RegisterBenchmark(name.c_str(), [counted_as, timed, kept, measured, record, hooks, name, settled,
-                                                full_name = registration.registered.back()](benchmark::State& state) {
+    benchmark::internal::Benchmark* const benchmark = benchmark::RegisterBenchmark(
+        name.c_str(), [counted_as, timed, kept, measured, record, hooks, name, settled,
+                       full_name = registration.registered.back()](benchmark::State& state) {
         if (hooks.before) {
             hooks.before(full_name);
         }
@@ -144,6 +146,9 @@ void register_benchmark(const std::string& name, const BenchmarkKind& kind, Time
                 for (const PhaseRate& phase : counted.rates) {
                     record->keep_rate(name, phase.phase, phase.rate, phase.hz);
                 }
+                for (const auto& [counter, value] : counted.counters) {
+                    record->keep_figure(name, counter, value.value);
+                }
                 return SettledRepetition{counted.counters, measurement.settled_seconds};
             };
         }
@@ -155,7 +160,15 @@ void register_benchmark(const std::string& name, const BenchmarkKind& kind, Time
         if (hooks.after) {
             hooks.after();
         }
-    })->UseManualTime()->Iterations(1);
+    });
+    benchmark->UseManualTime()->Iterations(1);
+    // Every figure's interval for the next run's median, as aggregates of the
+    // library's own (NAME_interval_low, NAME_interval_high), where the run's
+    // repetitions are enough to make one.
+    if (registration.options.intervals) {
+        benchmark->ComputeStatistics("interval_low", intervals::interval_low)
+            ->ComputeStatistics("interval_high", intervals::interval_high);
+    }
 }
 
 // What a kind keeps of its repetitions for none.

@@ -127,6 +127,10 @@ struct RowBenchmarkOptions {
     FormPackedMeasure* form_packed = measure_form_packed;
     RowMeasure* row_packed = measure_row_packed;
     bool phases = false;
+    // Whether every benchmark reports each figure's interval for the next
+    // run's median (statistics/interval.h) as aggregates: only where the run
+    // takes at least intervals::LEAST_REPETITIONS repetitions.
+    bool intervals = false;
     RepetitionHooks hooks;
     // The thread counts to measure each row at (1: the benchmarks above), and
     // the cores the threads may run on: T threads on cores_for(T, cores).

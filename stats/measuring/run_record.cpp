@@ -79,4 +79,8 @@ void RunRecord::keep_rate(const std::string& benchmark, const std::string& phase
     rates_[benchmark][phase].push_back({rate, core_hz});
 }
 
+void RunRecord::keep_figure(const std::string& benchmark, const std::string& counter, double value) {
+    figures_[benchmark][counter].push_back(value);
+}
+
 }  // namespace simdspeed

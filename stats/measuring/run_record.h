@@ -28,6 +28,11 @@ struct PhaseRepetition {
 // were measured: what tells a benchmark that runs in two modes.
 using PhaseSamples = std::map<std::string, std::map<std::string, std::vector<PhaseRepetition>>>;
 
+// The counters of each benchmark's repetitions, by the benchmark's name as
+// registered and by the counter's name, in the order they were measured: what
+// the run tells a figure that cannot be quoted by (stats/output/wide_figures.h).
+using FigureSamples = std::map<std::string, std::map<std::string, std::vector<double>>>;
+
 // A row's own measurements at one size, one per repetition of its benchmark.
 class RowMeasurements {
 public:
@@ -74,6 +79,10 @@ public:
     void keep_rate(const std::string& benchmark, const std::string& phase, double rate, double core_hz);
     const PhaseSamples& rates() const { return rates_; }
 
+    // A counter of one repetition of a benchmark that measured.
+    void keep_figure(const std::string& benchmark, const std::string& counter, double value);
+    const FigureSamples& figures() const { return figures_; }
+
     // A phase's clock, measured during it (cycles per second).
     void keep_clock(double hz);
     const PhaseClockRange& clocks() const { return clocks_; }
@@ -87,6 +96,7 @@ public:
 private:
     std::map<std::string, RowMeasurements> rows_;
     PhaseSamples rates_;
+    FigureSamples figures_;
     PhaseClockRange clocks_;
     std::string failure_;
 };

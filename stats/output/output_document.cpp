@@ -238,7 +238,7 @@ std::string chosen_json(const Choices& chosen) {
 
 std::string output_document(const RunFacts& facts, const std::vector<Split>& splits,
                             const PhaseClockRange& phase_clocks, const AlignedBuffer::HugePageCounts& buffers,
-                            int interrupted_by) {
+                            int interrupted_by, const std::vector<WideFigure>& wide) {
     const std::string indent = "    ";
     Members members = {
         {"schema", std::to_string(OUTPUT_SCHEMA)},
@@ -259,6 +259,8 @@ std::string output_document(const RunFacts& facts, const std::vector<Split>& spl
         {"splits", split_list_json(splits, indent)},
         {"compiled", compiled_json(features_of(facts.support), indent)},
         {"counters", counters_json(indent)},
+        {"intervals", intervals_json()},
+        {"wide", wide_json(wide, indent)},
     };
     if (interrupted_by != 0) {
         members.push_back({"partial", object({{"interrupted_by", json_string(signal_name(interrupted_by))}})});

@@ -15,6 +15,7 @@
 #include "stats/measuring/row_benchmarks.h"
 #include "stats/machine/subnormals.h"
 #include "stats/measuring/run_record.h"
+#include "stats/output/wide_figures.h"
 #include "catalogue/working_sets.h"
 #include "catalogue/cpu_features.h"
 #include "harness/aligned_buffer.h"
@@ -22,7 +23,7 @@
 namespace simdspeed {
 
 // The object's version: each change adds its keys to docs/output.md and raises it.
-constexpr int OUTPUT_SCHEMA = 7;
+constexpr int OUTPUT_SCHEMA = 8;
 
 // What the run was given and found before measuring.
 struct RunFacts {
@@ -41,9 +42,10 @@ struct RunFacts {
 // and without a comma before it: the facts, the splits found, the range of the
 // clocks measured during the phases so far (RunRecord::clocks()), what the
 // buffers that asked for huge pages got so far (AlignedBuffer::huge_page_counts(),
-// the probe's included), and the signal that interrupted the run (0: none).
+// the probe's included), the signal that interrupted the run (0: none), and
+// the headline figures whose intervals are wide (wide_figures).
 std::string output_document(const RunFacts& facts, const std::vector<Split>& splits,
                             const PhaseClockRange& phase_clocks, const AlignedBuffer::HugePageCounts& buffers,
-                            int interrupted_by);
+                            int interrupted_by, const std::vector<WideFigure>& wide = {});
 
 }  // namespace simdspeed

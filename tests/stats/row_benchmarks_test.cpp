@@ -26,7 +26,9 @@
 #endif
 #include "stats/measuring/benchmark_counters.h"
 #include "stats/measuring/json_text.h"
+#include "statistics/interval.h"
 #include "stats/output/output_document.h"
+#include "stats/output/wide_figures.h"
 #include "stats/output/progress.h"
 #include "stats/machine/threads.h"
 #include "stats/measuring/stats_options.h"
@@ -802,7 +804,7 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
     const std::vector<Split> splits = {split};
     const std::string document = output_document(facts, splits, {2.8e9, 3.3e9, 40}, {}, SIGTERM);
     const std::string expected[] = {
-        "\"simdspeed\": {\n    \"schema\": 7,\n    \"program\": {\"version\": ",
+        "\"simdspeed\": {\n    \"schema\": 8,\n    \"program\": {\"version\": ",
         R"({"level": "L1d", "bytes": 32768, "reported": true})",
         R"({"level": "L2", "bytes": 262144, "reported": false})",
         R"({"bits": 128, "offered": true, "extensions": ["SSE", "SSE2", "SSE3"], "missing": []})",
@@ -831,6 +833,9 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
         // Every compiled form, the 128-bit ones offered everywhere, with the build's record.
         "\"compiled\": [\n      {\"row\": \"ADDPS\", \"bits\": 128, \"offered\": true, \"recorded\": ",
         R"({"row": "RCPPS", "bits": 128, "offered": true, "recorded": )",
+        // What the intervals are, and the figures that cannot be quoted (none given).
+        R"("intervals": {"statistic": "next-run median, 90%", "least_repetitions": 3, "wide_above": 0.10})",
+        "\"wide\": [],\n",
         "\"partial\": {\"interrupted_by\": \"SIGTERM\"}\n  }",
     };
     for (const std::string& part : expected) {
@@ -866,6 +871,10 @@ TEST(OutputDocument, WritesTheFactsOfTheMachineAndTheRunAsData) {
               std::string::npos);
     facts.subnormals = Subnormals::flush;
     EXPECT_NE(output_document(facts, {}, {}, {}, 0).find(",\n    \"subnormals\": \"flush\",\n"), std::string::npos);
+    // The wide figures, as wide_json lists them.
+    const std::vector<WideFigure> wide = {{"ADDPS/elements:2000", "speedup", 2.0, 1.5, 2.5, "", "L1d"}};
+    EXPECT_NE(output_document(facts, {}, {}, {}, 0, wide).find("\"wide\": " + wide_json(wide, "    ") + "\n"),
+              std::string::npos);
 }
 
 // The counters' list, written from the table of catalogue/counter_names.h: every
@@ -1228,6 +1237,139 @@ TEST(SimdspeedStats, RepeatsTenTimesByDefault) {
         repetitions += entry.text.at("run_type") == "iteration";
     }
     EXPECT_EQ(repetitions, 10);
+}
+
+// A run's output file and its error stream, with the arguments given.
+struct FileRun {
+    std::string file;
+    std::string errors;
+};
+
+FileRun file_run(const test::ScratchDirectory& directory, const std::string& arguments) {
+    const std::string path = directory.file("rows.json");
+    const std::string errors = directory.file("errors.txt");
+    const test::CommandResult run = test::run_command(stats_command("--benchmark_out=" + path + " " + arguments) +
+                                                      " >/dev/null 2>" + test::shell_quoted(errors));
+    EXPECT_EQ(run.exit_status, 0);
+    return {test::run_command("cat " + test::shell_quoted(path)).output,
+            test::run_command("cat " + test::shell_quoted(errors)).output};
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// With three repetitions, every benchmark of every kind (a row, its wider and
+// compiled forms, a wider form on threads) has the library's interval_low and
+// interval_high aggregates, each headline figure's the interval of its
+// repetitions; and the object lists as wide exactly those wider than a tenth of
+// their median.
+TEST(SimdspeedStats, ThreeRepetitionsGiveEachHeadlineFigureItsIntervalAndTheWideOnesAreListed) {
+    const bool wide_forms = why_width_not_offered(256, detect_extension_support()).empty();
+    const bool threads = allowed_cores().size() >= 2;
+    const test::ScratchDirectory directory("simdspeed_intervals");
+    const FileRun run = file_run(directory, "--benchmark_filter=^ADDPS/ --simdspeed_sizes=report "
+                                            "--benchmark_repetitions=3" +
+                                                std::string(threads ? " --simdspeed_threads=1,2" : ""));
+    std::map<std::string, std::map<std::string, std::vector<double>>> repetitions;
+    std::map<std::string, std::map<std::string, const Entry*>> aggregates;
+    const std::vector<Entry> entries = entries_of(run.file);
+    for (const Entry& entry : entries) {
+        const std::string& name = entry.text.at("run_name");
+        if (entry.text.at("run_type") == "iteration") {
+            for (const auto& [counter, value] : entry.number) {
+                repetitions[name][counter].push_back(value);
+            }
+        } else {
+            aggregates[name][entry.text.at("aggregate_name")] = &entry;
+        }
+    }
+    ASSERT_FALSE(repetitions.empty());
+    std::set<std::string> seen;
+    std::set<std::pair<std::string, std::string>> wide;
+    for (const auto& [name, counters] : repetitions) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(aggregates[name].count("interval_low"), 1u);
+        ASSERT_EQ(aggregates[name].count("interval_high"), 1u);
+        const Entry& low = *aggregates[name].at("interval_low");
+        const Entry& high = *aggregates[name].at("interval_high");
+        EXPECT_EQ(low.text.at("aggregate_unit"), "time");
+        for (const std::string& counter : headline_counters()) {
+            if (counters.count(counter) == 0) {
+                continue;
+            }
+            seen.insert(counter);
+            const intervals::Interval interval = *intervals::next_run_interval(counters.at(counter));
+            EXPECT_NEAR(low.number.at(counter), interval.low, 1e-12 * std::fabs(interval.low)) << counter;
+            EXPECT_NEAR(high.number.at(counter), interval.high, 1e-12 * std::fabs(interval.high)) << counter;
+            const double median = aggregates[name].at("median")->number.at(counter);
+            EXPECT_LE(low.number.at(counter), median) << counter;
+            EXPECT_GE(high.number.at(counter), median) << counter;
+            if (intervals::is_wide(median, interval)) {
+                wide.insert({name.substr(0, name.size() - library_name_of("").size()), counter});
+            }
+        }
+    }
+    std::set<std::string> expected = {"speedup", "speedup_cycles", "SSE_cycles_per_element", "NON_cycles_per_element"};
+    if (wide_forms) {
+        expected.insert({"over_128", "packed_cycles_per_element"});
+        if (threads) {
+            expected.insert("packed_scaling");
+        }
+    }
+    if (occurrences(run.file, "/compiled/") != 0) {
+        expected.insert({"compiled_speedup", "compiled_cycles_per_element"});
+    }
+    for (const std::string& counter : expected) {
+        EXPECT_EQ(seen.count(counter), 1u) << counter;
+    }
+    // The object's intervals and its wide figures: those of the rule, each
+    // with its interval and a cause of the four.
+    EXPECT_NE(run.file.find(R"("intervals": {"statistic": "next-run median, 90%", "least_repetitions": 3, )"
+                            R"("wide_above": 0.10})"),
+              std::string::npos);
+    const std::regex entry(R"x(\{"name": "([^"]+)", "counter": "([^"]+)", "median": ([^,]+), "low": ([^,]+), )x"
+                           R"x("high": ([^,]+), "cause": "(split|clock|beyond the cache|)"\})x");
+    std::set<std::pair<std::string, std::string>> listed;
+    for (std::sregex_iterator e(run.file.begin(), run.file.end(), entry), end; e != end; ++e) {
+        listed.insert({(*e)[1], (*e)[2]});
+        const double median = std::stod((*e)[3]);
+        EXPECT_TRUE(intervals::is_wide(median, {std::stod((*e)[4]), std::stod((*e)[5])})) << (*e)[1];
+    }
+    EXPECT_EQ(listed, wide);
+    EXPECT_EQ(run.errors.find("too few for the figures' intervals"), std::string::npos) << run.errors;
+    // Each benchmark with wide figures is named once on the console.
+    for (const auto& [name, counter] : wide) {
+        EXPECT_EQ(occurrences(run.errors, "simdspeed-stats: " + name + ": figures that cannot be quoted"), 1u)
+            << name << " in " << run.errors;
+    }
+}
+
+// With two, there are no intervals at all, none wide, and the console says
+// so once.
+TEST(SimdspeedStats, TwoRepetitionsGiveNoIntervalAndSaySoOnce) {
+    const test::ScratchDirectory directory("simdspeed_no_intervals");
+    const FileRun run = file_run(directory, "--benchmark_filter=^ADDPS/ --simdspeed_sizes=report "
+                                            "--benchmark_repetitions=2");
+    int aggregates = 0;
+    for (const Entry& entry : entries_of(run.file)) {
+        if (entry.text.at("run_type") == "aggregate") {
+            ++aggregates;
+            EXPECT_EQ(entry.text.at("aggregate_name").find("interval"), std::string::npos) << entry.text.at("name");
+        }
+    }
+    EXPECT_GT(aggregates, 0);
+    EXPECT_EQ(occurrences(run.file, "_interval_"), 0u);
+    EXPECT_NE(run.file.find("\"wide\": []\n"), std::string::npos);
+    EXPECT_EQ(occurrences(run.errors, "simdspeed-stats: 2 repetitions are too few for the figures' intervals for the "
+                                      "next run's median (none were made): that takes at least 3\n"),
+              1u)
+        << run.errors;
+    EXPECT_EQ(occurrences(run.errors, "figures that cannot be quoted"), 0u);
 }
 
 std::string output_of(const std::string& arguments) {
