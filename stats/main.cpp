@@ -180,6 +180,7 @@ struct Run {
 }  // namespace
 namespace benchmark {
 extern bool FLAGS_benchmark_enable_random_interleaving;
+extern double FLAGS_benchmark_min_warmup_time;
 }  // namespace benchmark
 namespace {
 
@@ -429,6 +430,13 @@ std::optional<int> plan(int argc, char** argv, Run& run) {
     }
     run.aggregates_only = simdspeed::take_aggregates_only();
     run.interleaved = benchmark::FLAGS_benchmark_enable_random_interleaving && request.repetitions > 1;
+    // The library warms a benchmark up with one more call of it before its first
+    // repetition, which the run's own record (the rates the split rule judges, the
+    // figures an interleaved run holds for the end) would take for a repetition.
+    if (benchmark::FLAGS_benchmark_min_warmup_time > 0.0) {
+        return bad_request("--benchmark_min_warmup_time: the library's warm-up is one more call of each "
+                           "benchmark, which this program would count as a repetition");
+    }
     run.pages.huge = request.huge_pages;
     run.selected = register_benchmarks(run);
     if (run.selected == 0) {

@@ -1741,6 +1741,12 @@ TEST(SimdspeedStats, EveryBadRequestIsOneLineAndStatusTwoBeforeMeasuringAndLeave
         {"MinTimeEmpty", "--benchmark_min_time=" + out, "simdspeed-stats: --benchmark_min_time=: not a number of seconds"},
         {"WarmupTimeNotANumber", "--benchmark_min_warmup_time=x" + out,
          "simdspeed-stats: --benchmark_min_warmup_time=x: not a number of seconds"},
+        // The library's warm-up call, which the run's record would take for a repetition.
+        {"AWarmUpWithRepetitionsInterleaved", "--benchmark_min_warmup_time=0.001 --benchmark_repetitions=3" + out,
+         "simdspeed-stats: --benchmark_min_warmup_time: the library's warm-up is one more call of each benchmark"},
+        {"AWarmUpWithRepetitionsBackToBack",
+         "--benchmark_min_warmup_time=0.5 --benchmark_enable_random_interleaving=false" + out,
+         "simdspeed-stats: --benchmark_min_warmup_time: the library's warm-up is one more call of each benchmark"},
         {"RepetitionsBeyondAnInteger", "--benchmark_repetitions=99999999999" + out,
          "simdspeed-stats: --benchmark_repetitions=99999999999: not a whole number of repetitions"},
         {"AnEarlierBadValue", "--benchmark_min_time=abc --benchmark_min_time=0.1" + out,
