@@ -219,7 +219,9 @@ std::optional<double> far_from_prediction(const CompiledView& form, std::optiona
 #ifndef SIMDSPEED_NO_COMPILED
 // Whether a program is in the folder this one runs from: a program of the
 // same build (or the same installation), whose compiled forms' record, with
-// the compiler's words, is the one this program was linked with.
+// the compiler's words, is the one this program was linked with. Where the
+// system does not say where this program is (Linux's /proc/self/exe), none is,
+// and the compiler's words are not shown.
 bool in_this_programs_folder(const std::string& program) {
     std::error_code failed;
     const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", failed);

@@ -66,11 +66,13 @@ unsigned sized_by_mnemonic(std::string m) {
         // An element each: vscatterqpd, vpgatherdd, vpscatterqq.
         return ends_with(m, "pd") || ends_with(m, "q") ? 64 : 32;
     }
-    if (ends_with(m, "32x8") || ends_with(m, "64x4")) {
+    // Inserts, extracts and broadcasts of a part; vshuff32x4 and vperm2i128
+    // load a whole register.
+    const bool part = !starts_with(m, "shuf") && !starts_with(m, "perm2");
+    if (part && (ends_with(m, "32x8") || ends_with(m, "64x4"))) {
         return 256;
     }
-    // vinserti128 and vextractf128 move a half; vperm2i128 loads a whole ymm.
-    if ((ends_with(m, "128") && !starts_with(m, "perm2")) || ends_with(m, "32x4") || ends_with(m, "64x2")) {
+    if (part && (ends_with(m, "128") || ends_with(m, "32x4") || ends_with(m, "64x2"))) {
         return 128;
     }
     static const char* const bytes[] = {"pinsrb", "pextrb", "pbroadcastb"};
@@ -78,7 +80,7 @@ unsigned sized_by_mnemonic(std::string m) {
     static const char* const doublewords[] = {"movd", "pinsrd", "pextrd", "broadcastss", "pbroadcastd",
                                               "insertps", "extractps"};
     static const char* const quadwords[] = {"movq", "pinsrq", "pextrq", "broadcastsd", "pbroadcastq", "movlps",
-                                            "movhps", "movlpd", "movhpd", "movddup"};
+                                            "movhps", "movlpd", "movhpd"};
     const auto among = [&](const auto& names) {
         return std::any_of(std::begin(names), std::end(names), [&](const char* name) { return m == name; });
     };
@@ -88,10 +90,13 @@ unsigned sized_by_mnemonic(std::string m) {
     if (among(words)) {
         return 16;
     }
-    if (among(doublewords) || ends_with(m, "ss")) {
+    // A scalar floating-point operation (addss, vfmadd231sd); a packed integer
+    // one (vpminsd, vpabsd) ends so too, and moves its register's width.
+    const bool scalar = m[0] != 'p';
+    if (among(doublewords) || (scalar && ends_with(m, "ss"))) {
         return 32;
     }
-    if (among(quadwords) || ends_with(m, "sd")) {
+    if (among(quadwords) || (scalar && ends_with(m, "sd"))) {
         return 64;
     }
     return 0;

@@ -36,7 +36,11 @@ std::vector<Run> SettledRuns::settle(const std::vector<Run>& runs) {
         const SettledRepetition& figures = *held.settled[index];
         run.counters = figures.counters;
         if (figures.manual_seconds) {
+            // A phase alone timed from its row's repetition: its own timed
+            // iteration measured nothing, and its one thread was busy for the
+            // phase's time, which stands for its processor time too.
             run.real_accumulated_time = *figures.manual_seconds * static_cast<double>(run.iterations);
+            run.cpu_accumulated_time = run.real_accumulated_time;
         }
     }
     return settled;

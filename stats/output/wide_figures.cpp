@@ -130,7 +130,8 @@ std::vector<WideFigure> wide_figures(const FigureSamples& figures, const std::ve
                 continue;
             }
             const char* cause = split.count(benchmark) != 0                            ? wide_cause::split
-                                : clock_moved >= relative_width(median, *interval)     ? wide_cause::clock
+                                : clock_moved > 0.0 && clock_moved >= relative_width(median, *interval)
+                                    ? wide_cause::clock
                                 : level == "L3" || level == "memory"                   ? wide_cause::beyond_the_cache
                                                                                        : wide_cause::none;
             wide.push_back({benchmark, name, median, interval->low, interval->high, cause, level});

@@ -181,6 +181,9 @@ TEST(CompiledLoopRecord, TheBitsAnInstructionMoves) {
         {"vperm2i128 $0x21,(%rsi),%ymm0,%ymm1", 256},
         {"vextracti32x8 $0x1,%zmm0,(%rdi)", 256},
         {"vbroadcastss (%rsi),%ymm0", 32},
+        {"vpminsd (%rsi),%ymm1,%ymm0", 256},  // packed, though it ends as a scalar's name
+        {"vshuff32x4 $0x44,(%rsi),%zmm1,%zmm0", 512},
+        {"vinserti64x4 $0x1,(%rsi),%zmm1,%zmm0", 256},
         {"vpscatterdd %zmm0,(%rdi,%zmm1,4){%k1}", 32},
         {"vgatherqpd (%rsi,%zmm1,8),%zmm0{%k1}", 64},
         {"vmovdqa 0x1d6e6(%rip),%ymm7", 0},  // a constant, not the buffers

@@ -68,6 +68,9 @@ TEST(WideFigures, NameTheHeadlineFiguresWiderThanATenthWithTheirLikeliestCause) 
          {{"speedup", WIDE}, {"SSE_hz", A_LITTLE_HZ}}, {}, {{"speedup", ""}}},
         {"a split before the clock and the size", "ADDPS/elements:12500000",
          {{"speedup", WIDE}, {"SSE_hz", MOVING_HZ}}, {"ADDPS/elements:12500000"}, {{"speedup", "split"}}},
+        // A median of 0, wide by any spread, with no clock measured: not the clock.
+        {"a median of 0 without a clock", "ADDPS/elements:2000", {{"speedup", {0.0, 0.0, 0.0, 0.2, -0.2, 0.3}}}, {},
+         {{"speedup", ""}}},
         {"another benchmark's split is not its cause", "MULPS/elements:2000", {{"speedup", WIDE}},
          {"MULPS/elements:100000"}, {{"speedup", ""}}},
         {"every headline of every kind", "MULPS/elements:2000",
