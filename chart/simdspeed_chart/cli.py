@@ -7,6 +7,7 @@ import sys
 from .captions import flushed_title
 from .errors import PROGRAM, ChartError
 from .figures import MEDIAN, STATISTICS
+from .html import write_page
 from .metrics import CYCLES_PER_UNIT, METRICS, THREADS, THREADS_TITLE
 from .output import DEFAULT_OUTPUTS, FORMATS, write_charts
 from .panels import draw
@@ -62,6 +63,10 @@ def parse_arguments(argv, version):
                              "(simdspeed-stats' _best: the lowest packed cycles per element); either way a "
                              "wider form's speedup is the 128-bit one quoted times its over_128, a compiled "
                              "form's the hand-written one quoted at its width over its packed_over_compiled")
+    parser.add_argument("--html", metavar="PAGE",
+                        help="write one self-contained HTML page instead of drawing: a summary, the speedup "
+                             "and cycles charts as SVG, the working-set table, each run's machine, widths, "
+                             "missing forms, compiled record and notes (no script, nothing fetched)")
     parser.add_argument("--version", action="version", version=f"{PROGRAM} {shown_version(version)}")
     arguments = parser.parse_args(argv)
 
@@ -69,6 +74,13 @@ def parse_arguments(argv, version):
         parser.error("--table-format is the format of --table: give --table as well")
     if arguments.table and arguments.output:
         parser.error("--table prints the table instead of drawing: it takes no --output")
+    if arguments.html is not None:
+        for other, given in (("--table", arguments.table), ("--output", arguments.output),
+                             ("--metric threads", arguments.metric == THREADS)):
+            if given:
+                parser.error(f"--html writes the page instead of drawing: it takes no {other}")
+        if os.path.splitext(arguments.html)[1].lower() not in (".html", ".htm"):
+            parser.error(f"--html {arguments.html}: the name must end in .html or .htm")
     for output in arguments.output or []:
         if os.path.splitext(output)[1].lower() not in FORMATS:
             parser.error(f"--output {output}: the name must end in .png or .svg")
@@ -90,6 +102,10 @@ def main(argv=None, version=None):
         if arguments.table and sys.stdout is None:
             raise ChartError("standard output is closed: there is nowhere to print the table")
         statistic, kind = arguments.statistic, arguments.table_format or TEXT
+        if arguments.html is not None:
+            write_page(arguments.inputs, arguments.label, arguments.title or "simdspeed: " + ", ".join(
+                os.path.basename(path) for path in arguments.inputs), arguments.html, statistic)
+            return 0
         if arguments.metric == THREADS:
             runs, shared = read_runs(arguments.inputs, arguments.label,
                                      lambda path: read_threaded_run(path, statistic))

@@ -83,11 +83,18 @@ def write_charts(figure, outputs):
     its name only once all are complete, and all take theirs or none: a run that
     fails, or is interrupted, leaves the files of an earlier run as they were and no
     partial file beside them."""
+    def save(f, output):
+        kind = FORMATS[os.path.splitext(output)[1].lower()]
+        figure.savefig(f, format=kind, metadata={"Date": None} if kind == "svg" else None)
+    write_whole(outputs, save)
+
+
+def write_whole(outputs, write):
+    """Writes each output by write(binary file, output) beside it under a temporary
+    name; all take their names once all are complete, or none does."""
     drawn = []  # (temporary file, output)
     try:
         for output in outputs:
-            kind = FORMATS[os.path.splitext(output)[1].lower()]
-            metadata = {"Date": None} if kind == "svg" else None
             try:
                 descriptor, temporary = tempfile.mkstemp(prefix=f".{os.path.basename(output)}.", suffix=".tmp",
                                                          dir=os.path.dirname(output) or ".")
@@ -98,7 +105,7 @@ def write_charts(figure, outputs):
                 with os.fdopen(descriptor, "wb") as f:
                     if hasattr(os, "fchmod"):  # not on Windows, whose files have no such mode
                         os.fchmod(f.fileno(), new_file_mode())
-                    figure.savefig(f, format=kind, metadata=metadata)
+                    write(f, output)
             except OSError as e:
                 raise ChartError(f"{output}: cannot write: {e.strerror or e}")
         replace_all(drawn)
