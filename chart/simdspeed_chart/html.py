@@ -69,8 +69,8 @@ def html_table(shown, caption):
         if modes:
             cells.append(f'<td class=left>{e(", ".join(shown.modes[line]))}</td>')
         body.append("<tr>" + "".join(cells) + "</tr>")
-    return (f'<div class="scroll"><table><caption>{e(caption)}</caption><thead><tr>{head}</tr></thead>'
-            f'<tbody>{"".join(body)}</tbody></table></div>')
+    return (f'<div class="scroll"><table id="working-sets"><caption>{e(caption)}</caption><thead><tr>{head}</tr>'
+            f'</thead><tbody>{"".join(body)}</tbody></table></div>')
 
 
 def paragraphs(lines):

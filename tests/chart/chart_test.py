@@ -17,6 +17,7 @@ import argparse
 import collections
 import copy
 import csv
+import html.parser
 import importlib
 import io
 import json
@@ -30,6 +31,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -415,6 +417,153 @@ class ChartTest(unittest.TestCase):
                 shown = chart(write_json(f"machine-{index}.json", document), "--table")
                 self.assertEqual(shown.returncode, 0, shown.stderr)
                 self.assertEqual(table_title(shown)[1], f"machine: {named}")
+
+
+class PageParser(html.parser.HTMLParser):
+    """What a page holds: its ids, every reference (href, src) it makes, its <svg>
+    count, its charts' sections and the rows of its working-set table (each a list
+    of its cells' texts)."""
+
+    def __init__(self, text):
+        super().__init__()
+        self.ids, self.references, self.svgs, self.charts, self.rows, self.labelled = [], [], 0, [], [], 0
+        self.scripts = 0
+        self.in_table, self.cells = False, None
+        self.feed(text)
+
+    def handle_starttag(self, tag, attributes):
+        attributes = dict(attributes)
+        if "id" in attributes:
+            self.ids.append(attributes["id"])
+            if tag == "h2" and attributes["id"].startswith("chart-"):
+                self.charts.append(attributes["id"])
+        self.references += [value for name, value in attributes.items()
+                             if name in ("href", "xlink:href", "src", "action", "srcset")]
+        self.svgs += tag == "svg"
+        self.labelled += tag == "svg" and attributes.get("role") == "img" and bool(attributes.get("aria-label"))
+        self.scripts += tag == "script"
+        if tag == "table":
+            self.in_table = attributes.get("id") == "working-sets"
+        if self.in_table and tag == "tr":
+            self.cells = []
+        if self.cells is not None and tag in ("th", "td"):
+            self.cells.append("")
+
+    def handle_endtag(self, tag):
+        if tag == "table":
+            self.in_table = False
+        if tag == "tr" and self.cells is not None:
+            self.rows.append(self.cells)
+            self.cells = None
+
+    def handle_data(self, data):
+        if self.cells:
+            self.cells[-1] += data
+
+
+def table_keys(*inputs):
+    """(row, elements) of every line of the inputs' CSV table."""
+    shown = chart(*inputs, "--table", "--table-format", "csv")
+    if shown.returncode != 0:
+        raise AssertionError(shown.stderr)
+    return [(line["row"], line["elements"]) for line in csv.DictReader(io.StringIO(shown.stdout))]
+
+
+class PageTest(unittest.TestCase):
+    EARLIER = "the page of an earlier run"
+
+    def page(self, name, *inputs):
+        path = in_workspace(name)
+        made = chart(*inputs, "--html", path)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+    def test_a_page_stands_alone_and_holds_every_chart_row_and_anchor(self):
+        # (what, the inputs)
+        cases = [("one run", ["a.json"]), ("two runs", ["a.json", "b.json"]), ("wider forms", ["wide.json"]),
+                 ("compiled forms", ["compiled.json"]), ("intervals", ["intervals.json"]), ("flushed", ["flush.json"])]
+        for index, (what, names) in enumerate(cases):
+            with self.subTest(what):
+                inputs = [in_workspace(name) for name in names]
+                text = self.page(f"page-{index}.html", *inputs)
+                parsed = PageParser(text)
+                self.assertNotIn("http", text)
+                self.assertEqual([reference for reference in parsed.references
+                                  if not reference.startswith(("#", "data:"))], [])
+                self.assertEqual(parsed.scripts, 0)
+                self.assertEqual(len(parsed.ids), len(set(parsed.ids)), "each id once")
+                self.assertEqual([reference for reference in parsed.references
+                                  if reference.startswith("#") and reference[1:] not in parsed.ids], [])
+                self.assertIn("chart-speedup", parsed.charts)
+                self.assertEqual(parsed.svgs, len(parsed.charts))
+                self.assertEqual(parsed.labelled, parsed.svgs, "every chart has its label")
+                header, *lines = parsed.rows
+                self.assertEqual(header[:2], ["row", "elements"])
+                self.assertEqual([(line[0], line[1]) for line in lines], table_keys(*inputs))
+                self.assertIn('<th scope="col">', text)
+                machine = read_json(inputs[0])[OBJECT]["machine"]
+                self.assertIn(html.escape(machine["processor"]), text)
+
+    def test_the_compiled_record_gives_the_compilers_reason(self):
+        text = self.page("page-compiled.html", in_workspace("compiled.json"))
+        reasons = {entry["compiler"]["reason"] for entry in run_compiled[OBJECT]["compiled"]
+                   if isinstance(entry.get("compiler"), dict) and entry["compiler"].get("reason")}
+        for reason in reasons:
+            self.assertIn(html.escape(reason), text)
+
+    def test_the_summary_quotes_the_greatest_speedup_at_l1d(self):
+        text = self.page("page-summary.html", in_workspace("intervals.json"))
+        quoted = re.search(r"At L1d, (\w+) at (\d+) bits gains most: a speedup of ([\d.]+)", text)
+        self.assertIsNotNone(quoted, text[:2000])
+        shown = chart(in_workspace("intervals.json"), "--table", "--table-format", "csv")
+        figures = [(float(line[f"run 1 {bits}-bit"]), line["row"], bits)
+                   for line in csv.DictReader(io.StringIO(shown.stdout)) if line["level"] == "L1d"
+                   for bits in (128, 256, 512) if line.get(f"run 1 {bits}-bit") not in (None, "", "none")]
+        value, row, bits = max(figures)
+        self.assertEqual((quoted[1], int(quoted[2]), quoted[3]), (row, bits, f"{value:.2f}"))
+
+    def test_bad_input_writes_no_page(self):
+        with open(in_workspace("page-broken.json"), "w", encoding="utf-8") as f:
+            f.write("{")
+        for path in (in_workspace("missing.json"), in_workspace("page-broken.json"),
+                     write_json("page-empty.json", dict(run_a, benchmarks=[]))):
+            with self.subTest(path=path):
+                page = in_workspace("refused.html")
+                refused = chart(path, "--html", page)
+                self.assertEqual(refused.returncode, 2, refused.stderr)
+                self.assertRegex(refused.stderr, rf"^simdspeed-chart: error: {re.escape(path)}: .+\n\Z")
+                self.assertFalse(os.path.exists(page))
+
+    def test_a_page_that_cannot_be_written_leaves_the_earlier_one(self):
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        # (what, the page's name, the limit, the exit status)
+        cases = [("a write that fails midway", "page.html", small_files, 1),
+                 ("no such directory", os.path.join("missing", "page.html"), None, 2)]
+        for what, name, limit, status in cases:
+            with self.subTest(what):
+                directory = tempfile.mkdtemp(dir=workspace)
+                target = os.path.join(directory, "page.html")
+                with open(target, "w", encoding="utf-8") as f:
+                    f.write(self.EARLIER)
+                made = chart(in_workspace("a.json"), "--html", name, cwd=directory, preexec_fn=limit)
+                self.assertEqual(made.returncode, status, made.stderr)
+                self.assertRegex(made.stderr, rf"^simdspeed-chart: error: {re.escape(name)}: cannot write: .+\n\Z")
+                self.assertEqual(os.listdir(directory), ["page.html"], "nothing beside it")
+                with open(target, encoding="utf-8") as f:
+                    self.assertEqual(f.read(), self.EARLIER)
+
+    def test_the_page_of_every_row_is_small_and_quick(self):
+        started = time.monotonic()
+        text = self.page("page-rows.html", in_workspace("rows.json"))
+        took = time.monotonic() - started
+        size = len(text.encode("utf-8"))
+        print(f"\nthe page of every row ({len(run_rows['benchmarks'])} benchmarks): {size} bytes, "
+              f"written in {took:.2f} s", file=sys.stderr)
+        self.assertLessEqual(size, 3 << 20)
+        self.assertLessEqual(took, 15)
 
 
 class OutputTest(unittest.TestCase):
