@@ -61,6 +61,8 @@ widths, the forms' notes, the missing forms) and names none of them.
                     [--output chart.png] [--output chart.svg] [--title TEXT] [--statistic median|best]
     simdspeed-chart RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles|threads] --table
                     [--table-format text|csv|json|markdown] [--statistic median|best]
+    simdspeed-chart RUN.json [RUN.json ...] [--label TEXT ...] --html PAGE.html [--title TEXT]
+                    [--statistic median|best]
 
   --label TEXT      names a run: one per file, in the files' order (default: the
                     run's processor and compiler, or its number where all runs
@@ -103,6 +105,11 @@ widths, the forms' notes, the missing forms) and names none of them.
                     way a wider form's speedup is the 128-bit one quoted times its
                     over_128, a compiled form's the hand-written one quoted at its
                     width over its packed_over_compiled
+  --html PAGE       writes one self-contained HTML page instead of drawing: a
+                    summary from the figures, the speedup and cycles charts as
+                    SVG, the working-set table, each run's machine, widths,
+                    missing forms, compiled record and notes; no script and
+                    nothing fetched, written whole or not at all (chart.md)
   --version         the project's version, which CMake writes into the chart it
                     builds (the source tree's says it has none)
 
