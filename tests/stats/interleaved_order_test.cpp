@@ -18,20 +18,14 @@
 #include "stats/machine/threads.h"
 #include "stats/measuring/row_benchmarks.h"
 #include "stats/measuring/settled_runs.h"
+#include "tests/stats/collecting_reporter.h"
 
 namespace simdspeed {
 namespace {
 
 using BenchmarkRun = benchmark::BenchmarkReporter::Run;
 
-class CollectingReporter : public benchmark::BenchmarkReporter {
-public:
-    std::vector<Run> runs;
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& reported) override {
-        runs.insert(runs.end(), reported.begin(), reported.end());
-    }
-};
+using test::CollectingReporter;
 
 // Every phase a little slower than the one measured before it, so that each
 // repetition's figures differ and a median of some repetitions is not that of

@@ -36,19 +36,12 @@
 #include "tests/support/expected_report.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/stats/collecting_reporter.h"
 
 namespace simdspeed {
 namespace {
 
-// Keeps what the library reports of every run.
-class CollectingReporter : public benchmark::BenchmarkReporter {
-public:
-    std::vector<Run> runs;
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& reported) override {
-        runs.insert(runs.end(), reported.begin(), reported.end());
-    }
-};
+using test::CollectingReporter;
 
 // Every phase of every row at every size: 0.025 s packed and 0.1 s scalar.
 PhaseDurations fake_measure(const RowEntry&, const Workload&) { return {0.025, 0.1}; }
