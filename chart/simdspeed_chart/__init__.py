@@ -37,7 +37,9 @@ Under the median, each figure of 3 repetitions or more has an interval meant to
 hold the next run's median (90%): a thin bar through each median, "3.710 [3.650,
 3.780]" in the table; one wider than 10% of its median is ringed in the chart and
 marked "~" in the table; of two runs or more, the table says which ratios' runs
-differ beyond their noise (their intervals do not overlap) and counts them.
+differ beyond their noise (their intervals do not overlap) and counts them. The
+threads chart and table have the same of each figure on T threads; their runs on
+lines of their own, a later run's figure says whether it differs from the first's.
 
 Points whose repetitions ran in two modes are ringed in every chart and listed under
 every table; a partial file (an interrupted run's) is named as such in the footer,
@@ -107,9 +109,11 @@ widths, the forms' notes, the missing forms) and names none of them.
                     width over its packed_over_compiled
   --html PAGE       writes one self-contained HTML page instead of drawing: a
                     summary from the figures, the speedup and cycles charts as
-                    SVG, the working-set table, each run's machine, widths,
-                    missing forms, compiled record and notes; no script and
-                    nothing fetched, written whole or not at all (chart.md)
+                    SVG, the working-set table, where every file holds rows on
+                    threads their chart and table (whatever --metric says), each
+                    run's machine, widths, missing forms, compiled record and
+                    notes; no script and nothing fetched, written whole or not at
+                    all (chart.md)
   --version         the project's version, which CMake writes into the chart it
                     builds (the source tree's says it has none)
 

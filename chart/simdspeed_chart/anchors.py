@@ -59,6 +59,12 @@ def derived(size, anchor, counter, ratio, combine):
                          shown=dict(size.shown, **{counter: combine(base, size.shown[ratio])}))
 
 
+def intervals_of(samples, statistic):
+    """counter -> the interval of the median of its repetitions' values (samples:
+    counter -> values), None where they are too few; nothing under the best."""
+    return {counter: interval(values) for counter, values in samples.items()} if statistic == MEDIAN else {}
+
+
 def with_figures(samples, statistic):
     """samples (form kind -> row -> elements -> runs.Size) with each Size's shown
     figures, the statistic's, the derived speedups from their anchors. The kinds
@@ -74,7 +80,6 @@ def with_figures(samples, statistic):
                     anchor_kind, counter, ratio, combine = DERIVED[kind]
                     anchor = shown.get(anchor_kind, {}).get(row, {}).get(elements)
                     size = derived(size, anchor, counter, ratio, combine)
-                size = size._replace(intervals={counter: interval(values) for counter, values in size.samples.items()}
-                                     if statistic == MEDIAN else {})
+                size = size._replace(intervals=intervals_of(size.samples, statistic))
                 shown[kind].setdefault(row, collections.OrderedDict())[elements] = size
     return shown

@@ -65,7 +65,8 @@ def parse_arguments(argv, version):
                              "form's the hand-written one quoted at its width over its packed_over_compiled")
     parser.add_argument("--html", metavar="PAGE",
                         help="write one self-contained HTML page instead of drawing: a summary, the speedup "
-                             "and cycles charts as SVG, the working-set table, each run's machine, widths, "
+                             "and cycles charts as SVG, the working-set table, where every input holds rows on "
+                             "threads their chart and table (whatever --metric says), each run's machine, widths, "
                              "missing forms, compiled record and notes (no script, nothing fetched)")
     parser.add_argument("--version", action="version", version=f"{PROGRAM} {shown_version(version)}")
     arguments = parser.parse_args(argv)
@@ -75,8 +76,7 @@ def parse_arguments(argv, version):
     if arguments.table and arguments.output:
         parser.error("--table prints the table instead of drawing: it takes no --output")
     if arguments.html is not None:
-        for other, given in (("--table", arguments.table), ("--output", arguments.output),
-                             ("--metric threads", arguments.metric == THREADS)):
+        for other, given in (("--table", arguments.table), ("--output", arguments.output)):
             if given:
                 parser.error(f"--html writes the page instead of drawing: it takes no {other}")
         if os.path.splitext(arguments.html)[1].lower() not in (".html", ".htm"):

@@ -16,6 +16,9 @@ class InputError(ChartError):
         super().__init__(message, status=2)
 
 
+class NoThreads(InputError):
+    """A file without benchmarks on several threads, which --metric threads needs."""
+
 
 class RefusedOutput(ChartError):
     """An output whose place takes no file (no such directory, a directory, no

@@ -7,7 +7,7 @@ import io
 import re
 
 from .captions import file_names, footer_fields, split_lines
-from .errors import ChartError
+from .errors import ChartError, InputError
 from .figures import MEDIAN
 from .intervals import is_wide
 from .metrics import CYCLES_PER_UNIT, METRICS
@@ -53,7 +53,7 @@ def inlined_svg(figure, prefix, label):
             + f"<title>{e(label)}</title><desc>{e(label)}</desc>" + svg[opening + 1:])
 
 
-def html_table(shown, caption):
+def html_table(shown, caption, table_id="working-sets"):
     """The table (tables.Table) with header cells: a column's above it, each line's row before it."""
     modes = any(shown.modes)
     head = "".join(f'<th scope="col">{e(key.header)}</th>' for key in shown.keys) \
@@ -69,7 +69,7 @@ def html_table(shown, caption):
         if modes:
             cells.append(f'<td class=left>{e(", ".join(shown.modes[line]))}</td>')
         body.append("<tr>" + "".join(cells) + "</tr>")
-    return (f'<div class="scroll"><table id="working-sets"><caption>{e(caption)}</caption><thead><tr>{head}</tr>'
+    return (f'<div class="scroll"><table id="{table_id}"><caption>{e(caption)}</caption><thead><tr>{head}</tr>'
             f'</thead><tbody>{"".join(body)}</tbody></table></div>')
 
 
@@ -207,7 +207,14 @@ def chart_of(paths, labels, statistic, name):
 
 def page(paths, labels, title, statistic=MEDIAN):
     """The page's HTML."""
-    runs, metric, shared = chart_of(paths, labels, statistic, "speedup")
+    from .page_threads import threads_page, threads_part  # they are drawn with this module's helpers
+    threads = threads_part(paths, labels, statistic)
+    try:
+        runs, metric, shared = chart_of(paths, labels, statistic, "speedup")
+    except InputError:
+        if not threads.runs:
+            raise
+        return threads_page(threads, title)  # files of rows on threads alone
     charts = [("chart-speedup", metric.title, draw(runs, metric, metric.title, shared, statistic))]
     try:
         cycle_runs, cycles, cycles_shared = chart_of(paths, labels, statistic, "cycles")
@@ -216,7 +223,8 @@ def page(paths, labels, title, statistic=MEDIAN):
         pass  # files without cycle counters: the speedup alone
     shown = table(runs, metric, shared, statistic, "speedup")
     sections = [("summary", "Summary"), *[(anchor, f"Chart: {name}") for anchor, name, _ in charts],
-                ("table", "The working sets' table"), ("machines", "Machines and builds"), ("notes", "Notes")]
+                ("table", "The working sets' table"), *threads.sections, ("machines", "Machines and builds"),
+                ("notes", "Notes")]
     out = ["<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
            '<meta name="viewport" content="width=device-width, initial-scale=1">',
            f"<title>{e(title)}</title><style>{STYLE}</style></head><body>", f"<h1>{e(title)}</h1>",
@@ -229,6 +237,7 @@ def page(paths, labels, title, statistic=MEDIAN):
                    f"{inlined_svg(figure, anchor, label)}<figcaption>{e(label)}</figcaption></figure></section>")
     out.append('<section><h2 id="table">The working sets\' table</h2>' + paragraphs(shown.title)
                + html_table(shown, shown.title[0]) + paragraphs(shown.notes) + "</section>")
+    out.append(threads.html)
     names = file_names(runs)
     out.append('<section><h2 id="machines">Machines and builds</h2>'
                + "".join(machine_section(run, name, f"machine-{index + 1}", load_document(run.path))

@@ -10,7 +10,7 @@ from .counters import in_words
 from .figures import MEDIAN, line_note, statistic_line
 from .forms import form_lines, panel_marks
 from .intervals import is_wide
-from .noise import FOOTER_BARS, fewer_line
+from .noise import footer_lines
 from .metrics import COUNTER_SCALAR_CYCLES_PER_STEP, COUNTER_SCALAR_CYCLES_PER_ELEMENT, drawn_series
 from .output import load_matplotlib
 from .levels import LEVEL_PLACES, level_names, level_place, left_out, sizes_differ
@@ -225,18 +225,25 @@ def draw_series(axes, row, runs, metric, look):
 
 
 def draw_intervals(axes, row, suffix, colour, series, points):
-    """Each median's interval as a thin bar in its series' colour, and a hollow ring
-    on a median whose interval is wide; returns the bars' ends, for the value axis."""
-    held = [(x, value, size.intervals.get(series.counter)) for x, value, size in points
-            if value is not None and size.intervals and size.intervals.get(series.counter)]
+    """Each median's interval of the series' points (x, value, Size); returns the
+    bars' ends, for the value axis."""
+    return draw_bounds(axes, f"{row}{suffix}", colour, [
+        (x, value, size.intervals.get(series.counter)) for x, value, size in points
+        if value is not None and size.intervals and size.intervals.get(series.counter)])
+
+
+def draw_bounds(axes, name, colour, held):
+    """Each median's interval, held (x, median, (low, high)), as a thin bar in its
+    series' colour (id interval-NAME), and a hollow ring on a median whose interval
+    is wide (wide-NAME); returns the bars' ends above 0, for the value axis."""
     if not held:
         return []
     axes.vlines([x for x, _, _ in held], [low for _, _, (low, _) in held], [high for _, _, (_, high) in held],
-                colors=colour, linewidth=0.8, gid=f"interval-{row}{suffix}")
+                colors=colour, linewidth=0.8, gid=f"interval-{name}")
     wide = [(x, value) for x, value, bounds in held if is_wide(bounds)]
     if wide:
         axes.plot([x for x, _ in wide], [value for _, value in wide], linestyle="none", marker="o", markersize=9,
-                  markerfacecolor="none", markeredgecolor=colour, markeredgewidth=1.0, gid=f"wide-{row}{suffix}")
+                  markerfacecolor="none", markeredgecolor=colour, markeredgewidth=1.0, gid=f"wide-{name}")
     return [bound for _, _, bounds in held for bound in bounds if bound > 0]
 
 
@@ -251,8 +258,7 @@ def interval_lines(runs, look):
         size.samples.get(series.counter) and (size.intervals or {}).get(series.counter, ()) is None
         for series in look.series for sizes in form(run, series.bits, series.compiled).values()
         for size in sizes.values())]
-    return ([FOOTER_BARS] if any(figures) else []) \
-        + ([fewer_line(fewer if len(runs) > 1 else None)] if fewer else [])
+    return footer_lines(any(figures), fewer, len(runs) > 1)
 
 
 def logarithmic(metric, panels_values):

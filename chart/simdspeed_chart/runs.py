@@ -9,8 +9,8 @@ import sys
 
 from .captions import default_labels, format_bytes, numbered_labels, shared_machine
 from .counters import keyed, named
-from .anchors import with_figures
-from .errors import PROGRAM, InputError
+from .anchors import intervals_of, with_figures
+from .errors import PROGRAM, InputError, NoThreads
 from .figures import (BEST, MEDIAN, best_repetition, carries, figure, is_best_aggregate, quoted, unconvertible,
                       with_per_element)
 from .metrics import (ALL_WIDTHS, COMPILED_NOTE, COUNTER_OVER_128, COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE,
@@ -371,9 +371,23 @@ def sizes_of(runs, row):
 
 # One size of a row's form: its working set (one thread's buffers) and, for each
 # thread count, counter -> the value of every repetition (threads), counter -> the
-# value of its best repetition (best) and counter -> the figure the chart quotes of
-# it by the statistic asked for (shown, threaded_figures).
-ThreadedSize = collections.namedtuple("ThreadedSize", "working_set threads best shown")
+# value of its best repetition (best), counter -> the figure the chart quotes of
+# it by the statistic asked for (shown, threaded_figures) and counter -> the
+# interval of that figure, of the values it is the median of (intervals: (low,
+# high), or None where they are too few; empty under the best, anchors.intervals_of).
+ThreadedSize = collections.namedtuple("ThreadedSize", "working_set threads best shown intervals", defaults=(None,))
+
+
+def threaded_bounds(size, threads, counter, unit=1.0):
+    """The interval of the figure quoted of the counter on that many threads, in that unit; None where it has none."""
+    bounds = (size.intervals or {}).get(threads, {}).get(counter)
+    return (bounds[0] / unit, bounds[1] / unit) if bounds else None
+
+
+def lacks_threaded_interval(size, threads, counter):
+    """Whether the figure quoted there has no interval for too few repetitions."""
+    held = (size.intervals or {}).get(threads, {})
+    return bool(size.threads.get(threads, {}).get(counter)) and counter in held and held[counter] is None
 
 
 def threaded_samples(entries, counters):
@@ -477,7 +491,7 @@ def read_threaded_run(path, statistic=MEDIAN):
     subnormals = subnormals_of(path, notes, tagged)
     drawn = ", ".join(named(notes.counters, threaded_counters(NARROW)[0]))
     if not held:
-        raise InputError(f"{path}: no benchmarks on several threads (ROW/elements:N/threads:T with numeric "
+        raise NoThreads(f"{path}: no benchmarks on several threads (ROW/elements:N/threads:T with numeric "
                          f"{drawn} and {working_set_name(notes)} counters); simdspeed-stats "
                          f"--simdspeed_threads=1,2,4 measures them")
     skipped += sum(count for (bits, row, elements), count in skipped_alone.items()
@@ -504,9 +518,11 @@ def read_threaded_run(path, statistic=MEDIAN):
             best = {threads: best_of(entries, best_entry, counters, bits) for threads, (entries, best_entry)
                     in ordered.items()}
             narrow = forms.get(NARROW, {}).get(row, {}).get(elements) if bits != NARROW else None
+            shown = threaded_figures(samples, best, statistic, bits, narrow.shown if narrow else None)
+            # Of the values each figure is the median of, a derived speedup's derived ones.
             forms.setdefault(bits, collections.OrderedDict()).setdefault(row, collections.OrderedDict())[elements] = \
-                ThreadedSize(float(next(iter(counts.values()))[0][COUNTER_WORKING_SET]), samples, best,
-                             threaded_figures(samples, best, statistic, bits, narrow.shown if narrow else None))
+                ThreadedSize(float(next(iter(counts.values()))[0][COUNTER_WORKING_SET]), samples, best, shown,
+                             {threads: intervals_of(values, statistic) for threads, values in samples.items()})
     if statistic == BEST:
         say_reckoned_best(path, reckoned, len(bests))
     # The file's order of the rows.

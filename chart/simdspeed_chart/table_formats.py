@@ -47,6 +47,12 @@ def ratio(table, index):
     return table.columns[index].over is not None
 
 
+def runs_on_lines(table):
+    """Whether the runs are on lines of their own (the threads table of several runs),
+    each figure of a later run's line with a verdict against the first run's."""
+    return RUN_KEY in table.keys
+
+
 def key_text(key, value):
     if value is None:
         return "-"
@@ -125,11 +131,14 @@ def text_lines(table, width=TEXT_WIDTH):
 
 def interval_names(table, index):
     """The CSV and JSON names of what a column adds where the table has intervals:
-    its low and high, or a ratio's verdict; none where it has none."""
+    its low and high, or a ratio's verdict; a figure's low, high and verdict where
+    the runs are on lines of their own; none where it has none."""
     if not table.bounds:
         return []
     name = table.columns[index].name
-    return [f"{name} {DIFFERS}"] if ratio(table, index) else [f"{name} {LOW}", f"{name} {HIGH}"]
+    if ratio(table, index):
+        return [f"{name} {DIFFERS}"]
+    return [f"{name} {LOW}", f"{name} {HIGH}"] + ([f"{name} {DIFFERS}"] if runs_on_lines(table) else [])
 
 
 def records(table):
@@ -137,8 +146,9 @@ def records(table):
     number, None where the run has no such size, or NONE where the row has no form
     of that width there), each followed where the table has intervals by its low
     and high (None where it has none) or a ratio by whether its runs differ beyond
-    their noise (None: not known), then the columns whose interval is wide, and the
-    benchmarks that ran in two modes."""
+    their noise (None: not known), a figure of a table whose runs are on lines of
+    their own by both, then the columns whose interval is wide, and the benchmarks
+    that ran in two modes."""
     found = []
     for line, ((keys, values), modes) in enumerate(zip(table.lines, table.modes)):
         record = [(key.name, value) for key, value in zip(table.keys, keys)]
@@ -148,7 +158,7 @@ def records(table):
                 record.append((interval_names(table, index)[0], table.differs[line][index]))
             elif table.bounds:
                 bounds = table.bounds[line][index] or (None, None)
-                record += list(zip(interval_names(table, index), bounds))
+                record += list(zip(interval_names(table, index), [*bounds, table.differs[line][index]]))
         if table.bounds:
             record.append((WIDE, [column.name for column, bounds in zip(table.columns, table.bounds[line])
                                   if is_wide(bounds)]))
@@ -210,7 +220,7 @@ def interval_fields(table, index):
     if not table.bounds:
         return {}
     names = interval_names(table, index)
-    return {DIFFERS: names[0]} if ratio(table, index) else {LOW: names[0], HIGH: names[1]}
+    return {DIFFERS: names[0]} if ratio(table, index) else dict(zip((LOW, HIGH, DIFFERS), names))
 
 
 def markdown_cell(text):

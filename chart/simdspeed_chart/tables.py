@@ -9,11 +9,12 @@ from .captions import (cores_lines, file_names, partial_lines, shared_machine_li
 from .counters import in_words
 from .figures import MEDIAN, line_note, quoted, statistic_line
 from .intervals import differ
-from .noise import fewer_line, title_lines
+from .noise import AFTER_LATER_RUN, AFTER_RATIO, fewer_line, title_lines
 from .forms import form_lines, lacks_form
 from .metrics import THREADS_COLUMNS, THREADS_TABLE_TITLE, THREADS_WIDE_TITLE
 from .levels import level_names, level_rank, sizes_differ
-from .runs import compiled_widths_held, form, forms_of, row_order, sizes_of, widths_held, working_set_names
+from .runs import (compiled_widths_held, form, forms_of, lacks_threaded_interval, row_order, sizes_of,
+                   threaded_bounds, widths_held, working_set_names)
 
 # A table's cell where the run says that the row has no form of that
 # width at that size: "none", where a missing value (None) is a size the run does not hold.
@@ -45,9 +46,29 @@ Column = collections.namedtuple("Column", "name group short counter bits run ove
 # an interval: bounds, each line's (low, high) of each column's figure (None: it has
 # none, a ratio has none), and differs, each line's verdict of each ratio of two
 # runs, whether they differ beyond their noise (None: not a ratio, or a figure
-# without an interval); else both None.
+# without an interval) or, in a table whose runs are on lines of their own
+# (RUN_KEY: the threads table), of each figure of a later run's line against the
+# first run's line of the same keys (None: the first run's line, or no interval);
+# else both None.
 Table = collections.namedtuple("Table", "kind metric statistic title keys columns lines modes notes runs bounds differs",
                                defaults=(None, None))
+
+
+# What a table says of its figures' intervals: the lines above it and below it,
+# and its bounds and differs (Table), both None where no figure has an interval.
+Noise = collections.namedtuple("Noise", "above below bounds differs")
+
+
+def noise(runs, statistic, bounds, differs, fewer, after=AFTER_RATIO):
+    """The Noise of a table of these bounds and differs, each line's of each column:
+    above it, what the intervals are and how many of the figures compared differ
+    beyond their noise ("differs" after what after says); below it, the line that
+    some figures have too few repetitions for one (fewer: the indices of their runs)."""
+    any_interval = any(one is not None for line in bounds for one in line)
+    verdicts = [verdict for line in differs for verdict in line if verdict is not None]
+    below = [fewer_line([runs[index].label for index in sorted(fewer)] if len(runs) > 1 else None)] if fewer else []
+    return Noise(title_lines(statistic, any_interval, sum(verdicts), len(verdicts), after), below,
+                 bounds if any_interval else None, differs if any_interval else None)
 
 
 # One line of a row in the working-set table: elements, each run's elements of the
@@ -203,26 +224,23 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
         label = f"{run.label} " if len(runs) > 1 else ""
         return line_of[(runs.index(run), row, elements)], f"{label}{bits}-bit"
     modes = two_modes(runs, shown)
-    any_interval = any(one is not None for line in bounds for one in line)
-    verdicts = [verdict for line in differs for verdict in line if verdict is not None]
+    told = noise(runs, statistic, bounds, differs, fewer)
     title = [in_words(line_note(metric.table_title, statistic), counters)] + statistic_line(statistic) \
-        + title_lines(statistic, any_interval, sum(verdicts), len(verdicts)) \
-        + subnormals_lines(runs) + own_sizes_lines(own_sizes, runs) \
+        + told.above + subnormals_lines(runs) + own_sizes_lines(own_sizes, runs) \
         + (shared_machine_lines(runs, shared) if shared else []) \
         + form_lines(runs, row_order(runs), widths_held(runs), compiled_widths_held(runs))
     return Table("working sets", metric_name, statistic, title, keys, columns,
                  lines, [modes.get((line[0], line[3] if names else line[1]), []) for line, _ in lines],
-                 split_lines(runs) + partial_lines(runs)
-                 + ([fewer_line([runs[index].label for index in sorted(fewer)] if len(runs) > 1 else None)]
-                    if fewer else []),
-                 runs_of(runs), bounds if any_interval else None, differs if any_interval else None)
+                 split_lines(runs) + partial_lines(runs) + told.below, runs_of(runs), told.bounds, told.differs)
 
 
 def threads_table(runs, shared=None, statistic=MEDIAN):
     """The rows on threads: what the numbers are (and the machine the runs share,
     the cores they ran on), then one line per row, size, thread count, width (where
     some run holds wider forms on threads) and run with its medians (or best
-    repetitions)."""
+    repetitions), each with its interval where it has one and, on a later run's
+    line, whether it differs beyond their noise from the first run's of the same
+    row, size, thread count and width."""
     names, _, by_level = working_set_names(runs)
     several, widths = len(runs) > 1, widths_held(runs)
     keys = [ROW_KEY, ELEMENTS_KEY, WORKING_SET_KEY] + ([LEVEL_KEY] if by_level else []) + [THREADS_KEY] \
@@ -232,20 +250,30 @@ def threads_table(runs, shared=None, statistic=MEDIAN):
     columns = [Column(column.header, None, column.header,
                       counters.get(column.counter or column.wide_counter, column.counter or column.wide_counter),
                       128, None, None) for column in shown_columns]
-    lines, modes = [], []
+    lines, modes, bounds, differs, fewer = [], [], [], [], set()
     for row in row_order(runs):
         for elements, _ in sizes_of(runs, row):
             held = {bits: [form(run, bits).get(row, {}).get(elements) for run in runs] for bits in (128, *widths)}
             for threads in sorted({threads for sizes in held.values() for size in sizes if size
                                    for threads in size.threads}):
                 for bits, sizes in held.items():
+                    quoted_counters = [column.counter if bits == 128 else column.wide_counter
+                                       for column in shown_columns]
+                    first = None  # the first run's intervals of the line's figures
                     for index, (run, size) in enumerate(zip(runs, sizes)):
                         if not size or threads not in size.threads:
                             continue
-                        values = [size.shown[threads].get(column.counter if bits == 128 else column.wide_counter)
-                                  for column in shown_columns]
+                        values = [size.shown[threads].get(counter) for counter in quoted_counters]
                         values = [value / column.unit if value is not None else None
                                   for value, column in zip(values, shown_columns)]
+                        line_bounds = [threaded_bounds(size, threads, counter, column.unit)
+                                       for counter, column in zip(quoted_counters, shown_columns)]
+                        first = line_bounds if index == 0 else first
+                        bounds.append(line_bounds)
+                        differs.append([differ(one, other) for one, other in zip(first, line_bounds)]
+                                       if index and first else [None] * len(line_bounds))
+                        if any(lacks_threaded_interval(size, threads, counter) for counter in quoted_counters):
+                            fewer.add(index)
                         lines.append(([row, elements, size.working_set]
                                       + ([names[(index, row, elements)]] if by_level else []) + [threads]
                                       + ([bits] if widths else []) + ([run.label] if several else []), values))
@@ -254,9 +282,10 @@ def threads_table(runs, shared=None, statistic=MEDIAN):
     def shown(key):
         row, bits, elements, _ = key
         return any(elements in form(run, bits).get(row, {}) for run in runs)
+    told = noise(runs, statistic, bounds, differs, fewer, AFTER_LATER_RUN)
     title = [THREADS_TABLE_TITLE] + ([in_words(THREADS_WIDE_TITLE, counters)] if widths else []) \
-        + statistic_line(statistic) + subnormals_lines(runs) \
+        + statistic_line(statistic) + told.above + subnormals_lines(runs) \
         + (shared_machine_lines(runs, shared) if shared else []) + cores_lines(runs) \
         + form_lines(runs, row_order(runs), widths)
     return Table("threads", "threads", statistic, title, keys, columns, lines, modes,
-                 split_lines(runs, shown) + partial_lines(runs), runs_of(runs))
+                 split_lines(runs, shown) + partial_lines(runs) + told.below, runs_of(runs), told.bounds, told.differs)

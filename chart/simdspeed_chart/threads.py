@@ -9,9 +9,10 @@ from .captions import cores_lines, machine_lines
 from .figures import MEDIAN, line_note, statistic_line
 from .forms import form_lines
 from .metrics import GIGA, NARROW, RATE_PHASES, SPEEDUP_PHASE, WIDE_RATE_PHASES, WIDTH_LOOKS
+from .noise import footer_lines
 from .output import load_matplotlib
-from .panels import PANEL_COLUMNS, RUN_COLOURS, SPLIT_NOTE
-from .runs import form, row_order, widths_held, working_set_names
+from .panels import PANEL_COLUMNS, RUN_COLOURS, SPLIT_NOTE, draw_bounds
+from .runs import form, lacks_threaded_interval, row_order, threaded_bounds, widths_held, working_set_names
 
 # Each working set's look with one run, in Okabe and Ito's colours and a marker of
 # its own; with several runs the colours name the runs and the markers the sizes.
@@ -77,7 +78,8 @@ def draw_threaded_series(axes, row, runs, names, look, phases, unit, wide_phases
     """Every run's dots and median (or best) lines of each working set, width and
     phase in one panel (a wider form's phases: wide_phases, else phases), a ring at
     each point whose repetitions ran in two modes (the rates' of that phase, the
-    speedup's of either); returns the values drawn."""
+    speedup's of either), each median's interval and a ring on a wide one; returns
+    the values drawn."""
     drawn = []
     for run_index, run in enumerate(runs):
         for bits, elements, size in [(bits, elements, size) for bits in look.widths
@@ -86,26 +88,44 @@ def draw_threaded_series(axes, row, runs, names, look, phases, unit, wide_phases
             colour, factor = look.colour(run_index, name, bits), look.offset(run_index, name, bits)
             for phase, counter, line_style, filled in (phases if bits == NARROW else wide_phases or phases):
                 points = [(threads, threads * factor, [value / unit for value in samples[counter]],
-                           size.shown[threads].get(counter))
+                           size.shown[threads].get(counter), threaded_bounds(size, threads, counter, unit))
                           for threads, samples in size.threads.items() if samples[counter]]
                 if not points:
                     continue
                 suffix = look.suffix(run_index, phase, name, bits)
-                lines = [(x, value / unit) for _, x, _, value in points if value is not None]
+                lines = [(x, value / unit) for _, x, _, value, _ in points if value is not None]
                 axes.plot([x for x, _ in lines], [y for _, y in lines], color=colour,
                           linewidth=1.4, linestyle=look.line_style(bits, line_style), gid=f"median-{row}{suffix}")
-                dot_y = [value for _, _, values, _ in points for value in values]
-                axes.plot([x for _, x, values, _ in points for _ in values], dot_y, linestyle="none",
+                dot_y = [value for _, _, values, _, _ in points for value in values]
+                axes.plot([x for _, x, values, _, _ in points for _ in values], dot_y, linestyle="none",
                           gid=f"row-{row}{suffix}", **phase_markers(look.marker(name), colour, filled))
-                split = [(x, value / unit) for threads, x, _, value in points if value is not None
+                split = [(x, value / unit) for threads, x, _, value, _ in points if value is not None
                          and split_phases(run, row, bits, elements, threads) & ({phase} if phase != "speedup"
                                                                           else {"packed", "scalar"})]
                 if split:
                     axes.plot([x for x, _ in split], [y for _, y in split], linestyle="none", marker="D",
                               markersize=10, markerfacecolor="none", markeredgecolor="black", markeredgewidth=1.2,
                               gid=f"split-{row}{suffix}")
-                drawn += dot_y
+                drawn += dot_y + draw_bounds(axes, f"{row}{suffix}", colour, [
+                    (x, value / unit, bounds) for _, x, _, value, bounds in points if value is not None and bounds])
     return drawn
+
+
+def drawn_counters(bits):
+    """The counters the chart draws of a form of that width on threads: its rates and its speedup."""
+    return [counter for _, counter, _, _ in (RATE_PHASES if bits == NARROW else WIDE_RATE_PHASES) + (SPEEDUP_PHASE,)]
+
+
+def threads_interval_lines(runs, look):
+    """The footer's lines on the intervals of the figures drawn (noise.footer_lines)."""
+    figures = [(index, size, threads, counter) for index, run in enumerate(runs) for bits in look.widths
+               for sizes in form(run, bits).values() for size in sizes.values() for threads in size.threads
+               for counter in drawn_counters(bits)]
+    fewer = [run.label for index, run in enumerate(runs)
+             if any(lacks_threaded_interval(size, threads, counter) for held, size, threads, counter in figures
+                    if held == index)]
+    return footer_lines(any(threaded_bounds(size, threads, counter) for _, size, threads, counter in figures),
+                        fewer, len(runs) > 1)
 
 
 def threads_legend(runs, legends, look, Line2D):
@@ -135,7 +155,9 @@ def splits_drawn(runs):
 def threads_footer(runs, width, shared, look, by_level):
     lines = machine_lines(runs, width, shared) + cores_lines(runs) \
         + [part for line in statistic_line(look.statistic) for part in textwrap.wrap(line, width, subsequent_indent="  ")] \
-        + ([SPLIT_NOTE] if splits_drawn(runs) else [])
+        + ([SPLIT_NOTE] if splits_drawn(runs) else []) \
+        + [part for line in threads_interval_lines(runs, look)
+           for part in textwrap.wrap(line, width, subsequent_indent="  ")]
     widths = len(look.widths) > 1
     sizes = "one colour per run and one marker per working set" if look.several_runs \
         else "one colour per width and one marker per working set" if widths \

@@ -67,12 +67,15 @@ ROWS_FILTER = "^[A-Z][A-Z0-9]*/elements:100000/"
 # width and their compiled ones, at two sizes.
 INTERVAL_REPETITIONS = 4
 INTERVALS_FILTER = "^(ADDPS|PSADBW)/(compiled/bits:(128|256|512)/|bits:(256|512)/)?elements:(2000|8000)/"
+# A row's rows on one and two threads, its 256-bit form's too, at two sizes, with
+# repetitions enough for intervals.
+THREADS_INTERVALS_FILTER = "^ADDPS/(bits:256/)?elements:(2000|100000)/"
 INTERVAL_CASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "interval_cases.json")
 
 workspace = None
 charts = None  # the ChartProcess that runs every chart
 run_a = run_b = run_wide = run_threads = run_rows = run_compiled = run_flush = run_threads_wide = None
-run_intervals = None
+run_intervals = run_threads_intervals = None
 THREAD_COUNTS = []  # the thread counts of the threaded run, none where one core is allowed
 
 
@@ -83,7 +86,7 @@ def stats_command(name, pattern, *options):
 
 def setUpModule():
     global workspace, charts, run_a, run_b, run_wide, run_threads, run_rows, run_compiled, run_flush, run_threads_wide
-    global run_intervals
+    global run_intervals, run_threads_intervals
     workspace = tempfile.mkdtemp(prefix="simdspeed-chart-test-")
     cores = len(os.sched_getaffinity(0))
     THREAD_COUNTS.extend([1, 2, 4] if cores >= 4 else [1, 2] if cores >= 2 else [])
@@ -99,6 +102,10 @@ def setUpModule():
                                              f"--simdspeed_threads={','.join(map(str, THREAD_COUNTS))}")
         runs["threads-wide.json"] = stats_command("threads-wide.json", THREADS_WIDE_FILTER,
                                                   f"--simdspeed_threads={','.join(map(str, THREAD_COUNTS))}")
+        runs["threads-intervals.json"] = stats_command(
+            "threads-intervals.json", THREADS_INTERVALS_FILTER,
+            f"--simdspeed_threads={','.join(map(str, THREAD_COUNTS[:2]))}",
+            f"--benchmark_repetitions={INTERVAL_REPETITIONS}")
     # Side by side: the numbers do not matter here, only what the program writes.
     running = {name: subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
                for name, command in runs.items()}
@@ -115,6 +122,7 @@ def setUpModule():
     run_compiled = documents["compiled.json"]
     run_flush = documents["flush.json"]
     run_intervals = documents["intervals.json"]
+    run_threads_intervals = documents.get("threads-intervals.json")
 
 
 def tearDownModule():
@@ -421,11 +429,12 @@ class ChartTest(unittest.TestCase):
 
 class PageParser(html.parser.HTMLParser):
     """What a page holds: its ids, every reference (href, src) it makes, its <svg>
-    count, its charts' sections and the rows of its working-set table (each a list
-    of its cells' texts)."""
+    count, its charts' sections and the rows of its working-set table, or of the
+    table of that id (each a list of its cells' texts)."""
 
-    def __init__(self, text):
+    def __init__(self, text, table="working-sets"):
         super().__init__()
+        self.table = table  # the id of the table whose rows it keeps
         self.ids, self.references, self.svgs, self.charts, self.rows, self.labelled = [], [], 0, [], [], 0
         self.scripts = 0
         self.in_table, self.cells = False, None
@@ -443,7 +452,7 @@ class PageParser(html.parser.HTMLParser):
         self.labelled += tag == "svg" and attributes.get("role") == "img" and bool(attributes.get("aria-label"))
         self.scripts += tag == "script"
         if tag == "table":
-            self.in_table = attributes.get("id") == "working-sets"
+            self.in_table = attributes.get("id") == self.table
         if self.in_table and tag == "tr":
             self.cells = []
         if self.cells is not None and tag in ("th", "td"):
@@ -2863,6 +2872,283 @@ class CompareTest(unittest.TestCase):
         for name, count in names.items():
             self.assertEqual(lines[name], count, f"{name}:\n{compared.stdout}")
 
+
+# The threads table's columns: the counter each quotes on a 128-bit line and on a
+# wider form's (None: none there), and its unit; and the column of each series the
+# threads chart draws.
+THREADS_TABLE_COUNTERS = {"SSE Gop/s": ("SSE", "packed", 1e9), "NON Gop/s": ("NON", None, 1e9),
+                          "speedup": ("speedup", "speedup", 1.0), "over 128": (None, "over_128", 1.0),
+                          "SSE scaling": ("SSE_scaling", "packed_scaling", 1.0),
+                          "NON scaling": ("NON_scaling", None, 1.0),
+                          "SSE GB/s": ("SSE_bytes_per_second", "packed_bytes_per_second", 1e9),
+                          "NON GB/s": ("NON_bytes_per_second", None, 1e9)}
+THREADS_DRAWN = {"packed": "SSE Gop/s", "scalar": "NON Gop/s", "speedup": "speedup"}
+DIFFER_ON_THREADS = ("figures differ beyond their noise: \"differs\" after a later run's figure whose interval "
+                     "does not overlap the first run's")
+
+
+def threads_key(record):
+    """(row, bits, elements, threads) of a line of the JSON threads table."""
+    return record["row"], record.get("bits", 128), int(record["elements"]), int(record["threads"])
+
+
+class ThreadsIntervalTest(unittest.TestCase):
+    """The intervals of the figures of the rows on threads, tabled and drawn as the
+    working-set charts' are, two runs compared by them, and the page of files of
+    rows on threads: a real run of enough repetitions, and copies of it changed."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not run_threads_intervals:
+            raise unittest.SkipTest("one core is allowed here: no rows on several threads")
+        cls.intervals = chart_module("intervals")
+        cls.path = in_workspace("threads-intervals.json")
+        cls.entries = iterations(run_threads_intervals)
+
+    def repetitions_of(self, key, column):
+        """The values of each repetition of which the column quotes the median on the
+        line of that key (none where it quotes none, or a scaling on one thread, 1 by
+        definition), in the column's unit: the file's own, a wider form's speedup the
+        128-bit one's median on as many threads times each over_128."""
+        row, bits, elements, threads = key
+        narrow, wide, unit = THREADS_TABLE_COUNTERS[column]
+        counter = narrow if bits == 128 else wide
+        if counter is None or (threads == 1 and counter.endswith("_scaling")):
+            return [], counter
+        if counter == "speedup" and bits != 128:
+            base = statistics.median(entry["speedup"] for entry in self.entries[(row, 128, elements, threads)])
+            return [base * entry["over_128"] / unit for entry in self.entries[key]], counter
+        return [entry[counter] / unit for entry in self.entries[key]], counter
+
+    def test_each_figure_has_the_interval_of_the_values_it_is_the_median_of(self):
+        document = json_table(self.path, "--metric", "threads")
+        self.assertEqual(document["intervals"], {"statistic": "next-run median, 90%", "least_repetitions": 3,
+                                                 "wide_above": 0.1})
+        # What simdspeed-stats says of the same figures: its interval_low and interval_high aggregates.
+        aggregates = {(entry["run_name"], entry["aggregate_name"]): entry
+                      for entry in run_threads_intervals["benchmarks"] if entry["run_type"] == "aggregate"
+                      and entry.get("aggregate_name") in ("interval_low", "interval_high")}
+        checked, told = set(), 0
+        for record in document["rows"]:
+            key, wide = threads_key(record), []
+            for column in document["columns"]:
+                with self.subTest(key=key, column=column["name"]):
+                    values, counter = self.repetitions_of(key, column["name"])
+                    if not values:
+                        self.assertEqual((record[column["low"]], record[column["high"]]), (None, None))
+                        continue
+                    self.assertEqual(len(values), INTERVAL_REPETITIONS)
+                    expected = self.intervals.interval(values)
+                    self.assertAlmostEqual(record[column["name"]], statistics.median(values), delta=1e-9)
+                    self.assertAlmostEqual(record[column["low"]], expected[0], delta=1e-9)
+                    self.assertAlmostEqual(record[column["high"]], expected[1], delta=1e-9)
+                    checked.add((column["name"], key[1]))
+                    if self.intervals.is_wide(expected):
+                        wide.append(column["name"])
+                    unit = THREADS_TABLE_COUNTERS[column["name"]][2]
+                    name = self.entries[key][0]["run_name"]
+                    if (name, "interval_low") in aggregates and counter in aggregates[(name, "interval_low")]:
+                        told += 1
+                        for bound, value in (("low", expected[0]), ("high", expected[1])):
+                            self.assertAlmostEqual(aggregates[(name, f"interval_{bound}")][counter] / unit, value,
+                                                   delta=1e-9 * max(1.0, abs(value)))
+            self.assertEqual(record["wide"], wide)
+        # Every column, of the 128-bit lines and the wider form's where the file has them.
+        self.assertEqual({name for name, bits in checked if bits == 128}, set(THREADS_TABLE_COUNTERS) - {"over 128"})
+        if any(bits != 128 for _, bits, _, _ in self.entries):
+            self.assertEqual({name for name, bits in checked if bits != 128},
+                             {name for name, (_, wide, _) in THREADS_TABLE_COUNTERS.items() if wide})
+        if any(run_type == "interval_low" for _, run_type in aggregates):
+            self.assertGreater(told, 0)
+
+    def test_every_format_prints_the_intervals(self):
+        shown = {kind: chart(self.path, "--metric", "threads", "--table", "--table-format", kind)
+                 for kind in ("text", "csv", "markdown")}
+        for kind, result in shown.items():
+            self.assertEqual(result.returncode, 0, (kind, result.stderr))
+        document = json_table(self.path, "--metric", "threads")
+        title = table_title(shown["text"])
+        self.assertEqual(sum(line.startswith(INTERVAL_LINE_START) for line in title), 1, title)
+        self.assertLessEqual(max(map(len, shown["text"].stdout.splitlines())), 120)
+        self.assertTrue(fixed_width(shown["text"]))
+        columns, lines = merged_table(shown["text"])
+        keys, names = document["keys"], [column["name"] for column in document["columns"]]
+        self.assertEqual(columns[len(keys):], names)
+        header, *rows = parsed_csv(shown["csv"])
+        self.assertEqual(header, keys + [name for column in names for name in (column, f"{column} low",
+                                                                               f"{column} high")]
+                         + ["wide", "two_modes"])
+        self.assertEqual(markdown_table(shown["markdown"]), (columns, lines), "the text table's cells")
+        self.assertEqual(len(lines), len(document["rows"]))
+        bounded = 0
+        for cells, csv_cells, record in zip(lines, rows, document["rows"]):
+            for column, text in zip(names, cells[len(keys):]):
+                with self.subTest(key=threads_key(record), column=column):
+                    if text == "-":
+                        self.assertIsNone(record[column])
+                        continue
+                    parts = INTERVAL_CELL.match(text)
+                    if record[f"{column} low"] is None:
+                        self.assertIsNone(parts, text)  # a scaling on one thread: 1, no interval
+                        self.assertAlmostEqual(float(text), record[column], delta=0.0005)
+                        continue
+                    self.assertTrue(parts, text)
+                    bounded += 1
+                    for part, name in (("median", column), ("low", f"{column} low"), ("high", f"{column} high")):
+                        self.assertAlmostEqual(float(parts[part]), record[name], delta=0.0005)
+                        self.assertEqual(float(csv_cells[header.index(name)]), record[name])
+                    self.assertEqual(parts["wide"] == "~", column in record["wide"])
+        self.assertGreater(bounded, 0)
+
+    def test_below_three_repetitions_it_says_so_once(self):
+        # (what, the inputs, the words after the line's own)
+        cases = [("one run of 2", [in_workspace("threads.json")], ""),
+                 ("a run of 2 beside one of 4", [in_workspace("threads.json"), self.path], " (run 1)")]
+        for index, (what, inputs, which) in enumerate(cases):
+            with self.subTest(what):
+                shown = chart(*inputs, "--metric", "threads", "--table")
+                self.assertEqual(shown.returncode, 0, shown.stderr)
+                self.assertEqual(unwrapped(shown).count("intervals need 3 repetitions"), 1, shown.stdout)
+                self.assertIn(FEWER_LINE + which + "\n", unwrapped(shown))
+                root = draw_svg(f"threads-fewer-{index}", *inputs, "--metric", "threads")
+                footer = " ".join(texts(element(root, "footer")))
+                self.assertEqual(footer.count("intervals need 3 repetitions"), 1, footer)
+        alone = [in_workspace("threads.json"), "--metric", "threads", "--table"]
+        self.assertFalse([name for name in parsed_csv(chart(*alone, "--table-format", "csv"))[0]
+                          if name.endswith((" low", " high", " differs"))])
+        self.assertNotIn("[", "\n".join(table_columns(chart(*alone))))
+        self.assertNotIn("intervals need", chart(self.path, "--metric", "threads", "--table").stdout)
+        root = draw_svg("threads-fewer-alone", in_workspace("threads.json"), "--metric", "threads")
+        self.assertFalse([item for item in root.iter() if (item.get("id") or "").startswith(("interval-", "wide-"))])
+
+    def test_under_the_best_there_are_none_and_the_title_says_why(self):
+        shown = chart(self.path, "--metric", "threads", "--table", "--statistic", "best")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertIn("best: no intervals: an interval is meant to hold the next run's median", unwrapped(shown))
+        self.assertNotIn("[", "\n".join(table_columns(shown)))
+        self.assertNotIn("intervals", json_table(self.path, "--metric", "threads", "--statistic", "best"))
+        root = draw_svg("threads-intervals-best", self.path, "--metric", "threads", "--statistic", "best")
+        self.assertFalse([item for item in root.iter() if (item.get("id") or "").startswith(("interval-", "wide-"))])
+
+    def test_the_chart_draws_each_interval_and_rings_a_wide_one(self):
+        def spread(document):
+            for entry in document["benchmarks"]:
+                if entry["run_type"] == "iteration" and entry["run_name"].startswith("ADDPS/elements:2000/threads:2/"):
+                    entry["SSE"] *= 1 + 0.1 * entry["repetition_index"]
+        path = write_json("threads-intervals-spread.json", changed(run_threads_intervals, spread))
+        document = json_table(path, "--metric", "threads")
+        (spread_line,) = [record for record in document["rows"] if threads_key(record) == ("ADDPS", 128, 2000, 2)]
+        self.assertIn("SSE Gop/s", spread_line["wide"])
+        # Each series' bars and rings: interval-ROW[-N-bit]-PHASE-LEVEL, as its dots are named.
+        bars, rings = collections.Counter(), collections.Counter()
+        for record in document["rows"]:
+            row, bits, _, _ = threads_key(record)
+            for phase, column in THREADS_DRAWN.items():
+                if record[column] is not None and record[f"{column} low"] is not None:
+                    series = f"{row}{f'-{bits}-bit' if bits != 128 else ''}-{phase}-" \
+                        + re.sub(r"[^A-Za-z0-9.]+", "", record["level"])
+                    bars[f"interval-{series}"] += 1
+                    rings[f"wide-{series}"] += column in record["wide"]
+        root = draw_svg("threads-intervals-spread", path, "--metric", "threads")
+        groups = {item.get("id"): item for item in root.iter()
+                  if (item.get("id") or "").startswith(("interval-", "wide-"))}
+        self.assertEqual({name: len(list(item.iter(SVG + "path"))) for name, item in groups.items()
+                          if name.startswith("interval-")}, dict(bars))
+        self.assertEqual({name: len(list(item.iter(SVG + "use"))) for name, item in groups.items()
+                          if name.startswith("wide-")}, {name: count for name, count in rings.items() if count})
+        footer = " ".join(texts(element(root, "footer")))
+        self.assertIn("bars: the interval meant to hold the next run's median (90%); a hollow ring: wide", footer)
+
+    def test_two_runs_say_which_figures_differ_beyond_their_noise(self):
+        # The 128-bit packed rates at the L1d size, on every thread count, made faster
+        # by twice the widest of their intervals' high over low: their intervals then
+        # stand apart; every other figure is the same run's.
+        alone = json_table(self.path, "--metric", "threads")
+        factor = 2 * max(record["SSE Gop/s high"] / record["SSE Gop/s low"] for record in alone["rows"]
+                         if threads_key(record)[1:3] == (128, 2000))
+
+        def faster(document):
+            for entry in document["benchmarks"]:
+                if entry["run_type"] == "iteration" and entry["run_name"].startswith("ADDPS/elements:2000/"):
+                    entry["SSE"] *= factor
+        later = write_json("threads-intervals-faster.json", changed(run_threads_intervals, faster))
+        arguments = [self.path, later, "--metric", "threads", "--label", "before", "--label", "after"]
+        document = json_table(*arguments)
+        firsts = {threads_key(record): record for record in document["rows"] if record["run"] == "before"}
+        verdicts = []
+        for record in document["rows"]:
+            key = threads_key(record)
+            for column in document["columns"]:
+                with self.subTest(key=key, run=record["run"], column=column["name"]):
+                    if record["run"] == "before":
+                        self.assertIsNone(record[column["differs"]])
+                        continue
+                    bounds = [(one[column["low"]], one[column["high"]]) for one in (firsts[key], record)]
+                    if None in bounds[0] + bounds[1]:
+                        self.assertIsNone(record[column["differs"]])
+                        continue
+                    self.assertEqual(record[column["differs"]],
+                                     bounds[0][1] < bounds[1][0] or bounds[1][1] < bounds[0][0])
+                    self.assertEqual(record[column["differs"]],
+                                     column["name"] == "SSE Gop/s" and key[1:3] == (128, 2000))
+                    verdicts.append(record[column["differs"]])
+        self.assertEqual(sum(verdicts), len(THREAD_COUNTS[:2]))
+        self.assertEqual(document["differ"], {"figures": len(verdicts), "differ": sum(verdicts)})
+        header = parsed_csv(chart(*arguments, "--table", "--table-format", "csv"))[0]
+        for column in document["columns"]:
+            at = header.index(column["name"])
+            self.assertEqual(header[at + 1:at + 4], [column["low"], column["high"], column["differs"]])
+        text = chart(*arguments, "--table")
+        self.assertEqual(text.returncode, 0, text.stderr)
+        self.assertIn(f"{sum(verdicts)} of {len(verdicts)} {DIFFER_ON_THREADS}", "\n".join(table_title(text)))
+        _, lines = merged_table(text)
+        self.assertEqual(sum(cell.endswith(" differs") for line in lines for cell in line), sum(verdicts))
+
+    def page(self, name, *arguments):
+        path = in_workspace(name)
+        made = chart(*arguments, "--html", path)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+
+    def test_the_page_of_rows_on_threads_holds_their_chart_and_table(self):
+        alone = write_json("threads-alone.json", keeping(run_threads_intervals, lambda name: "/threads:" in name))
+        # (what, the arguments, whether the page has the working sets' part, and the threads')
+        cases = [("rows on one thread and on threads", [self.path], True, True),
+                 ("rows on threads alone", [alone], False, True),
+                 ("two runs on threads", [in_workspace("threads.json"), self.path], True, True),
+                 ("one of two runs without threads", [self.path, in_workspace("a.json")], True, False),
+                 ("--metric threads, a run without threads", [in_workspace("a.json"), "--metric", "threads"], True,
+                  False)]
+        for index, (what, arguments, working_sets, threads) in enumerate(cases):
+            with self.subTest(what):
+                text = self.page(f"threads-page-{index}.html", *arguments)
+                parsed = PageParser(text, "threads")
+                self.assertNotIn("http", text)
+                self.assertEqual([reference for reference in parsed.references
+                                  if not reference.startswith(("#", "data:"))], [])
+                self.assertEqual(parsed.scripts, 0)
+                self.assertEqual(len(parsed.ids), len(set(parsed.ids)), "each id once")
+                self.assertEqual([reference for reference in parsed.references
+                                  if reference.startswith("#") and reference[1:] not in parsed.ids], [])
+                self.assertEqual(parsed.svgs, len(parsed.charts))
+                self.assertEqual(parsed.labelled, parsed.svgs, "every chart has its label")
+                self.assertEqual(("chart-speedup" in parsed.charts, 'id="working-sets"' in text),
+                                 (working_sets, working_sets))
+                # The threads' chart and table, each in its section, each in the contents.
+                self.assertEqual([anchor in parsed.charts + parsed.ids and f'href="#{anchor}"' in text
+                                  for anchor in ("chart-threads", "threads-table")], [threads, threads])
+                if not threads:
+                    self.assertEqual(parsed.rows, [])
+                    continue
+                header, *lines = parsed.rows
+                tabled = chart(*arguments, "--metric", "threads", "--table", "--table-format", "markdown")
+                self.assertEqual((header, lines), markdown_table(tabled), "the table's cells")
+                self.assertIn('<th scope="row">', text)
+                if index == 0:
+                    self.assertTrue([cell for line in lines for cell in line if INTERVAL_CELL.match(cell)])
+                    # --metric threads changes nothing of the page.
+                    self.assertEqual(self.page("threads-page-metric.html", *arguments, "--metric", "threads"), text)
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(add_help=False)
