@@ -12,17 +12,15 @@ from .figures import MEDIAN
 from .intervals import is_wide
 from .metrics import CYCLES_PER_UNIT, METRICS
 from .output import write_whole
+from . import page_compare
+from .page_summary import figures_at, summary  # noqa: F401 (figures_at: for the page's other parts)
 from .panels import draw
 from .runs import UnknownShapes, load_document, read_run, read_runs, row_order, widen
 from .table_formats import cell, key_text
 from .tables import table
 
-# The share of the hand-written figure a compiled form's must reach to be "within 10%".
-CLOSE = 0.9
 # The object's members the machine section shows as they are, where the file has them.
 MACHINE_MEMBERS = ("machine", "caches", "clock", "pages", "cores", "subnormals", "chosen")
-# The wide figures the summary names before it counts the rest.
-NAMED_WIDE = 4
 
 STYLE = """body{font-family:sans-serif;max-width:100%;margin:1em;line-height:1.4}
 table{border-collapse:collapse;font-size:0.85em}th,td{border:1px solid #bbb;padding:2px 5px;text-align:right}
@@ -75,51 +73,6 @@ def html_table(shown, caption, table_id="working-sets"):
 
 def paragraphs(lines):
     return "".join(f"<p>{e(line)}</p>" for line in lines if line)
-
-
-def figures_at(shown, metric, level):
-    """(row, column, value) of the first run's drawn figures (each width's speedup,
-    hand-written and compiled, not their ratios) on the lines of that level (the
-    smallest size of each row where the table has no levels)."""
-    names = [key.name for key in shown.keys]
-    found, seen = [], set()
-    for keys, values in shown.lines:
-        row = keys[0]
-        here = keys[names.index("level")] == level if "level" in names else row not in seen
-        seen.add(row)
-        if here:
-            found += [(row, column, value) for column, series, value in zip(shown.columns, metric.series, values)
-                      if series.drawn and isinstance(value, float)]
-    return found
-
-
-def summary(shown, metric):
-    """A few sentences from the speedup table: the row and width that gain most at L1d
-    and from memory, the compiled forms within 10% of the hand-written, the wide figures."""
-    sentences = []
-    for level, words in (("L1d", "At L1d"), ("memory", "From memory")):
-        hand = [(value, row, column.bits) for row, column, value in figures_at(shown, metric, level) if not column.compiled]
-        if hand:
-            value, row, bits = max(hand)
-            sentences.append(f"{words}, {row} at {bits} bits gains most: a speedup of {value:.2f} over scalar code.")
-    at = figures_at(shown, metric, "L1d") or figures_at(shown, metric, None)
-    hand = {(row, column.bits): value for row, column, value in at if not column.compiled}
-    for bits in sorted({column.bits for _, column, _ in at if column.compiled}):
-        compiled = [(row, value) for row, column, value in at if column.compiled and column.bits == bits
-                    and (row, bits) in hand]
-        close = [row for row, value in compiled if value >= CLOSE * hand[(row, bits)]]
-        if compiled:
-            sentences.append(f"At {bits} bits the compiler's loop comes within 10% of the hand-written one for "
-                             f"{len(close)} of {len(compiled)} rows" + (f" ({', '.join(close)})." if close else "."))
-    wide = [f"{keys[0]} {key_text(shown.keys[2], keys[2])} {column.name}"
-            for line, (keys, values) in enumerate(shown.lines) if shown.bounds
-            for column, bounds in zip(shown.columns, shown.bounds[line]) if bounds and is_wide(bounds)]
-    if wide:
-        named = ", ".join(wide[:NAMED_WIDE]) + (f" and {len(wide) - NAMED_WIDE} more" if len(wide) > NAMED_WIDE else "")
-        sentences.append(f"{len(wide)} figures have a wide interval (more than 10% of their median): {named}.")
-    elif shown.bounds is None:
-        sentences.append("No figure has an interval: the runs have too few repetitions.")
-    return sentences
 
 
 def definitions(pairs):
@@ -223,14 +176,14 @@ def page(paths, labels, title, statistic=MEDIAN):
         pass  # files without cycle counters: the speedup alone
     shown = table(runs, metric, shared, statistic, "speedup")
     sections = [("summary", "Summary"), *[(anchor, f"Chart: {name}") for anchor, name, _ in charts],
-                ("table", "The working sets' table"), *threads.sections, ("machines", "Machines and builds"),
-                ("notes", "Notes")]
+                ("table", "The working sets' table"), *threads.sections,
+                *page_compare.sections(runs), ("machines", "Machines and builds"), ("notes", "Notes")]
     out = ["<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
            '<meta name="viewport" content="width=device-width, initial-scale=1">',
            f"<title>{e(title)}</title><style>{STYLE}</style></head><body>", f"<h1>{e(title)}</h1>",
            '<nav aria-label="contents"><h2>Contents</h2><ul>'
            + "".join(f'<li><a href="#{anchor}">{e(name)}</a></li>' for anchor, name in sections) + "</ul></nav>",
-           '<section><h2 id="summary">Summary</h2>' + paragraphs(summary(shown, metric)) + "</section>"]
+           '<section><h2 id="summary">Summary</h2>' + paragraphs(summary(shown, metric, runs)) + "</section>"]
     for anchor, name, figure in charts:
         label = f"{name}: one panel per row ({', '.join(row_order(runs))}) against the working set"
         out.append(f'<section><h2 id="{anchor}">Chart: {e(name)}</h2><figure>'
@@ -238,6 +191,7 @@ def page(paths, labels, title, statistic=MEDIAN):
     out.append('<section><h2 id="table">The working sets\' table</h2>' + paragraphs(shown.title)
                + html_table(shown, shown.title[0]) + paragraphs(shown.notes) + "</section>")
     out.append(threads.html)
+    out.append(page_compare.section(runs, shown))
     names = file_names(runs)
     out.append('<section><h2 id="machines">Machines and builds</h2>'
                + "".join(machine_section(run, name, f"machine-{index + 1}", load_document(run.path))

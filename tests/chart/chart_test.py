@@ -3150,6 +3150,446 @@ class ThreadsIntervalTest(unittest.TestCase):
                     # --metric threads changes nothing of the page.
                     self.assertEqual(self.page("threads-page-metric.html", *arguments, "--metric", "threads"), text)
 
+
+class PageTables(html.parser.HTMLParser):
+    """What a page says in its summary and tables: the summary's paragraphs, the
+    text of each heading by its id, the contents' anchors, and each table by its
+    id, a list of lines, each of its cells as (tag, scope, text)."""
+
+    def __init__(self, text):
+        super().__init__()
+        self.summary, self.headings, self.contents, self.tables = [], {}, [], {}
+        self.in_summary = self.in_nav = False
+        self.paragraph = self.heading = self.table = self.line = None
+        self.feed(text)
+
+    def handle_starttag(self, tag, attributes):
+        attributes = dict(attributes)
+        if tag in ("h2", "h3") and "id" in attributes:
+            self.heading = attributes["id"]
+            self.headings[self.heading] = ""
+            self.in_summary = attributes["id"] == "summary"
+        self.in_nav = self.in_nav or tag == "nav"
+        if self.in_nav and tag == "a":
+            self.contents.append(attributes["href"].lstrip("#"))
+        if self.in_summary and tag == "p":
+            self.paragraph = ""
+        if tag == "table":
+            self.table = attributes.get("id")
+            self.tables[self.table] = []
+        if self.table is not None and tag == "tr":
+            self.line = []
+        if self.line is not None and tag in ("th", "td"):
+            self.line.append((tag, attributes.get("scope"), ""))
+
+    def handle_endtag(self, tag):
+        if tag in ("h2", "h3"):
+            self.heading = None
+        if tag == "nav":
+            self.in_nav = False
+        if tag == "section":
+            self.in_summary = False
+        if tag == "p" and self.paragraph is not None:
+            self.summary.append(self.paragraph)
+            self.paragraph = None
+        if tag == "tr" and self.line is not None:
+            self.tables[self.table].append(self.line)
+            self.line = None
+        if tag == "table":
+            self.table = None
+
+    def handle_data(self, data):
+        if self.heading is not None:
+            self.headings[self.heading] += data
+        if self.paragraph is not None:
+            self.paragraph += data
+        if self.line:
+            tag, scope, text = self.line[-1]
+            self.line[-1] = (tag, scope, text + data)
+
+
+def other_gains(document, factors, scale=3):
+    """The document as another machine wrote it: another processor, caches scale
+    times as large and the sizes of its cache levels (not the report's) scale times
+    the elements, and each row's 128-bit speedup (which its wider and compiled
+    forms' are derived from) times its factor in every repetition."""
+    levels = levels_of(document)
+
+    def change(copied):
+        copied[OBJECT]["machine"]["processor"] = "Other CPU"
+        for cache in copied[OBJECT]["caches"]:
+            cache["bytes"] *= scale
+        for size in copied[OBJECT]["sizes"]:
+            if size["level"] != "report":
+                size.update(elements=size["elements"] * scale, bytes=size["bytes"] * scale)
+        for entry in copied["benchmarks"]:
+            row = entry["run_name"].split("/")[0]
+            elements = int(re.search(r"/elements:(\d+)/", entry["run_name"] + "/")[1])
+            if levels.get((row, elements), "report") != "report":
+                for key in ("name", "run_name"):
+                    entry[key] = entry[key].replace(f"elements:{elements}/", f"elements:{elements * scale}/", 1)
+                if "working_set" in entry:
+                    entry["working_set"] *= scale
+            if entry["run_type"] == "iteration" and "speedup" in entry:
+                entry["speedup"] *= factors[row]
+    return changed(document, change)
+
+
+def as_memory(document):
+    """The document with each row's report's size told as its memory level, and its
+    memory size as the report's: its wider forms, measured at the report's size, read from memory."""
+    def change(copied):
+        for size in copied[OBJECT]["sizes"]:
+            size["level"] = {"report": "memory", "memory": "report"}.get(size["level"], size["level"])
+    return changed(document, change)
+
+
+def compared_machine():
+    """The intervals' run as another machine wrote it, whose ADDPS gains more and PSADBW less."""
+    return write_json("page-other-gains.json", other_gains(run_intervals, {"ADDPS": 1.5, "PSADBW": 0.6}))
+
+
+def one_row():
+    """The intervals' run of ADDPS alone."""
+    return write_json("page-one-row.json", keeping(run_intervals, lambda name: name.startswith("ADDPS/")))
+
+
+made_pages = {}  # the arguments -> the page's text, made once for the tests of the summary and the comparison
+
+
+def page_of(name, *arguments):
+    if arguments not in made_pages:
+        path = in_workspace(name)
+        made = chart(*arguments, "--html", path)
+        if made.returncode != 0:
+            raise AssertionError(made.stderr)
+        with open(path, encoding="utf-8") as f:
+            made_pages[arguments] = f.read()
+    return made_pages[arguments]
+
+
+def json_table(*arguments):
+    shown = chart(*arguments, "--table", "--table-format", "json")
+    if shown.returncode != 0:
+        raise AssertionError(shown.stderr)
+    return json.loads(shown.stdout)
+
+
+def is_figure(value):
+    return isinstance(value, (int, float)) and not isinstance(value, bool)
+
+
+def speedup_columns(told, run):
+    """The JSON table's columns of the run's speedups (each width's, hand-written and
+    compiled), not their ratios to another width or run."""
+    return [column for column in told["columns"] if column["run"] == run and column["over"] is None
+            and "/" not in column["series"]]
+
+
+def place_of(told):
+    return "level" if "level" in told["keys"] else "elements"
+
+
+def lines_at(told, level):
+    """The JSON table's rows of that level, or of each row's smallest size (None) where it has no levels."""
+    if level is None:
+        return [record for index, record in enumerate(told["rows"])
+                if record["row"] not in {earlier["row"] for earlier in told["rows"][:index]}]
+    return [record for record in told["rows"] if record.get("level") == level]
+
+
+def compared_figures(told):
+    """(row, level or elements, series) -> (each run's figure, the later run's over the
+    first's, its verdict) of each figure that some run quotes, of every series the
+    JSON table compares between runs, the later runs' in run order."""
+    labels = [run["label"] for run in told["runs"]]
+    ratios = [column for column in told["columns"] if column["over"] is not None]
+    found = collections.OrderedDict()
+    for record in told["rows"]:
+        for series in dict.fromkeys(column["series"] for column in ratios):
+            own = [next(column for column in told["columns"] if column["run"] == label and column["over"] is None
+                        and column["series"] == series) for label in labels]
+            values = [record[column["name"]] for column in own]
+            if not any(is_figure(value) for value in values):
+                continue
+            later = [column for column in ratios if column["series"] == series]
+            found[(record["row"], str(record[place_of(told)]), series)] = (
+                values, [record[column["name"]] for column in later],
+                [record.get(column.get("differs")) if column.get("differs") else None for column in later])
+    return found
+
+
+def figure_text(value):
+    """A figure as the page's tables print it, without its interval."""
+    return "-" if value is None else value if value == "none" else f"{value:.3f}"
+
+
+class PageSummaryTest(unittest.TestCase):
+    """Every sentence of the page's summary against the figures it quotes, each
+    recomputed from the JSON table of the same files."""
+    LEVEL_WORDS = {"At L1d": "L1d", "From memory": "memory", "At the report's size": "report",
+                   "At each row's smallest size": None}
+    # (kind, the sentence's pattern)
+    SENTENCES = [
+        ("compared", r"(\d+) runs compared(?:, of one processor and compiler \((.+?)\))?: (.+)\."),
+        ("differ", r"(\d+) of (\d+) figures differ beyond their noise: (\d+) higher on run 2(?: \((.+)\))?, "
+                   r"(\d+) lower\."),
+        ("differ", r"(\d+) of (\d+) figures differ beyond their noise, each later run's against run 1"
+                   r"(?: \((.+)\))?\."),
+        ("differ", r"No figure has an interval \(too few repetitions\), so none can be said to differ beyond its "
+                   r"noise\."),
+        ("differ", r"Under the best repetition no figure has an interval, so none can be said to differ beyond its "
+                   r"noise\."),
+        ("gains of", r"The gains below are of run 1(?: \((.+)\))?\."),
+        ("gains", r"(At L1d|From memory|At each row's smallest size), ([A-Z0-9]+) at (\d+) bits gains most: a "
+                  r"speedup of ([\d.]+) over scalar code\."),
+        ("wider", r"From memory no row gains (?:more than ([\d.]+) times|at 512 bits over 256 bits: at most "
+                  r"([\d.]+) times)(?: at 512 bits over 256 bits)? \(([A-Z0-9]+)\)\."),
+        ("compiled", r"(At L1d|At the report's size|At each row's smallest size), at (\d+) bits the compiler's loop "
+                     r"comes within 10% of the hand-written one for (\d+) of (\d+) rows(?: \(([A-Z0-9, ]+)\))?\."),
+        ("wide", r"(\d+) of (\d+) figures(?: of the (\d+) runs)? have a wide interval \(more than 10% of their "
+                 r"median\), not to be quoted alone; (?:every row (?:but ([A-Z0-9, ]+?) )?has one|these rows have "
+                 r"one: ([A-Z0-9, ]+))\."),
+        ("wide", r"None of the (\d+) figures(?: of the (\d+) runs)? with an interval has a wide one \(more than "
+                 r"10% of its median\)\."),
+        ("wide", r"No figure has an interval: the runs have too few repetitions \(3 at least\)\."),
+        ("wide", r"Under the best repetition no figure has an interval: an interval is of a median\."),
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.other, cls.one_row = compared_machine(), one_row()
+        cls.memory = write_json("summary-memory.json", as_memory(run_wide))
+        cls.report = write_json("summary-report.json", keeping(
+            run_compiled, lambda name: "/compiled/" not in name or "/elements:100000/" in name))
+        cls.bare = write_json("summary-bare.json", without_object(run_a))
+
+    def cases(self):
+        intervals = in_workspace("intervals.json")
+        # (what, the arguments)
+        return [("intervals", [intervals]), ("one row's intervals", [self.one_row]),
+                ("wider forms from memory", [self.memory]),
+                ("compiled forms at the report's size alone", [self.report]), ("no levels told", [self.bare]),
+                ("the best repetition", [intervals, "--statistic", "best"]),
+                ("two machines", [intervals, self.other]),
+                ("two machines, the best repetition", [intervals, self.other, "--statistic", "best"]),
+                ("two runs without intervals", [in_workspace("a.json"), in_workspace("b.json")]),
+                ("three runs", [intervals, self.other, self.one_row])]
+
+    def test_each_sentence_quotes_the_tables_figures(self):
+        for index, (what, arguments) in enumerate(self.cases()):
+            with self.subTest(what):
+                told = json_table(*arguments)
+                sentences = PageTables(page_of(f"summary-{index}.html", *arguments)).summary
+                kinds = []
+                for sentence in sentences:
+                    matched = [(kind, re.fullmatch(pattern, sentence)) for kind, pattern in self.SENTENCES
+                               if re.fullmatch(pattern, sentence)]
+                    self.assertEqual(len(matched), 1, sentence)
+                    kind, match = matched[0]
+                    kinds.append(kind)
+                    getattr(self, "check_" + kind.replace(" ", "_"))(match, told, sentence)
+                self.assertEqual(collections.Counter(kinds), self.expected_kinds(told), sentences)
+
+    def expected_kinds(self, told):
+        """How many sentences of each kind the summary of that table says."""
+        labels = [run["label"] for run in told["runs"]]
+        hand = [column for column in speedup_columns(told, labels[0]) if not column["compiled"]]
+        levels = ["L1d", "memory"] if "level" in told["keys"] else [None]
+        kinds = collections.Counter(
+            gains=sum(any(is_figure(record[column["name"]]) for record in lines_at(told, level) for column in hand)
+                      for level in levels),
+            wider=int(bool(self.wider_ratios(told))), compiled=len(self.compiled_figures(told)[1]))
+        if len(labels) > 1:
+            kinds.update(["compared", "differ", "gains of"])
+        if len(labels) == 1 or "intervals" in told:
+            kinds["wide"] += 1
+        return +kinds
+
+    def check_compared(self, match, told, sentence):
+        runs = told["runs"]
+        self.assertEqual(int(match[1]), len(runs))
+        machines = {machine_text(run["machine"]) for run in runs}
+        self.assertEqual(match[2], machines.pop() if len(machines) == 1 else None)
+        for run in runs:
+            self.assertIn(run["label"], match[3])
+            self.assertIn(run["file"], match[3])
+
+    def check_differ(self, match, told, sentence):
+        labels = [run["label"] for run in told["runs"]]
+        if "intervals" not in told:
+            self.assertEqual(sentence.startswith("Under the best"), told["statistic"] == "best", sentence)
+            return
+        self.assertEqual((int(match[1]), int(match[2])), (told["differ"]["differ"], told["differ"]["figures"]))
+        # Of two runs the sentence names run 2, of more run 1, each by its label where that is not its number.
+        index, named = (1, match[4]) if len(labels) == 2 else (0, match[3])
+        self.assertEqual(named, None if labels[index] == f"run {index + 1}" else labels[index])
+        if len(labels) == 2:
+            ratios = [(record[column["name"]], record[column["differs"]]) for record in told["rows"]
+                      for column in told["columns"] if column["over"] is not None]
+            self.assertEqual((int(match[3]), int(match[5])), (sum(differs and ratio > 1 for ratio, differs in ratios),
+                                                              sum(differs and ratio < 1 for ratio, differs in ratios)))
+
+    def check_gains_of(self, match, told, sentence):
+        label = told["runs"][0]["label"]
+        self.assertEqual(match[1], None if label == "run 1" else label)
+
+    def check_gains(self, match, told, sentence):
+        hand = [column for column in speedup_columns(told, told["runs"][0]["label"]) if not column["compiled"]]
+        figures = [(record[column["name"]], record["row"], column["bits"])
+                   for record in lines_at(told, self.LEVEL_WORDS[match[1]]) for column in hand
+                   if is_figure(record[column["name"]])]
+        value, row, bits = max(figures)
+        self.assertEqual((match[2], int(match[3]), match[4]), (row, bits, f"{value:.2f}"))
+
+    def wider_ratios(self, told):
+        """(512-bit speedup over 256-bit, row) of the first run's rows from memory."""
+        hand = {column["bits"]: column["name"] for column in speedup_columns(told, told["runs"][0]["label"])
+                if not column["compiled"]}
+        if "level" not in told["keys"] or not {256, 512} <= set(hand):
+            return []
+        return [(record[hand[512]] / record[hand[256]], record["row"]) for record in lines_at(told, "memory")
+                if is_figure(record[hand[512]]) and is_figure(record[hand[256]])]
+
+    def check_wider(self, match, told, sentence):
+        value, row = max(self.wider_ratios(told))
+        self.assertEqual((match[1] or match[2], match[3]), (f"{value:.2f}", row))
+        self.assertEqual(match[1] is not None, value > 1)
+
+    def compiled_figures(self, told):
+        """The level the summary quotes the compiled forms at (the first of L1d and the
+        report's size where the first run has some), and bits -> (row, compiled, hand-written) there."""
+        columns = speedup_columns(told, told["runs"][0]["label"])
+        for level in (("L1d", "report") if "level" in told["keys"] else (None,)):
+            records = lines_at(told, level)
+            held = [column for column in columns if column["compiled"]
+                    and any(is_figure(record[column["name"]]) for record in records)]
+            if held:
+                hand = {column["bits"]: column["name"] for column in columns if not column["compiled"]}
+                pairs = {column["bits"]: [(record["row"], record[column["name"]], record[hand[column["bits"]]])
+                                          for record in records if column["bits"] in hand
+                                          and is_figure(record[column["name"]])
+                                          and is_figure(record[hand[column["bits"]]])] for column in held}
+                return level, {bits: found for bits, found in pairs.items() if found}
+        return None, {}
+
+    def check_compiled(self, match, told, sentence):
+        level, pairs = self.compiled_figures(told)
+        self.assertEqual(self.LEVEL_WORDS[match[1]], level)
+        found = pairs[int(match[2])]
+        close = [row for row, compiled, hand in found if compiled >= 0.9 * hand]
+        self.assertEqual((int(match[3]), int(match[4])), (len(close), len(found)))
+        self.assertEqual(match[5].split(", ") if match[5] else [], close)
+
+    def check_wide(self, match, told, sentence):
+        if "intervals" not in told:
+            self.assertEqual(sentence.startswith("Under the best"), told["statistic"] == "best", sentence)
+            self.assertTrue(sentence.startswith(("No figure", "Under the best")), sentence)
+            return
+        held = [(record["row"], column["name"]) for record in told["rows"] for column in told["columns"]
+                if column.get("low") and record[column["low"]] is not None]
+        wide = [(record["row"], name) for record in told["rows"] for name in record["wide"]]
+        rows = list(dict.fromkeys(row for row, _ in wide))
+        several = len(told["runs"]) if len(told["runs"]) > 1 else None
+        if sentence.startswith("None"):
+            self.assertEqual((int(match[1]), match[2] and int(match[2]), wide), (len(held), several, []))
+            return
+        self.assertEqual((int(match[1]), int(match[2]), match[3] and int(match[3])), (len(wide), len(held), several))
+        every = list(dict.fromkeys(record["row"] for record in told["rows"]))
+        if match[5]:
+            self.assertEqual(match[5].split(", "), rows)
+            self.assertFalse(len(every) > 2 and len(rows) * 2 > len(every), "most of many rows are named by the rest")
+        else:
+            # Most rows of more than two, named by those that have no wide figure.
+            self.assertGreater(len(every), 2)
+            self.assertGreater(len(rows) * 2, len(every))
+            self.assertEqual(re.split(r", | and ", match[4]) if match[4] else [],
+                             [row for row in every if row not in rows])
+
+
+class PageSideBySideTest(unittest.TestCase):
+    """The page's section of several runs: their machines in columns and each
+    figure of the working-set table, of two runs with the table's ratio and verdict."""
+    ROWS = ["file", "processor", "CPUID", "caches", "clock during the phases", "compiler", "build type", "pages"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.inputs = [in_workspace("intervals.json"), compared_machine()]
+        cls.documents = [run_intervals, read_json(cls.inputs[1])]
+
+    def test_the_machines_stand_in_columns(self):
+        tables = PageTables(page_of("side-machines.html", *self.inputs))
+        self.assertIn("side-by-side", tables.contents)
+        self.assertEqual(tables.headings["side-by-side"], "Machines side by side")
+        labels = [run["label"] for run in json_table(*self.inputs)["runs"]]
+        header, *lines = tables.tables["compare-machines"]
+        self.assertEqual(header, [("th", "col", "")] + [("th", "col", label) for label in labels])
+        self.assertEqual([line[0] for line in lines], [("th", "row", name) for name in self.ROWS])
+        shown = {line[0][2]: [text for _, _, text in line[1:]] for line in lines}
+        format_bytes = chart_module("captions").format_bytes
+        for index, document in enumerate(self.documents):
+            told = document[OBJECT]
+            self.assertEqual(shown["file"][index], os.path.basename(self.inputs[index]))
+            self.assertTrue(shown["processor"][index].startswith(told["machine"]["processor"]))
+            machine = told["machine"]
+            self.assertEqual(shown["CPUID"][index],
+                             f"family {machine['family']}, model {machine['model']}, stepping {machine['stepping']}")
+            self.assertEqual(shown["caches"][index], ", ".join(f"{cache['level']} {format_bytes(cache['bytes'])}"
+                                                               for cache in told["caches"]))
+            clock = told["clock"]
+            self.assertTrue(shown["clock during the phases"][index].startswith(
+                f"{clock['phases_lowest_hz'] / 1e9:.2f} GHz to {clock['phases_highest_hz'] / 1e9:.2f} GHz"))
+            self.assertEqual((shown["compiler"][index], shown["build type"][index]),
+                             (told["machine"]["compiler"], told["machine"]["build_type"]))
+            self.assertEqual(shown["pages"][index], format_bytes(told["pages"]["page_bytes"]))
+        self.assertNotEqual(shown["caches"][0], shown["caches"][1])
+        alone = PageTables(page_of("side-alone.html", self.inputs[0]))
+        self.assertNotIn("side-by-side", alone.contents + list(alone.headings))
+        self.assertNotIn("compare-machines", alone.tables)
+
+    def figure_lines(self, inputs, name):
+        """The figures' table of the page and the JSON table's figures of the same inputs."""
+        text = page_of(name, *inputs)
+        tables = PageTables(text)
+        told = json_table(*inputs)
+        header, *lines = tables.tables["compare-figures"]
+        return text, [text for _, _, text in header], [[text for _, _, text in line] for line in lines], told
+
+    def test_two_runs_give_each_figure_its_ratio_and_verdict(self):
+        text, header, lines, told = self.figure_lines(self.inputs, "side-machines.html")
+        labels = [run["label"] for run in told["runs"]]
+        self.assertEqual(header, ["row", "level", "figure", *labels, f"{labels[1]} / {labels[0]}", "beyond noise"])
+        expected = compared_figures(told)
+        self.assertEqual([tuple(line[:3]) for line in lines], list(expected), "every figure, in the table's order")
+        verdicts = {True: "differs", False: "within noise", None: "no interval"}
+        for line in lines:
+            with self.subTest(line=line[:3]):
+                values, (ratio,), (differs,) = expected[tuple(line[:3])]
+                self.assertEqual([cell.split()[0] for cell in line[3:5]], [figure_text(value) for value in values])
+                self.assertEqual(line[5], figure_text(ratio))
+                if is_figure(ratio):
+                    self.assertAlmostEqual(ratio, values[1] / values[0], delta=1e-9 * ratio)
+                    self.assertEqual(line[6], verdicts[differs])
+                else:
+                    self.assertEqual(line[6], "-")
+        higher = sum(bool(differs) and ratio > 1 for _, (ratio,), (differs,) in expected.values())
+        lower = sum(bool(differs) and ratio < 1 for _, (ratio,), (differs,) in expected.values())
+        self.assertTrue(higher and lower, "the other machine's ADDPS gains more, its PSADBW less")
+        self.assertIn(html.escape(f"{told['differ']['differ']} of {told['differ']['figures']} figures differ beyond "
+                                  f"their noise: {higher} higher on run 2 ({labels[1]}), {lower} lower."), text)
+
+    def test_three_runs_stand_side_by_side_without_ratios(self):
+        inputs = self.inputs + [one_row()]
+        text, header, lines, told = self.figure_lines(inputs, "side-three.html")
+        labels = [run["label"] for run in told["runs"]]
+        self.assertEqual(header, ["row", "level", "figure", *labels])
+        expected = compared_figures(told)
+        self.assertEqual([tuple(line[:3]) for line in lines], list(expected))
+        for line in lines:
+            values, _, _ = expected[tuple(line[:3])]
+            self.assertEqual([cell.split()[0] for cell in line[3:]], [figure_text(value) for value in values])
+        self.assertIn("figures side by side, without ratios", text)
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--stats", required=True, help="the simdspeed-stats program")
