@@ -14,6 +14,7 @@ from .metrics import CYCLES_PER_UNIT, METRICS
 from .output import write_whole
 from .panels import draw
 from .runs import UnknownShapes, load_document, read_run, read_runs, row_order, widen
+from .svg_lean import leaner
 from .table_formats import cell, key_text
 from .tables import table
 
@@ -48,6 +49,7 @@ def inlined_svg(figure, prefix, label):
     svg = re.sub(r'\bid="([^"]+)"', rf'id="{prefix}-\1"', svg)
     svg = re.sub(r'href="#([^"]+)"', rf'href="#{prefix}-\1"', svg)
     svg = re.sub(r"url\(#([^)]+)\)", rf"url(#{prefix}-\1)", svg)
+    svg = leaner(svg)
     opening = svg.index(">")
     return (svg[:opening] + f' role="img" aria-label="{e(label)}"' + svg[opening:opening + 1]
             + f"<title>{e(label)}</title><desc>{e(label)}</desc>" + svg[opening + 1:])
