@@ -8,7 +8,9 @@ import re
 
 from .captions import file_names, footer_fields, split_lines
 from .errors import ChartError
+from . import page_rows
 from .figures import MEDIAN
+from .inspection import inspected
 from .intervals import is_wide
 from .metrics import CYCLES_PER_UNIT, METRICS
 from .output import write_whole
@@ -207,9 +209,10 @@ def chart_of(paths, labels, statistic, name):
     return runs, widen(metric, runs), shared
 
 
-def page(paths, labels, title, statistic=MEDIAN):
-    """The page's HTML."""
+def page(paths, labels, title, statistic=MEDIAN, inspect=None):
+    """The page's HTML; inspect, a program whose timed loops each row's section shows."""
     runs, metric, shared = chart_of(paths, labels, statistic, "speedup")
+    loops = inspected(inspect, paths[0]) if inspect else None  # before drawing: refused, nothing is drawn
     charts = [("chart-speedup", metric.title, draw(runs, metric, metric.title, shared, statistic))]
     try:
         cycle_runs, cycles, cycles_shared = chart_of(paths, labels, statistic, "cycles")
@@ -217,8 +220,10 @@ def page(paths, labels, title, statistic=MEDIAN):
     except ChartError:
         pass  # files without cycle counters: the speedup alone
     shown = table(runs, metric, shared, statistic, "speedup")
+    rows = page_rows.row_sections(runs, metric, shared, statistic, shown, loops)
     sections = [("summary", "Summary"), *[(anchor, f"Chart: {name}") for anchor, name, _ in charts],
-                ("table", "The working sets' table"), ("machines", "Machines and builds"), ("notes", "Notes")]
+                ("table", "The working sets' table"), *[(anchor, name) for anchor, name, _ in rows],
+                ("machines", "Machines and builds"), ("notes", "Notes")]
     out = ["<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
            '<meta name="viewport" content="width=device-width, initial-scale=1">',
            f"<title>{e(title)}</title><style>{STYLE}</style></head><body>", f"<h1>{e(title)}</h1>",
@@ -231,6 +236,7 @@ def page(paths, labels, title, statistic=MEDIAN):
                    f"{inlined_svg(figure, anchor, label)}<figcaption>{e(label)}</figcaption></figure></section>")
     out.append('<section><h2 id="table">The working sets\' table</h2>' + paragraphs(shown.title)
                + html_table(shown, shown.title[0]) + paragraphs(shown.notes) + "</section>")
+    out += [section for _, _, section in rows]
     names = file_names(runs)
     out.append('<section><h2 id="machines">Machines and builds</h2>'
                + "".join(machine_section(run, name, f"machine-{index + 1}", load_document(run.path))
@@ -242,7 +248,7 @@ def page(paths, labels, title, statistic=MEDIAN):
     return "\n".join(out) + "\n"
 
 
-def write_page(paths, labels, title, output, statistic=MEDIAN):
+def write_page(paths, labels, title, output, statistic=MEDIAN, inspect=None):
     """Writes the page beside output under a temporary name, which takes its place once whole."""
-    text = page(paths, labels, title, statistic).encode("utf-8")
+    text = page(paths, labels, title, statistic, inspect).encode("utf-8")
     write_whole([output], lambda f, _: f.write(text))
