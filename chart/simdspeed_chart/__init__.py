@@ -64,7 +64,7 @@ widths, the forms' notes, the missing forms) and names none of them.
     simdspeed-chart RUN.json [RUN.json ...] [--label TEXT ...] [--metric speedup|cycles|threads] --table
                     [--table-format text|csv|json|markdown] [--statistic median|best]
     simdspeed-chart RUN.json [RUN.json ...] [--label TEXT ...] --html PAGE.html [--title TEXT]
-                    [--statistic median|best]
+                    [--statistic median|best] [--inspect PROGRAM]
 
   --label TEXT      names a run: one per file, in the files' order (default: the
                     run's processor and compiler, or its number where all runs
@@ -109,11 +109,17 @@ widths, the forms' notes, the missing forms) and names none of them.
                     width over its packed_over_compiled
   --html PAGE       writes one self-contained HTML page instead of drawing: a
                     summary from the figures, the speedup and cycles charts as
-                    SVG, the working-set table, where every file holds rows on
+                    SVG, the working-set table, a section per row (its panel,
+                    figures and compiled forms), where every file holds rows on
                     threads their chart and table (whatever --metric says), each
                     run's machine, widths, missing forms, compiled record and
                     notes; no script and nothing fetched, written whole or not at
                     all (chart.md)
+  --inspect PROGRAM with --html: each row's section also shows its timed loops in
+                    PROGRAM (a simdspeed or simdspeed-stats build) as
+                    simdspeed-inspect shows them, llvm-mca's prediction beside
+                    the cycles the first input measured (simdspeed-inspect:
+                    beside PROGRAM, beside this command or on the PATH)
   --version         the project's version, which CMake writes into the chart it
                     builds (the source tree's says it has none)
 

@@ -65,9 +65,15 @@ def parse_arguments(argv, version):
                              "form's the hand-written one quoted at its width over its packed_over_compiled")
     parser.add_argument("--html", metavar="PAGE",
                         help="write one self-contained HTML page instead of drawing: a summary, the speedup "
-                             "and cycles charts as SVG, the working-set table, where every input holds rows on "
-                             "threads their chart and table (whatever --metric says), each run's machine, widths, "
-                             "missing forms, compiled record and notes (no script, nothing fetched)")
+                             "and cycles charts as SVG, the working-set table, a section per row (its panel, "
+                             "figures and compiled forms), where every input holds rows on threads their chart and "
+                             "table (whatever --metric says), each run's machine, widths, missing forms, compiled "
+                             "record and notes (no script, nothing fetched)")
+    parser.add_argument("--inspect", metavar="PROGRAM",
+                        help="with --html: each row's section shows its timed loops in PROGRAM (a simdspeed or "
+                             "simdspeed-stats build) as simdspeed-inspect shows them, with llvm-mca's prediction "
+                             "beside the cycles the first input measured (simdspeed-inspect: beside PROGRAM, beside "
+                             "this command or on the PATH)")
     parser.add_argument("--version", action="version", version=f"{PROGRAM} {shown_version(version)}")
     arguments = parser.parse_args(argv)
 
@@ -75,6 +81,8 @@ def parse_arguments(argv, version):
         parser.error("--table-format is the format of --table: give --table as well")
     if arguments.table and arguments.output:
         parser.error("--table prints the table instead of drawing: it takes no --output")
+    if arguments.inspect is not None and arguments.html is None:
+        parser.error("--inspect adds the timed loops to the page of --html: give --html as well")
     if arguments.html is not None:
         for other, given in (("--table", arguments.table), ("--output", arguments.output)):
             if given:
@@ -104,7 +112,8 @@ def main(argv=None, version=None):
         statistic, kind = arguments.statistic, arguments.table_format or TEXT
         if arguments.html is not None:
             write_page(arguments.inputs, arguments.label, arguments.title or "simdspeed: " + ", ".join(
-                os.path.basename(path) for path in arguments.inputs), arguments.html, statistic)
+                os.path.basename(path) for path in arguments.inputs), arguments.html, statistic,
+                arguments.inspect)
             return 0
         if arguments.metric == THREADS:
             runs, shared = read_runs(arguments.inputs, arguments.label,

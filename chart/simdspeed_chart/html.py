@@ -8,7 +8,9 @@ import re
 
 from .captions import file_names, footer_fields, split_lines
 from .errors import ChartError, InputError
+from . import page_rows
 from .figures import MEDIAN
+from .inspection import inspected
 from .intervals import is_wide
 from .metrics import CYCLES_PER_UNIT, METRICS
 from .output import write_whole
@@ -16,6 +18,7 @@ from . import page_compare
 from .page_summary import figures_at, summary  # noqa: F401 (figures_at: for the page's other parts)
 from .panels import draw
 from .runs import UnknownShapes, load_document, read_run, read_runs, row_order, widen
+from .svg_lean import leaner
 from .table_formats import cell, key_text
 from .tables import table
 
@@ -46,6 +49,7 @@ def inlined_svg(figure, prefix, label):
     svg = re.sub(r'\bid="([^"]+)"', rf'id="{prefix}-\1"', svg)
     svg = re.sub(r'href="#([^"]+)"', rf'href="#{prefix}-\1"', svg)
     svg = re.sub(r"url\(#([^)]+)\)", rf"url(#{prefix}-\1)", svg)
+    svg = leaner(svg)
     opening = svg.index(">")
     return (svg[:opening] + f' role="img" aria-label="{e(label)}"' + svg[opening:opening + 1]
             + f"<title>{e(label)}</title><desc>{e(label)}</desc>" + svg[opening + 1:])
@@ -158,8 +162,8 @@ def chart_of(paths, labels, statistic, name):
     return runs, widen(metric, runs), shared
 
 
-def page(paths, labels, title, statistic=MEDIAN):
-    """The page's HTML."""
+def page(paths, labels, title, statistic=MEDIAN, inspect=None):
+    """The page's HTML; inspect, a program whose timed loops each row's section shows."""
     from .page_threads import threads_page, threads_part  # they are drawn with this module's helpers
     threads = threads_part(paths, labels, statistic)
     try:
@@ -168,6 +172,7 @@ def page(paths, labels, title, statistic=MEDIAN):
         if not threads.runs:
             raise
         return threads_page(threads, title)  # files of rows on threads alone
+    loops = inspected(inspect, paths[0]) if inspect else None  # before drawing: refused, nothing is drawn
     charts = [("chart-speedup", metric.title, draw(runs, metric, metric.title, shared, statistic))]
     try:
         cycle_runs, cycles, cycles_shared = chart_of(paths, labels, statistic, "cycles")
@@ -175,9 +180,11 @@ def page(paths, labels, title, statistic=MEDIAN):
     except ChartError:
         pass  # files without cycle counters: the speedup alone
     shown = table(runs, metric, shared, statistic, "speedup")
+    rows = page_rows.row_sections(runs, metric, shared, statistic, shown, loops)
     sections = [("summary", "Summary"), *[(anchor, f"Chart: {name}") for anchor, name, _ in charts],
-                ("table", "The working sets' table"), *threads.sections,
-                *page_compare.sections(runs), ("machines", "Machines and builds"), ("notes", "Notes")]
+                ("table", "The working sets' table"), *[(anchor, name) for anchor, name, _ in rows],
+                *threads.sections, *page_compare.sections(runs), ("machines", "Machines and builds"),
+                ("notes", "Notes")]
     out = ["<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
            '<meta name="viewport" content="width=device-width, initial-scale=1">',
            f"<title>{e(title)}</title><style>{STYLE}</style></head><body>", f"<h1>{e(title)}</h1>",
@@ -190,6 +197,7 @@ def page(paths, labels, title, statistic=MEDIAN):
                    f"{inlined_svg(figure, anchor, label)}<figcaption>{e(label)}</figcaption></figure></section>")
     out.append('<section><h2 id="table">The working sets\' table</h2>' + paragraphs(shown.title)
                + html_table(shown, shown.title[0]) + paragraphs(shown.notes) + "</section>")
+    out += [section for _, _, section in rows]
     out.append(threads.html)
     out.append(page_compare.section(runs, shown))
     names = file_names(runs)
@@ -203,7 +211,7 @@ def page(paths, labels, title, statistic=MEDIAN):
     return "\n".join(out) + "\n"
 
 
-def write_page(paths, labels, title, output, statistic=MEDIAN):
+def write_page(paths, labels, title, output, statistic=MEDIAN, inspect=None):
     """Writes the page beside output under a temporary name, which takes its place once whole."""
-    text = page(paths, labels, title, statistic).encode("utf-8")
+    text = page(paths, labels, title, statistic, inspect).encode("utf-8")
     write_whole([output], lambda f, _: f.write(text))

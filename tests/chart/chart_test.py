@@ -429,8 +429,8 @@ class ChartTest(unittest.TestCase):
 
 class PageParser(html.parser.HTMLParser):
     """What a page holds: its ids, every reference (href, src) it makes, its <svg>
-    count, its charts' sections and the rows of its working-set table, or of the
-    table of that id (each a list of its cells' texts)."""
+    count, its sections with a chart (the charts', the rows') and the rows of its
+    working-set table, or of the table of that id (each a list of its cells' texts)."""
 
     def __init__(self, text, table="working-sets"):
         super().__init__()
@@ -444,7 +444,7 @@ class PageParser(html.parser.HTMLParser):
         attributes = dict(attributes)
         if "id" in attributes:
             self.ids.append(attributes["id"])
-            if tag == "h2" and attributes["id"].startswith("chart-"):
+            if tag == "h2" and attributes["id"].startswith(("chart-", "row-")):
                 self.charts.append(attributes["id"])
         self.references += [value for name, value in attributes.items()
                              if name in ("href", "xlink:href", "src", "action", "srcset")]
@@ -3589,6 +3589,141 @@ class PageSideBySideTest(unittest.TestCase):
             values, _, _ = expected[tuple(line[:3])]
             self.assertEqual([cell.split()[0] for cell in line[3:]], [figure_text(value) for value in values])
         self.assertIn("figures side by side, without ratios", text)
+
+class SectionParser(html.parser.HTMLParser):
+    """Each section of a page by its heading's id: its labelled <svg> count, its
+    tables (each a list of lines, each of its cells' texts), its <pre> texts and
+    all its text."""
+
+    def __init__(self, text):
+        super().__init__()
+        self.sections, self.section, self.cells, self.pre = collections.OrderedDict(), None, None, None
+        self.feed(text)
+
+    def handle_starttag(self, tag, attributes):
+        attributes = dict(attributes)
+        if tag == "h2":
+            self.section = self.sections.setdefault(attributes.get("id"), dict(svgs=0, tables=[], pres=[], text=""))
+        elif self.section is None:
+            return
+        elif tag == "svg":
+            self.section["svgs"] += attributes.get("role") == "img" and bool(attributes.get("aria-label"))
+        elif tag == "table":
+            self.section["tables"].append([])
+        elif tag == "tr":
+            self.cells = []
+        elif tag in ("th", "td") and self.cells is not None:
+            self.cells.append("")
+        elif tag == "pre":
+            self.pre = ""
+
+    def handle_endtag(self, tag):
+        if tag == "tr" and self.cells is not None:
+            self.section["tables"][-1].append(self.cells)
+            self.cells = None
+        elif tag == "pre" and self.pre is not None:
+            self.section["pres"].append(self.pre)
+            self.pre = None
+
+    def handle_data(self, data):
+        if self.section is not None:
+            self.section["text"] += data
+        if self.cells:
+            self.cells[-1] += data
+        if self.pre is not None:
+            self.pre += data
+
+
+def written_page(name, *arguments):
+    """The text of the page that the chart writes to the workspace's name."""
+    made = chart(*arguments, "--html", in_workspace(name))
+    if made.returncode != 0:
+        raise AssertionError(f"the page failed ({made.returncode}): {made.stderr}")
+    with open(in_workspace(name), encoding="utf-8") as f:
+        return f.read()
+
+
+def inspects():
+    """Whether the build has simdspeed-inspect beside simdspeed-stats and an llvm-mca is on the PATH."""
+    return os.path.exists(os.path.join(os.path.dirname(STATS), "simdspeed-inspect")) and any(
+        name.startswith("llvm-mca") for directory in os.environ.get("PATH", "").split(os.pathsep)
+        if os.path.isdir(directory) for name in os.listdir(directory))
+
+
+class RowSectionsTest(unittest.TestCase):
+    """The page's section of each row: its panel, its figures, its compiled record
+    and, with --inspect, its timed loops."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.path = in_workspace("intervals.json")
+        cls.text = written_page("page-sections.html", cls.path)
+        cls.sections = SectionParser(cls.text).sections
+
+    def test_each_row_has_its_section_with_its_panel_and_its_tables_figures(self):
+        parsed = PageParser(self.text)
+        main_header, *main = parsed.rows
+        rows = list(collections.OrderedDict.fromkeys(row for row, _ in table_keys(self.path)))
+        self.assertEqual([anchor for anchor in self.sections if (anchor or "").startswith("row-")],
+                         [f"row-{row}" for row in rows])
+        self.assertEqual([reference for reference in parsed.references if reference.startswith("#row-")],
+                         [f"#row-{row}" for row in rows], "each in the contents")
+        for row in rows:
+            with self.subTest(row):
+                section = self.sections[f"row-{row}"]
+                self.assertEqual(section["svgs"], 1)
+                header, *lines = section["tables"][0]
+                self.assertEqual(header, main_header[1:len(header) + 1])
+                self.assertEqual(lines, [line[1:len(header) + 1] for line in main if line[0] == row])
+                self.assertTrue(any("[" in value for line in lines for value in line), "medians with intervals")
+
+    def test_each_rows_compiled_record_gives_the_compilers_reason(self):
+        records = [entry for entry in run_intervals[OBJECT]["compiled"] if isinstance(entry.get("compiler"), dict)
+                   and f"row-{entry['row']}" in self.sections]
+        self.assertTrue(any(entry["compiler"].get("reason") for entry in records), "a loop left scalar")
+        for entry in records:
+            with self.subTest(row=entry["row"], bits=entry["bits"]):
+                _, *lines = self.sections[f"row-{entry['row']}"]["tables"][1]
+                line = next(line for line in lines if line[0] == str(entry["bits"]))
+                self.assertEqual(line[-1], entry["compiler"].get("reason") or "-")
+
+    def test_a_page_without_inspect_shows_no_loops(self):
+        self.assertNotIn("Timed loops", self.text)
+        self.assertEqual([section["pres"] for section in self.sections.values() if section["pres"]], [])
+
+    def test_inspect_shows_each_rows_loops_and_their_prediction(self):
+        if not inspects():
+            self.skipTest("no simdspeed-inspect built, or no llvm-mca")
+        # What simdspeed-inspect shows, asked while the page is written.
+        inspecting = subprocess.Popen([os.path.join(os.path.dirname(STATS), "simdspeed-inspect"), STATS, "--json"],
+                                      stdout=subprocess.PIPE, text=True)
+        text = written_page("page-inspected.html", self.path, "--inspect", STATS)
+        section = SectionParser(text).sections["row-ADDPS"]
+        shown = json.loads(inspecting.communicate(timeout=120)[0])
+        own = next(form for form in shown["rows"] if form["row"] == "ADDPS")
+        loops = [own["packed"], own["scalar"]] + [form["packed"] for form in shown["rows"]
+                                                  if form["row"].startswith("ADDPS/")] \
+            + [form["loop"] for form in shown["compiled"] if form["form"].startswith("ADDPS/")]
+        self.assertEqual(section["pres"], ["\n".join(loop["code"]) for loop in loops])
+        self.assertIn(f"predicted: {own['packed']['predicted_cycles']:.2f} cycles per block", section["text"])
+        measured = [line for table in section["tables"] if table[0][-1] == "measured / predicted" for line in table[1:]]
+        # simdspeed-inspect measures the sizes that stand for a cache level.
+        self.assertIn(["L1d", "2000"], [line[:2] for line in measured])
+        self.assertTrue(all(re.fullmatch(r"\d+\.\d\dx", line[-1]) for line in measured), measured)
+
+    def test_inspect_that_fails_writes_no_page(self):
+        no_path = lambda: os.environ.update(PATH=os.path.join(workspace, "no-such-directory"))  # noqa: E731
+        # (what, the program, the process's setup)
+        cases = [("no such program", os.path.join(os.path.dirname(STATS), "no-such-program"), None),
+                 ("no simdspeed-inspect to find", in_workspace("no-such-program"), no_path)]
+        for what, program, setup in cases:
+            with self.subTest(what):
+                page = in_workspace("refused-inspect.html")
+                refused = chart(self.path, "--html", page, "--inspect", program, preexec_fn=setup)
+                self.assertEqual(refused.returncode, 2, refused.stderr)
+                self.assertRegex(refused.stderr, rf"^simdspeed-chart: error: --inspect {re.escape(program)}: .+\n\Z")
+                self.assertFalse(os.path.exists(page))
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(add_help=False)
