@@ -183,32 +183,47 @@ def page(paths, labels, title, statistic=MEDIAN, inspect=None):
     rows = page_rows.row_sections(runs, metric, shared, statistic, shown, loops)
     sections = [("summary", "Summary"), *[(anchor, f"Chart: {name}") for anchor, name, _ in charts],
                 ("table", "The working sets' table"), *[(anchor, name) for anchor, name, _ in rows],
-                *threads.sections, *page_compare.sections(runs), ("machines", "Machines and builds"),
-                ("notes", "Notes")]
-    out = ["<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
-           '<meta name="viewport" content="width=device-width, initial-scale=1">',
-           f"<title>{e(title)}</title><style>{STYLE}</style></head><body>", f"<h1>{e(title)}</h1>",
-           '<nav aria-label="contents"><h2>Contents</h2><ul>'
-           + "".join(f'<li><a href="#{anchor}">{e(name)}</a></li>' for anchor, name in sections) + "</ul></nav>",
-           '<section><h2 id="summary">Summary</h2>' + paragraphs(summary(shown, metric, runs)) + "</section>"]
+                *threads.sections, *page_compare.sections(runs), *CLOSING_SECTIONS]
+    body = ['<section><h2 id="summary">Summary</h2>' + paragraphs(summary(shown, metric, runs)) + "</section>"]
     for anchor, name, figure in charts:
         label = f"{name}: one panel per row ({', '.join(row_order(runs))}) against the working set"
-        out.append(f'<section><h2 id="{anchor}">Chart: {e(name)}</h2><figure>'
-                   f"{inlined_svg(figure, anchor, label)}<figcaption>{e(label)}</figcaption></figure></section>")
-    out.append('<section><h2 id="table">The working sets\' table</h2>' + paragraphs(shown.title)
-               + html_table(shown, shown.title[0]) + paragraphs(shown.notes) + "</section>")
-    out += [section for _, _, section in rows]
-    out.append(threads.html)
-    out.append(page_compare.section(runs, shown))
-    names = file_names(runs)
-    out.append('<section><h2 id="machines">Machines and builds</h2>'
-               + "".join(machine_section(run, name, f"machine-{index + 1}", load_document(run.path))
-                         for index, (run, name) in enumerate(zip(runs, names))) + "</section>")
-    out.append('<section><h2 id="notes">Notes</h2>'
-               + paragraphs(split_lines(runs) or ["No benchmark's repetitions ran in two modes."])
-               + "".join(wide_table(run, load_document(run.path)) for run in runs) + "</section>")
-    out.append("</body></html>")
-    return "\n".join(out) + "\n"
+        body.append(f'<section><h2 id="{anchor}">Chart: {e(name)}</h2><figure>'
+                    f"{inlined_svg(figure, anchor, label)}<figcaption>{e(label)}</figcaption></figure></section>")
+    body.append('<section><h2 id="table">The working sets\' table</h2>' + paragraphs(shown.title)
+                + html_table(shown, shown.title[0]) + paragraphs(shown.notes) + "</section>")
+    body += [section for _, _, section in rows]
+    body.append(threads.html)
+    body.append(page_compare.section(runs, shown))
+    body.append(machines_and_notes(runs))
+    return document(title, sections, body)
+
+
+def document(title, sections, body):
+    """The page: its title, the contents (each section's anchor and heading), then the body's parts."""
+    return "\n".join([
+        "<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
+        '<meta name="viewport" content="width=device-width, initial-scale=1">',
+        f"<title>{e(title)}</title><style>{STYLE}</style></head><body>", f"<h1>{e(title)}</h1>",
+        '<nav aria-label="contents"><h2>Contents</h2><ul>'
+        + "".join(f'<li><a href="#{anchor}">{e(name)}</a></li>' for anchor, name in sections) + "</ul></nav>",
+        *body, "</body></html>"]) + "\n"
+
+
+# The sections every page ends with (machines_and_notes), for its contents.
+CLOSING_SECTIONS = (("machines", "Machines and builds"), ("notes", "Notes"))
+
+
+def machines_and_notes(runs, splits_of=None):
+    """Each run's machine and build; the notes: the benchmarks whose repetitions ran in
+    two modes (of the benchmarks splits_of keeps, by default the chart's), the figures
+    simdspeed-stats named wide."""
+    machines = "".join(machine_section(run, name, f"machine-{index + 1}", load_document(run.path))
+                       for index, (run, name) in enumerate(zip(runs, file_names(runs))))
+    splits = split_lines(runs, splits_of) if splits_of else split_lines(runs)
+    return (f'<section><h2 id="machines">Machines and builds</h2>{machines}</section>'
+            '<section><h2 id="notes">Notes</h2>'
+            + paragraphs(splits or ["No benchmark's repetitions ran in two modes."])
+            + "".join(wide_table(run, load_document(run.path)) for run in runs) + "</section>")
 
 
 def write_page(paths, labels, title, output, statistic=MEDIAN, inspect=None):

@@ -6,11 +6,11 @@ on one thread."""
 
 import collections
 
-from .captions import file_names, flushed_title, split_lines
+from .captions import flushed_title
 from .errors import NoThreads
-from .html import STYLE, e, html_table, inlined_svg, machine_section, paragraphs, wide_table
+from .html import CLOSING_SECTIONS, document, e, html_table, inlined_svg, machines_and_notes, paragraphs
 from .metrics import THREADS_TITLE
-from .runs import load_document, read_runs, read_threaded_run, row_order
+from .runs import read_runs, read_threaded_run, row_order
 from .tables import threads_table
 from .threads import draw_threads
 
@@ -43,23 +43,7 @@ def threads_part(paths, labels, statistic):
 
 def threads_page(part, title):
     """The page of files that hold rows on threads alone: their part, each run's
-    machine and build, and the notes (the benchmarks that ran in two modes, the
-    figures simdspeed-stats named wide)."""
-    runs = part.runs
-    sections = [*part.sections, ("machines", "Machines and builds"), ("notes", "Notes")]
-    return "\n".join([
-        "<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
-        '<meta name="viewport" content="width=device-width, initial-scale=1">',
-        f"<title>{e(title)}</title><style>{STYLE}</style></head><body>", f"<h1>{e(title)}</h1>",
-        '<nav aria-label="contents"><h2>Contents</h2><ul>'
-        + "".join(f'<li><a href="#{anchor}">{e(name)}</a></li>' for anchor, name in sections) + "</ul></nav>",
+    machine and build, and the notes."""
+    return document(title, [*part.sections, *CLOSING_SECTIONS], [
         "<p>The files hold rows on several threads alone: no benchmark on one thread, so no working-set chart "
-        "or table.</p>",
-        part.html,
-        '<section><h2 id="machines">Machines and builds</h2>'
-        + "".join(machine_section(run, name, f"machine-{index + 1}", load_document(run.path))
-                  for index, (run, name) in enumerate(zip(runs, file_names(runs)))) + "</section>",
-        '<section><h2 id="notes">Notes</h2>'
-        + paragraphs(split_lines(runs, lambda key: True) or ["No benchmark's repetitions ran in two modes."])
-        + "".join(wide_table(run, load_document(run.path)) for run in runs) + "</section>",
-        "</body></html>"]) + "\n"
+        "or table.</p>", part.html, machines_and_notes(part.runs, lambda key: True)])

@@ -3060,17 +3060,19 @@ class ThreadsIntervalTest(unittest.TestCase):
         self.assertIn("bars: the interval meant to hold the next run's median (90%); a hollow ring: wide", footer)
 
     def test_two_runs_say_which_figures_differ_beyond_their_noise(self):
-        # The 128-bit packed rates at the L1d size, on every thread count, made faster
-        # by twice the widest of their intervals' high over low: their intervals then
-        # stand apart; every other figure is the same run's.
+        # The 128-bit packed rates at the L1d size, on every thread count, made all but
+        # the same in every repetition (a thousandth apart) and twice the highest end of
+        # their intervals: their intervals then stand apart, however loaded the machine
+        # that measured them was; every other figure is the same run's.
         alone = json_table(self.path, "--metric", "threads")
-        factor = 2 * max(record["SSE Gop/s high"] / record["SSE Gop/s low"] for record in alone["rows"]
+        rate = 2e9 * max(record["SSE Gop/s high"] for record in alone["rows"]
                          if threads_key(record)[1:3] == (128, 2000))
 
         def faster(document):
-            for entry in document["benchmarks"]:
-                if entry["run_type"] == "iteration" and entry["run_name"].startswith("ADDPS/elements:2000/"):
-                    entry["SSE"] *= factor
+            entries = [entry for entry in document["benchmarks"]
+                       if entry["run_type"] == "iteration" and entry["run_name"].startswith("ADDPS/elements:2000/")]
+            for index, entry in enumerate(entries):
+                entry["SSE"] = rate * (1 + 1e-3 * index)
         later = write_json("threads-intervals-faster.json", changed(run_threads_intervals, faster))
         arguments = [self.path, later, "--metric", "threads", "--label", "before", "--label", "after"]
         document = json_table(*arguments)
@@ -3244,9 +3246,25 @@ def as_memory(document):
     return changed(document, change)
 
 
-def compared_machine():
-    """The intervals' run as another machine wrote it, whose ADDPS gains more and PSADBW less."""
-    return write_json("page-other-gains.json", other_gains(run_intervals, {"ADDPS": 1.5, "PSADBW": 0.6}))
+def compared_machine(document=None, name="page-other-gains.json"):
+    """The intervals' run (or the document) as another machine wrote it, whose ADDPS gains more and PSADBW less."""
+    return write_json(name, other_gains(document or run_intervals, {"ADDPS": 1.5, "PSADBW": 0.6}))
+
+
+def steady(document):
+    """The document with each benchmark's 128-bit speedup all but the same in every
+    repetition (its median, a thousandth apart): two runs' intervals of it then stand
+    apart by their factor, however loaded the machine that measured it was."""
+    def change(copied):
+        entries = collections.defaultdict(list)
+        for entry in copied["benchmarks"]:
+            if entry["run_type"] == "iteration" and "speedup" in entry:
+                entries[entry["run_name"]].append(entry)
+        for same in entries.values():
+            median = statistics.median(entry["speedup"] for entry in same)
+            for index, entry in enumerate(same):
+                entry["speedup"] = median * (1 + 1e-3 * index)
+    return changed(document, change)
 
 
 def one_row():
@@ -3514,8 +3532,9 @@ class PageSideBySideTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.inputs = [in_workspace("intervals.json"), compared_machine()]
-        cls.documents = [run_intervals, read_json(cls.inputs[1])]
+        kept = steady(run_intervals)
+        cls.inputs = [write_json("side-steady.json", kept), compared_machine(kept, "side-other-gains.json")]
+        cls.documents = [read_json(path) for path in cls.inputs]
 
     def test_the_machines_stand_in_columns(self):
         tables = PageTables(page_of("side-machines.html", *self.inputs))
