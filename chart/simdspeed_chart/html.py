@@ -6,7 +6,7 @@ import html
 import io
 import re
 
-from .captions import file_names, footer_fields, split_lines
+from .captions import file_names, flushed_title, footer_fields, split_lines
 from .errors import ChartError
 from .figures import MEDIAN
 from .intervals import is_wide
@@ -26,8 +26,12 @@ NAMED_WIDE = 4
 
 STYLE = """body{font-family:sans-serif;max-width:100%;margin:1em;line-height:1.4}
 table{border-collapse:collapse;font-size:0.85em}th,td{border:1px solid #bbb;padding:2px 5px;text-align:right}
-th[scope=row],td.left{text-align:left}figure{margin:0;overflow-x:auto}svg{max-width:100%;height:auto}
-.scroll{overflow-x:auto}dt{font-weight:bold}"""
+th[scope=row],td.left,caption,thead th:first-child{text-align:left}thead th{background:#eee;vertical-align:bottom}
+tbody th{position:sticky;left:0;background:#fff}tbody tr:nth-child(even)>*{background:#f4f4f4}
+caption{max-width:calc(100vw - 3em)}.interval{white-space:nowrap}.scroll{overflow-x:auto}
+#working-sets td.left:last-child{min-width:14em}
+figure{margin:0;overflow-x:auto}svg{max-width:100%;height:auto}figcaption{font-size:0.9em;color:#444}
+dl{display:grid;grid-template-columns:max-content auto;gap:0 1em}dt{font-weight:bold}dd{margin:0}"""
 
 
 def e(text):
@@ -53,6 +57,12 @@ def inlined_svg(figure, prefix, label):
             + f"<title>{e(label)}</title><desc>{e(label)}</desc>" + svg[opening + 1:])
 
 
+def figure_cell(text):
+    """A figure's cell, its interval kept on one line: the cell breaks between the figure and its interval alone."""
+    figure, bracket, interval = text.partition(" [")
+    return e(figure) + (f' <span class="interval">[{e(interval)}</span>' if bracket else "")
+
+
 def html_table(shown, caption):
     """The table (tables.Table) with header cells: a column's above it, each line's row before it."""
     modes = any(shown.modes)
@@ -64,7 +74,8 @@ def html_table(shown, caption):
         cells = [f'<th scope="row">{e(key_text(shown.keys[0], keys[0]))}</th>']
         cells += [f'<td{" class=left" if key.left else ""}>{e(key_text(key, value))}</td>'
                   for key, value in zip(shown.keys[1:], keys[1:])]
-        cells += [f"<td>{e(cell(value, shown.bounds[line][index] if shown.bounds else None, shown.differs[line][index] if shown.differs else None))}</td>"
+        cells += ["<td>" + figure_cell(cell(value, shown.bounds[line][index] if shown.bounds else None,
+                                            shown.differs[line][index] if shown.differs else None)) + "</td>"
                   for index, value in enumerate(values)]
         if modes:
             cells.append(f'<td class=left>{e(", ".join(shown.modes[line]))}</td>')
@@ -208,10 +219,12 @@ def chart_of(paths, labels, statistic, name):
 def page(paths, labels, title, statistic=MEDIAN):
     """The page's HTML."""
     runs, metric, shared = chart_of(paths, labels, statistic, "speedup")
-    charts = [("chart-speedup", metric.title, draw(runs, metric, metric.title, shared, statistic))]
+    named = flushed_title(metric.title, runs)
+    charts = [("chart-speedup", named, draw(runs, metric, named, shared, statistic))]
     try:
         cycle_runs, cycles, cycles_shared = chart_of(paths, labels, statistic, "cycles")
-        charts.append(("chart-cycles", cycles.title, draw(cycle_runs, cycles, cycles.title, cycles_shared, statistic)))
+        named = flushed_title(cycles.title, cycle_runs)
+        charts.append(("chart-cycles", named, draw(cycle_runs, cycles, named, cycles_shared, statistic)))
     except ChartError:
         pass  # files without cycle counters: the speedup alone
     shown = table(runs, metric, shared, statistic, "speedup")
@@ -227,7 +240,7 @@ def page(paths, labels, title, statistic=MEDIAN):
         label = f"{name}: one panel per row ({', '.join(row_order(runs))}) against the working set"
         out.append(f'<section><h2 id="{anchor}">Chart: {e(name)}</h2><figure>'
                    f"{inlined_svg(figure, anchor, label)}<figcaption>{e(label)}</figcaption></figure></section>")
-    out.append('<section><h2 id="table">The working sets\' table</h2>' + paragraphs(shown.title)
+    out.append('<section><h2 id="table">The working sets\' table</h2>' + paragraphs(shown.title[1:])
                + html_table(shown, shown.title[0]) + paragraphs(shown.notes) + "</section>")
     names = file_names(runs)
     out.append('<section><h2 id="machines">Machines and builds</h2>'
