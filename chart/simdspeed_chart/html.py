@@ -2,20 +2,19 @@
 a summary written from the data, the charts inlined as SVG, the working-set table,
 each run's machine, widths, missing forms, compiled record and notes."""
 
-import html
 import io
 import re
 
-from .captions import file_names, footer_fields, split_lines
+from .captions import file_names, flushed_title, footer_fields, split_lines
 from .errors import ChartError, InputError
 from . import page_rows
 from .figures import MEDIAN
 from .inspection import inspected
-from .intervals import is_wide
 from .metrics import CYCLES_PER_UNIT, METRICS
 from .output import write_whole
+from .page_markup import e, figure_cell, paragraphs, text_table
 from . import page_compare
-from .page_summary import figures_at, summary  # noqa: F401 (figures_at: for the page's other parts)
+from .page_summary import summary
 from .panels import draw
 from .runs import UnknownShapes, load_document, read_run, read_runs, row_order, widen
 from .svg_lean import leaner
@@ -27,12 +26,12 @@ MACHINE_MEMBERS = ("machine", "caches", "clock", "pages", "cores", "subnormals",
 
 STYLE = """body{font-family:sans-serif;max-width:100%;margin:1em;line-height:1.4}
 table{border-collapse:collapse;font-size:0.85em}th,td{border:1px solid #bbb;padding:2px 5px;text-align:right}
-th[scope=row],td.left{text-align:left}figure{margin:0;overflow-x:auto}svg{max-width:100%;height:auto}
-.scroll{overflow-x:auto}dt{font-weight:bold}"""
-
-
-def e(text):
-    return html.escape(str(text), quote=True)
+th[scope=row],td.left,caption,thead th:first-child{text-align:left}thead th{background:#eee;vertical-align:bottom}
+tbody th{position:sticky;left:0;background:#fff}tbody tr:nth-child(even)>*{background:#f4f4f4}
+caption{max-width:calc(100vw - 3em)}.interval{white-space:nowrap}.scroll{overflow-x:auto}
+#working-sets td.left:last-child{min-width:14em}
+figure{margin:0;overflow-x:auto}svg{max-width:100%;height:auto}figcaption{font-size:0.9em;color:#444}
+dl{display:grid;grid-template-columns:max-content auto;gap:0 1em}dt{font-weight:bold}dd{margin:0}"""
 
 
 def inlined_svg(figure, prefix, label):
@@ -66,17 +65,14 @@ def html_table(shown, caption, table_id="working-sets"):
         cells = [f'<th scope="row">{e(key_text(shown.keys[0], keys[0]))}</th>']
         cells += [f'<td{" class=left" if key.left else ""}>{e(key_text(key, value))}</td>'
                   for key, value in zip(shown.keys[1:], keys[1:])]
-        cells += [f"<td>{e(cell(value, shown.bounds[line][index] if shown.bounds else None, shown.differs[line][index] if shown.differs else None))}</td>"
+        cells += ["<td>" + figure_cell(cell(value, shown.bounds[line][index] if shown.bounds else None,
+                                            shown.differs[line][index] if shown.differs else None)) + "</td>"
                   for index, value in enumerate(values)]
         if modes:
             cells.append(f'<td class=left>{e(", ".join(shown.modes[line]))}</td>')
         body.append("<tr>" + "".join(cells) + "</tr>")
     return (f'<div class="scroll"><table id="{table_id}"><caption>{e(caption)}</caption><thead><tr>{head}</tr>'
             f'</thead><tbody>{"".join(body)}</tbody></table></div>')
-
-
-def paragraphs(lines):
-    return "".join(f"<p>{e(line)}</p>" for line in lines if line)
 
 
 def definitions(pairs):
@@ -90,15 +86,6 @@ def flat(value, prefix=""):
     if isinstance(value, list) and any(isinstance(item, (dict, list)) for item in value):
         return [pair for index, item in enumerate(value) for pair in flat(item, f"{prefix}{index}.")]
     return [(prefix.rstrip("."), ", ".join(map(str, value)) if isinstance(value, list) else value)]
-
-
-def rows_table(caption, header, lines):
-    head = "".join(f'<th scope="col">{e(name)}</th>' for name in header)
-    body = "".join("<tr>" + f'<th scope="row">{e(line[0])}</th>' + "".join(f'<td class=left>{e(value)}</td>'
-                                                                          for value in line[1:]) + "</tr>"
-                   for line in lines)
-    return (f'<div class="scroll"><table><caption>{e(caption)}</caption><thead><tr>{head}</tr></thead>'
-            f"<tbody>{body}</tbody></table></div>")
 
 
 def machine_section(run, name, anchor, document):
@@ -117,19 +104,19 @@ def machine_section(run, name, anchor, document):
               for cache in run.context.get("caches") or [] if isinstance(cache, dict)]
     parts.append(definitions(pairs))
     if notes.widths:
-        parts.append(rows_table("widths", ["bits", "offered", "extensions", "why"],
+        parts.append(text_table("widths", ["bits", "offered", "extensions", "why"],
                                 [(width.bits, "yes" if width.offered else "no", ", ".join(width.extensions),
                                   width.why) for width in notes.widths]))
     if notes.absent:
-        parts.append(rows_table("forms that are not there", ["row", "bits", "elements", "why"],
+        parts.append(text_table("forms that are not there", ["row", "bits", "elements", "why"],
                                 [(absent.row, absent.bits, "every size" if absent.elements is None else absent.elements,
                                   absent.why) for absent in notes.absent]))
     noted = [(row, bits, told_form.instruction, told_form.note) for (row, bits), told_form in (notes.forms or {}).items()
              if told_form.note]
     if noted:
-        parts.append(rows_table("forms' notes", ["row", "bits", "instruction", "note"], noted))
+        parts.append(text_table("forms' notes", ["row", "bits", "instruction", "note"], noted))
     if notes.compiled:
-        parts.append(rows_table("compiled record: each compiled loop as the build found it",
+        parts.append(text_table("compiled record: each compiled loop as the build found it",
                                 ["row", "bits", "recorded", "vectorised", "vector bits", "compiler's reason"],
                                 [(row, bits, "yes" if record.recorded else "no", "yes" if record.vectorised else "no",
                                   record.vector_bits or "-", record.reason or "-")
@@ -143,7 +130,7 @@ def wide_table(run, document):
     wide = [entry for entry in told.get("wide") or [] if isinstance(entry, dict)]
     if not wide:
         return ""
-    return rows_table(f"{run.label}: figures whose interval is wider than 10% of their median",
+    return text_table(f"{run.label}: figures whose interval is wider than 10% of their median",
                       ["benchmark", "counter", "median [interval]", "likeliest cause"],
                       [(entry.get("name"), entry.get("counter"),
                         f"{entry.get('median'):.4g} [{entry.get('low'):.4g}, {entry.get('high'):.4g}]"
@@ -173,10 +160,12 @@ def page(paths, labels, title, statistic=MEDIAN, inspect=None):
             raise
         return threads_page(threads, title)  # files of rows on threads alone
     loops = inspected(inspect, paths[0]) if inspect else None  # before drawing: refused, nothing is drawn
-    charts = [("chart-speedup", metric.title, draw(runs, metric, metric.title, shared, statistic))]
+    named = flushed_title(metric.title, runs)
+    charts = [("chart-speedup", named, draw(runs, metric, named, shared, statistic))]
     try:
         cycle_runs, cycles, cycles_shared = chart_of(paths, labels, statistic, "cycles")
-        charts.append(("chart-cycles", cycles.title, draw(cycle_runs, cycles, cycles.title, cycles_shared, statistic)))
+        named = flushed_title(cycles.title, cycle_runs)
+        charts.append(("chart-cycles", named, draw(cycle_runs, cycles, named, cycles_shared, statistic)))
     except ChartError:
         pass  # files without cycle counters: the speedup alone
     shown = table(runs, metric, shared, statistic, "speedup")
@@ -189,7 +178,7 @@ def page(paths, labels, title, statistic=MEDIAN, inspect=None):
         label = f"{name}: one panel per row ({', '.join(row_order(runs))}) against the working set"
         body.append(f'<section><h2 id="{anchor}">Chart: {e(name)}</h2><figure>'
                     f"{inlined_svg(figure, anchor, label)}<figcaption>{e(label)}</figcaption></figure></section>")
-    body.append('<section><h2 id="table">The working sets\' table</h2>' + paragraphs(shown.title)
+    body.append('<section><h2 id="table">The working sets\' table</h2>' + paragraphs(shown.title[1:])
                 + html_table(shown, shown.title[0]) + paragraphs(shown.notes) + "</section>")
     body += [section for _, _, section in rows]
     body.append(threads.html)

@@ -8,10 +8,10 @@ it matches the runs by (each cache level where the runs tell their sizes' levels
 so that the section and the table say the same."""
 
 import collections
-import html
 
 from .captions import data_caches, file_names, format_bytes
 from .figures import BEST
+from .page_markup import e, paragraphs, text_table
 from .runs import load_document
 from .table_formats import cell
 
@@ -24,21 +24,6 @@ HEADING = "Machines side by side"
 # first's and whether they differ beyond their noise (None: not known), each in
 # run order from the second run on.
 Figure = collections.namedtuple("Figure", "row place series values bounds ratios differs")
-
-
-def e(text):
-    return html.escape(str(text), quote=True)
-
-
-def figure_table(caption, header, lines, anchor, left=1):
-    """An HTML table with a header cell above each column and before each line;
-    the columns before left (and its row header) aligned left."""
-    head = "".join(f'<th scope="col">{e(name)}</th>' for name in header)
-    body = "".join("<tr>" + f'<th scope="row">{e(line[0])}</th>'
-                   + "".join(f'<td{" class=left" if index < left else ""}>{e(value)}</td>'
-                             for index, value in enumerate(line[1:], start=1)) + "</tr>" for line in lines)
-    return (f'<div class="scroll"><table id="{anchor}"><caption>{e(caption)}</caption><thead><tr>{head}</tr>'
-            f"</thead><tbody>{body}</tbody></table></div>")
 
 
 def figures(shown):
@@ -166,7 +151,7 @@ def machines_table(runs):
         columns.append([text(machine, told, run) for _, text in MACHINE_LINES])
     lines = [["file", *file_names(runs)]] + [[name, *(column[index] for column in columns)]
                                             for index, (name, _) in enumerate(MACHINE_LINES)]
-    return figure_table("each run's machine and build, one column a run", ["", *(run.label for run in runs)],
+    return text_table("each run's machine and build, one column a run", ["", *(run.label for run in runs)],
                         lines, "compare-machines", left=len(runs) + 1)
 
 
@@ -192,8 +177,8 @@ def figures_part(runs, shown, found):
         caption = f"each figure of the {len(runs)} runs"
     heading = f"Each figure: {run_words(runs, 1)} against {run_words(runs, 0)}" if len(runs) == 2 \
         else f"Each figure of the {len(runs)} runs"
-    return (f'<h3 id="compare-figures-heading">{e(heading)}</h3>' + "".join(f"<p>{e(line)}</p>" for line in said)
-            + figure_table(caption, header, lines, "compare-figures", left=3))
+    return (f'<h3 id="compare-figures-heading">{e(heading)}</h3>' + paragraphs(said)
+            + text_table(caption, header, lines, "compare-figures", left=3))
 
 
 def section(runs, shown):

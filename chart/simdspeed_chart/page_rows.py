@@ -5,11 +5,11 @@ given a program to inspect, its timed loops as simdspeed-inspect shows them, wit
 llvm-mca's prediction beside the cycles the first run measured."""
 
 import collections
-import html
 import textwrap
 
 from . import html as page
 from .inspection import about, lacking_processor, loops_of
+from .page_markup import e, text_table
 from .panels import draw
 from .table_formats import cell, key_text
 from .tables import LEVEL_KEY
@@ -18,10 +18,6 @@ from .tables import LEVEL_KEY
 TALLER = 1.5
 # The characters of the panel's title a line holds (13-point text, as wide as the panel).
 TITLE_WIDTH = 70
-
-
-def e(text):
-    return html.escape(str(text), quote=True)
 
 
 def anchor_of(row):
@@ -48,16 +44,9 @@ def panel(runs, metric, shared, statistic, row):
             f"<figcaption>{e(label)}</figcaption></figure>")
 
 
-def head(names):
-    return "<thead><tr>" + "".join(f'<th scope="col">{e(name)}</th>' for name in names) + "</tr></thead>"
-
-
 def table(caption, names, lines):
     """A table whose lines are each (their header cell, the other cells), all text."""
-    body = "".join(f'<tr><th scope="row">{e(first)}</th>' + "".join(f"<td>{e(value)}</td>" for value in rest)
-                   + "</tr>" for first, rest in lines)
-    return (f'<div class="scroll"><table><caption>{e(caption)}</caption>{head(names)}'
-            f"<tbody>{body}</tbody></table></div>")
+    return text_table(caption, names, [(first, *rest) for first, rest in lines], left=1)
 
 
 def row_lines(shown, row):

@@ -37,7 +37,7 @@ def threads_part(paths, labels, statistic):
         f'<section><h2 id="{CHART_ANCHOR}">{e(CHART_HEADING)}</h2><figure>',
         inlined_svg(draw_threads(runs, title, shared, statistic), CHART_ANCHOR, label),
         f"<figcaption>{e(label)}</figcaption></figure></section>",
-        f'<section><h2 id="{TABLE_ANCHOR}">{e(TABLE_HEADING)}</h2>', paragraphs(shown.title),
+        f'<section><h2 id="{TABLE_ANCHOR}">{e(TABLE_HEADING)}</h2>', paragraphs(shown.title[1:]),
         html_table(shown, shown.title[0], TABLE_ID), paragraphs(shown.notes), "</section>"]))
 
 

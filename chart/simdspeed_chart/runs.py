@@ -13,9 +13,8 @@ from .anchors import intervals_of, with_figures
 from .errors import PROGRAM, InputError, NoThreads
 from .figures import (BEST, MEDIAN, best_repetition, carries, figure, is_best_aggregate, quoted, unconvertible,
                       with_per_element)
-from .metrics import (ALL_WIDTHS, COMPILED_NOTE, COUNTER_OVER_128, COUNTER_PACKED_RATE, COUNTER_SCALAR_RATE,
-                      COUNTER_SPEEDUP,
-                      COUNTER_THREADED_PACKED_SCALING, COUNTER_THREADED_SCALAR_SCALING, COUNTER_WORKING_SET, NARROW,
+from .metrics import (ALL_WIDTHS, COMPILED_NOTE, COUNTER_OVER_128, COUNTER_SPEEDUP,
+                      COUNTER_WORKING_SET, NARROW,
                       THREADED_SCALINGS, THREADS, WIDE, counter_names, is_number, threaded_counters,
                       width_counters)
 from .levels import level_names

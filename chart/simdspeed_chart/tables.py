@@ -7,7 +7,7 @@ import collections
 from .captions import (cores_lines, file_names, partial_lines, shared_machine_lines, split_lines,
                        subnormals_lines)
 from .counters import in_words
-from .figures import MEDIAN, line_note, quoted, statistic_line
+from .figures import MEDIAN, line_note, statistic_line
 from .intervals import differ
 from .noise import AFTER_LATER_RUN, AFTER_RATIO, fewer_line, title_lines
 from .forms import form_lines, lacks_form

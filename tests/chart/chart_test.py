@@ -3286,13 +3286,6 @@ def page_of(name, *arguments):
     return made_pages[arguments]
 
 
-def json_table(*arguments):
-    shown = chart(*arguments, "--table", "--table-format", "json")
-    if shown.returncode != 0:
-        raise AssertionError(shown.stderr)
-    return json.loads(shown.stdout)
-
-
 def is_figure(value):
     return isinstance(value, (int, float)) and not isinstance(value, bool)
 
