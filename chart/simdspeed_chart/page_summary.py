@@ -87,21 +87,27 @@ def wider_from_memory(shown, metric):
 
 
 def compiled(shown, metric):
-    """Per width of compiled forms, how many rows' compiled loops come within 10% of the hand-written ones."""
+    """In one sentence: at each width of compiled forms, how many rows' compiled loops
+    come within 10% of the hand-written ones, and the rows whose loop falls short at some width."""
     levels = COMPILED_LEVELS if has_levels(shown) else ((None, SMALLEST),)
     at, words = next(((found, words) for found, words in ((figures_at(shown, metric, level), words)
                                                          for level, words in levels)
                       if any(column.compiled for _, column, _ in found)), ([], ""))
     hand = {(row, column.bits): value for row, column, value in at if not column.compiled}
-    sentences = []
+    counts, short = [], []
     for bits in sorted({column.bits for _, column, _ in at if column.compiled}):
         pairs = [(row, value) for row, column, value in at if column.compiled and column.bits == bits
                  and (row, bits) in hand]
-        close = [row for row, value in pairs if value >= CLOSE * hand[(row, bits)]]
         if pairs:
-            sentences.append(f"{words}, at {bits} bits the compiler's loop comes within 10% of the hand-written one "
-                             f"for {len(close)} of {len(pairs)} rows" + (f" ({', '.join(close)})." if close else "."))
-    return sentences
+            close = [row for row, value in pairs if value >= CLOSE * hand[(row, bits)]]
+            counts.append(f"{len(close)} of {len(pairs)} rows at {bits} bits")
+            short += [row for row, _ in pairs if row not in close and row not in short]
+    if not counts:
+        return []
+    order = list(dict.fromkeys(row for row, _, _ in at))
+    short.sort(key=order.index)
+    return [f"{words}, the compiler's loop comes within 10% of the hand-written one for {listed(counts)}"
+            + (f"; it falls short at some width for {', '.join(short)}." if short else ".")]
 
 
 def wide(shown, several):

@@ -3356,8 +3356,9 @@ class PageSummaryTest(unittest.TestCase):
                   r"speedup of ([\d.]+) over scalar code\."),
         ("wider", r"From memory no row gains (?:more than ([\d.]+) times|at 512 bits over 256 bits: at most "
                   r"([\d.]+) times)(?: at 512 bits over 256 bits)? \(([A-Z0-9]+)\)\."),
-        ("compiled", r"(At L1d|At the report's size|At each row's smallest size), at (\d+) bits the compiler's loop "
-                     r"comes within 10% of the hand-written one for (\d+) of (\d+) rows(?: \(([A-Z0-9, ]+)\))?\."),
+        ("compiled", r"(At L1d|At the report's size|At each row's smallest size), the compiler's loop comes within "
+                     r"10% of the hand-written one for ((?:\d+ of \d+ rows at \d+ bits(?:, | and )?)+)"
+                     r"(?:; it falls short at some width for ([A-Z0-9, ]+))?\."),
         ("wide", r"(\d+) of (\d+) figures(?: of the (\d+) runs)? have a wide interval \(more than 10% of their "
                  r"median\), not to be quoted alone; (?:every row (?:but ([A-Z0-9, ]+?) )?has one|these rows have "
                  r"one: ([A-Z0-9, ]+))\."),
@@ -3410,7 +3411,7 @@ class PageSummaryTest(unittest.TestCase):
         kinds = collections.Counter(
             gains=sum(any(is_figure(record[column["name"]]) for record in lines_at(told, level) for column in hand)
                       for level in levels),
-            wider=int(bool(self.wider_ratios(told))), compiled=len(self.compiled_figures(told)[1]))
+            wider=int(bool(self.wider_ratios(told))), compiled=int(bool(self.compiled_figures(told)[1])))
         if len(labels) > 1:
             kinds.update(["compared", "differ", "gains of"])
         if len(labels) == 1 or "intervals" in told:
@@ -3487,10 +3488,17 @@ class PageSummaryTest(unittest.TestCase):
     def check_compiled(self, match, told, sentence):
         level, pairs = self.compiled_figures(told)
         self.assertEqual(self.LEVEL_WORDS[match[1]], level)
-        found = pairs[int(match[2])]
-        close = [row for row, compiled, hand in found if compiled >= 0.9 * hand]
-        self.assertEqual((int(match[3]), int(match[4])), (len(close), len(found)))
-        self.assertEqual(match[5].split(", ") if match[5] else [], close)
+        counts = [(int(bits), int(close), int(of)) for close, of, bits in re.findall(r"(\d+) of (\d+) rows at (\d+) bits",
+                                                                                   match[2])]
+        short = set()
+        expected = []
+        for bits, found in sorted(pairs.items()):
+            close = [row for row, compiled, hand in found if compiled >= 0.9 * hand]
+            expected.append((bits, len(close), len(found)))
+            short |= {row for row, _, _ in found if row not in close}
+        self.assertEqual(counts, expected)
+        self.assertEqual(match[3].split(", ") if match[3] else [],
+                         [row for row in dict.fromkeys(record["row"] for record in told["rows"]) if row in short])
 
     def check_wide(self, match, told, sentence):
         if "intervals" not in told:
