@@ -8,7 +8,7 @@ import textwrap
 from .captions import data_caches, format_bytes, machine_lines
 from .counters import in_words
 from .figures import MEDIAN, line_note, statistic_line
-from .forms import form_lines, panel_marks
+from .forms import MARK_WIDTH, form_lines, panel_marks
 from .intervals import is_wide
 from .noise import footer_lines
 from .metrics import COUNTER_SCALAR_CYCLES_PER_STEP, COUNTER_SCALAR_CYCLES_PER_ELEMENT, drawn_series
@@ -348,7 +348,12 @@ def draw_panel(axes, row, runs, metric, look, caches, ticker, ticks, tick_names)
         axes.set_title(row, fontsize=10, fontweight="bold", pad=3, loc="left")
         marks = panel_marks(runs, row, widths, compiled_widths)
         if marks:
-            axes.set_title("\n".join(marks), fontsize=MARK_FONT_SIZE, color="0.3", pad=3, loc="right",
+            # Each line wrapped to the right part of the panel, clear of the row's
+            # name; what a line wraps onto is indented, so that it reads as its own.
+            lines = [part for mark in marks for line in mark.split("\n")
+                     for part in textwrap.wrap(line, MARK_WIDTH, subsequent_indent="  ", break_on_hyphens=False)
+                     or [""]]
+            axes.set_title("\n".join(lines), fontsize=MARK_FONT_SIZE, color="0.3", pad=3, loc="right",
                            linespacing=1.1).set_gid(f"forms-{row}")
     else:
         axes.set_title(row, fontsize=10, fontweight="bold", pad=3)

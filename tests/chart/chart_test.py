@@ -223,9 +223,19 @@ def dot_groups(root):
 
 
 def marks(root):
-    """The texts of every panel's marks of its forms, by the panel's row."""
-    return {item.get("id")[len("forms-"):]: texts(item) for item in root.iter()
-            if (item.get("id") or "").startswith("forms-")}
+    """The texts of every panel's marks of its forms, by the panel's row: each line,
+    with the indented lines a long one wraps onto joined to it."""
+    found = {}
+    for item in root.iter():
+        if (item.get("id") or "").startswith("forms-"):
+            lines = found[item.get("id")[len("forms-"):]] = []
+            for text in item.iter(SVG + "text"):
+                raw = text.text or ""
+                if raw.startswith("  ") and lines:
+                    lines[-1] += " " + raw.strip()
+                else:
+                    lines.append(raw.strip())
+    return found
 
 
 def repetitions(document):
