@@ -39,6 +39,12 @@ hold the next run's median (90%): a thin bar through each median, "3.710 [3.650,
 marked "~" in the table; of two runs or more, the table says which ratios' runs
 differ beyond their noise (their intervals do not overlap) and counts them.
 
+Given --pool and 3 files or more, the processes of one run of one selection on one
+machine and build, it reads them as one run: each figure the median of the
+processes' medians, its interval meant to hold the next process's median, from
+their spread (none where fewer than 3 processes have the figure), every
+process's repetitions as dots; the table's title and the chart's footer say so.
+
 Points whose repetitions ran in two modes are ringed in every chart and listed under
 every table; a partial file (an interrupted run's) is named as such in the footer,
 under the table and on standard error.
@@ -63,6 +69,8 @@ widths, the forms' notes, the missing forms) and names none of them.
                     [--table-format text|csv|json|markdown] [--statistic median|best]
     simdspeed-chart RUN.json [RUN.json ...] [--label TEXT ...] --html PAGE.html [--title TEXT]
                     [--statistic median|best]
+    simdspeed-chart --pool PROCESS.json PROCESS.json PROCESS.json [...] [--metric speedup|cycles]
+                    [--output ... | --table ... | --html PAGE.html]
 
   --label TEXT      names a run: one per file, in the files' order (default: the
                     run's processor and compiler, or its number where all runs
@@ -110,6 +118,11 @@ widths, the forms' notes, the missing forms) and names none of them.
                     SVG, the working-set table, each run's machine, widths,
                     missing forms, compiled record and notes; no script and
                     nothing fetched, written whole or not at all (chart.md)
+  --pool            the inputs (3 or more) are the processes of one run of one
+                    selection, one machine and build (else refused): charted,
+                    tabled or paged as one run, each figure the median of the
+                    processes' medians with the pooled interval (docs/intervals.md);
+                    no --label, --statistic best or --metric threads
   --version         the project's version, which CMake writes into the chart it
                     builds (the source tree's says it has none)
 

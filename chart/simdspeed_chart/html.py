@@ -194,23 +194,24 @@ def wide_table(run, document):
                         entry.get("cause") or "none the run can tell") for entry in wide])
 
 
-def chart_of(paths, labels, statistic, name):
-    """The runs, the metric widened for them, and the machine they share, for the metric of that name."""
+def chart_of(paths, labels, statistic, name, reader=read_runs):
+    """The runs, the metric widened for them, and the machine they share, for the metric of that name
+    (reader: runs.read_runs, or pool.read_pool of the processes of one run)."""
     metric = METRICS[name]
     try:
-        runs, shared = read_runs(paths, labels, lambda path: read_run(path, metric, statistic))
+        runs, shared = reader(paths, labels, lambda path: read_run(path, metric, statistic))
     except UnknownShapes:
         metric = CYCLES_PER_UNIT
-        runs, shared = read_runs(paths, labels, lambda path: read_run(path, metric, statistic))
+        runs, shared = reader(paths, labels, lambda path: read_run(path, metric, statistic))
     return runs, widen(metric, runs), shared
 
 
-def page(paths, labels, title, statistic=MEDIAN):
+def page(paths, labels, title, statistic=MEDIAN, reader=read_runs):
     """The page's HTML."""
-    runs, metric, shared = chart_of(paths, labels, statistic, "speedup")
+    runs, metric, shared = chart_of(paths, labels, statistic, "speedup", reader)
     charts = [("chart-speedup", metric.title, draw(runs, metric, metric.title, shared, statistic))]
     try:
-        cycle_runs, cycles, cycles_shared = chart_of(paths, labels, statistic, "cycles")
+        cycle_runs, cycles, cycles_shared = chart_of(paths, labels, statistic, "cycles", reader)
         charts.append(("chart-cycles", cycles.title, draw(cycle_runs, cycles, cycles.title, cycles_shared, statistic)))
     except ChartError:
         pass  # files without cycle counters: the speedup alone
@@ -233,14 +234,15 @@ def page(paths, labels, title, statistic=MEDIAN):
     out.append('<section><h2 id="machines">Machines and builds</h2>'
                + "".join(machine_section(run, name, f"machine-{index + 1}", load_document(run.path))
                          for index, (run, name) in enumerate(zip(runs, names))) + "</section>")
+    # The figures each process's simdspeed-stats named wide are of its own repetitions, not a pooled run's.
     out.append('<section><h2 id="notes">Notes</h2>'
                + paragraphs(split_lines(runs) or ["No benchmark's repetitions ran in two modes."])
-               + "".join(wide_table(run, load_document(run.path)) for run in runs) + "</section>")
+               + "".join(wide_table(run, load_document(run.path)) for run in runs if not run.pool) + "</section>")
     out.append("</body></html>")
     return "\n".join(out) + "\n"
 
 
-def write_page(paths, labels, title, output, statistic=MEDIAN):
+def write_page(paths, labels, title, output, statistic=MEDIAN, reader=read_runs):
     """Writes the page beside output under a temporary name, which takes its place once whole."""
-    text = page(paths, labels, title, statistic).encode("utf-8")
+    text = page(paths, labels, title, statistic, reader).encode("utf-8")
     write_whole([output], lambda f, _: f.write(text))
