@@ -41,6 +41,12 @@ differ beyond their noise (their intervals do not overlap) and counts them. The
 threads chart and table have the same of each figure on T threads; their runs on
 lines of their own, a later run's figure says whether it differs from the first's.
 
+Given --pool and 3 files or more, the processes of one run of one selection on one
+machine and build, it reads them as one run: each figure the median of the
+processes' medians, its interval meant to hold the next process's median, from
+their spread (none where fewer than 3 processes have the figure), every
+process's repetitions as dots; the table's title and the chart's footer say so.
+
 Points whose repetitions ran in two modes are ringed in every chart and listed under
 every table; a partial file (an interrupted run's) is named as such in the footer,
 under the table and on standard error.
@@ -65,6 +71,8 @@ widths, the forms' notes, the missing forms) and names none of them.
                     [--table-format text|csv|json|markdown] [--statistic median|best]
     simdspeed-chart RUN.json [RUN.json ...] [--label TEXT ...] --html PAGE.html [--title TEXT]
                     [--statistic median|best] [--inspect PROGRAM]
+    simdspeed-chart --pool PROCESS.json PROCESS.json PROCESS.json [...] [--metric speedup|cycles]
+                    [--output ... | --table ... | --html PAGE.html]
 
   --label TEXT      names a run: one per file, in the files' order (default: the
                     run's processor and compiler, or its number where all runs
@@ -120,6 +128,11 @@ widths, the forms' notes, the missing forms) and names none of them.
                     simdspeed-inspect shows them, llvm-mca's prediction beside
                     the cycles the first input measured (simdspeed-inspect:
                     beside PROGRAM, beside this command or on the PATH)
+  --pool            the inputs (3 or more) are the processes of one run of one
+                    selection, one machine and build (else refused): charted,
+                    tabled or paged as one run, each figure the median of the
+                    processes' medians with the pooled interval (docs/intervals.md);
+                    no --label, --statistic best or --metric threads
   --version         the project's version, which CMake writes into the chart it
                     builds (the source tree's says it has none)
 

@@ -8,9 +8,11 @@ from .captions import flushed_title
 from .errors import PROGRAM, ChartError
 from .figures import MEDIAN, STATISTICS
 from .html import write_page
+from .intervals import LEAST_REPETITIONS
 from .metrics import CYCLES_PER_UNIT, METRICS, THREADS, THREADS_TITLE
 from .output import DEFAULT_OUTPUTS, FORMATS, write_charts
 from .panels import draw
+from .pool import file_list, read_pool
 from .runs import UnknownShapes, read_run, read_runs, read_threaded_run, widen
 from .table_formats import FORMATS as TABLE_FORMATS, TEXT, print_table
 from .tables import table, threads_table
@@ -74,6 +76,11 @@ def parse_arguments(argv, version):
                              "simdspeed-stats build) as simdspeed-inspect shows them, with llvm-mca's prediction "
                              "beside the cycles the first input measured (simdspeed-inspect: beside PROGRAM, beside "
                              "this command or on the PATH)")
+    parser.add_argument("--pool", action="store_true",
+                        help="read the inputs (3 or more) as the processes of one run of one selection on one "
+                             "machine and build, and chart, table or page them as one run: each figure the "
+                             "median of the processes' medians, its interval meant to hold the next process's "
+                             "median, from their spread (no --label, --statistic best or --metric threads)")
     parser.add_argument("--version", action="version", version=f"{PROGRAM} {shown_version(version)}")
     arguments = parser.parse_args(argv)
 
@@ -101,19 +108,40 @@ def parse_arguments(argv, version):
     return arguments
 
 
+def pool_refusal(arguments):
+    """Why --pool cannot go with these arguments, in words; None where it can."""
+    if len(arguments.inputs) < LEAST_REPETITIONS:
+        return f"--pool needs the files of {LEAST_REPETITIONS} processes or more, not {len(arguments.inputs)}"
+    for other, given, why in (
+            ("--label", arguments.label, "the processes pooled are one run, named as one"),
+            ("--statistic best", arguments.statistic != MEDIAN, "a pooled figure is the median of medians"),
+            ("--metric threads", arguments.metric == THREADS, "the rows on threads have no intervals to pool")):
+        if given:
+            return f"--pool takes no {other}: {why}"
+    return None
+
+
 def main(argv=None, version=None):
     """Runs the command on argv (default: the process's arguments); version is the
     project's, which CMake writes into the entry script. Returns the exit status."""
     arguments = parse_arguments(argv, version)
+    read_all = read_runs
+    if arguments.pool:
+        refused = pool_refusal(arguments)
+        if refused:
+            print(f"{PROGRAM}: error: {refused}", file=sys.stderr)
+            return 2
+        read_all = read_pool
     try:
         # Python has no standard output where the program was started without one.
         if arguments.table and sys.stdout is None:
             raise ChartError("standard output is closed: there is nowhere to print the table")
         statistic, kind = arguments.statistic, arguments.table_format or TEXT
         if arguments.html is not None:
-            write_page(arguments.inputs, arguments.label, arguments.title or "simdspeed: " + ", ".join(
-                os.path.basename(path) for path in arguments.inputs), arguments.html, statistic,
-                arguments.inspect)
+            named = ("pooled, " + file_list(arguments.inputs)) if arguments.pool else ", ".join(
+                os.path.basename(path) for path in arguments.inputs)
+            write_page(arguments.inputs, arguments.label, arguments.title or "simdspeed: " + named, arguments.html,
+                       statistic, arguments.inspect, read_all)
             return 0
         if arguments.metric == THREADS:
             runs, shared = read_runs(arguments.inputs, arguments.label,
@@ -126,16 +154,16 @@ def main(argv=None, version=None):
             return 0
         metric = METRICS[arguments.metric]
         try:
-            runs, shared = read_runs(arguments.inputs, arguments.label,
-                                     lambda path: read_run(path, metric, statistic))
+            runs, shared = read_all(arguments.inputs, arguments.label,
+                                    lambda path: read_run(path, metric, statistic))
         except UnknownShapes as e:
             # Cycles per element need each row's shape: without it, the file's own units.
             print(f"{PROGRAM}: note: {e.path}: the chart does not know the shape of {', '.join(e.rows)} (the file "
                   f"does not tell it), whose cycles per element the file does not carry: the cycles are per packed "
                   f"block and per scalar step, as the file has them", file=sys.stderr)
             metric = CYCLES_PER_UNIT
-            runs, shared = read_runs(arguments.inputs, arguments.label,
-                                     lambda path: read_run(path, metric, statistic))
+            runs, shared = read_all(arguments.inputs, arguments.label,
+                                    lambda path: read_run(path, metric, statistic))
         metric = widen(metric, runs)
         if arguments.table:
             print_table(table(runs, metric, shared, statistic, arguments.metric), kind)

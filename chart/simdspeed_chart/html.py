@@ -138,23 +138,26 @@ def wide_table(run, document):
                         entry.get("cause") or "none the run can tell") for entry in wide])
 
 
-def chart_of(paths, labels, statistic, name):
-    """The runs, the metric widened for them, and the machine they share, for the metric of that name."""
+def chart_of(paths, labels, statistic, name, reader=read_runs):
+    """The runs, the metric widened for them, and the machine they share, for the metric of that name
+    (reader: runs.read_runs, or pool.read_pool of the processes of one run)."""
     metric = METRICS[name]
     try:
-        runs, shared = read_runs(paths, labels, lambda path: read_run(path, metric, statistic))
+        runs, shared = reader(paths, labels, lambda path: read_run(path, metric, statistic))
     except UnknownShapes:
         metric = CYCLES_PER_UNIT
-        runs, shared = read_runs(paths, labels, lambda path: read_run(path, metric, statistic))
+        runs, shared = reader(paths, labels, lambda path: read_run(path, metric, statistic))
     return runs, widen(metric, runs), shared
 
 
-def page(paths, labels, title, statistic=MEDIAN, inspect=None):
-    """The page's HTML; inspect, a program whose timed loops each row's section shows."""
-    from .page_threads import threads_page, threads_part  # they are drawn with this module's helpers
-    threads = threads_part(paths, labels, statistic)
+def page(paths, labels, title, statistic=MEDIAN, inspect=None, reader=read_runs):
+    """The page's HTML; inspect, a program whose timed loops each row's section shows; reader,
+    runs.read_runs, or pool.read_pool of the processes of one run."""
+    from .page_threads import NO_PART, threads_page, threads_part  # they are drawn with this module's helpers
+    # The rows on threads have no pooled figures: a pool's page is of its rows on one thread.
+    threads = threads_part(paths, labels, statistic) if reader is read_runs else NO_PART
     try:
-        runs, metric, shared = chart_of(paths, labels, statistic, "speedup")
+        runs, metric, shared = chart_of(paths, labels, statistic, "speedup", reader)
     except InputError:
         if not threads.runs:
             raise
@@ -163,7 +166,7 @@ def page(paths, labels, title, statistic=MEDIAN, inspect=None):
     named = flushed_title(metric.title, runs)
     charts = [("chart-speedup", named, draw(runs, metric, named, shared, statistic))]
     try:
-        cycle_runs, cycles, cycles_shared = chart_of(paths, labels, statistic, "cycles")
+        cycle_runs, cycles, cycles_shared = chart_of(paths, labels, statistic, "cycles", reader)
         named = flushed_title(cycles.title, cycle_runs)
         charts.append(("chart-cycles", named, draw(cycle_runs, cycles, named, cycles_shared, statistic)))
     except ChartError:
@@ -212,10 +215,11 @@ def machines_and_notes(runs, splits_of=None):
     return (f'<section><h2 id="machines">Machines and builds</h2>{machines}</section>'
             '<section><h2 id="notes">Notes</h2>'
             + paragraphs(splits or ["No benchmark's repetitions ran in two modes."])
-            + "".join(wide_table(run, load_document(run.path)) for run in runs) + "</section>")
+            # The figures each process's simdspeed-stats named wide are of its own repetitions, not a pool's.
+            + "".join(wide_table(run, load_document(run.path)) for run in runs if not run.pool) + "</section>")
 
 
-def write_page(paths, labels, title, output, statistic=MEDIAN, inspect=None):
+def write_page(paths, labels, title, output, statistic=MEDIAN, inspect=None, reader=read_runs):
     """Writes the page beside output under a temporary name, which takes its place once whole."""
-    text = page(paths, labels, title, statistic, inspect).encode("utf-8")
+    text = page(paths, labels, title, statistic, inspect, reader).encode("utf-8")
     write_whole([output], lambda f, _: f.write(text))

@@ -9,7 +9,15 @@ t(0.95, n - 1) x s x sqrt(pi / n): the median of n values varies by about
 many repetitions by pi s^2 / n. The interval [m - h, m + h] holds the next run's
 median 90% of the time, where repetitions vary as they do within the run;
 simdspeed-stats reports the same interval of every counter (its interval_low
-and interval_high aggregates)."""
+and interval_high aggregates).
+
+Of P processes of one selection (P >= LEAST_REPETITIONS), each figure's median in
+each, the pooled interval is meant to hold the next process's median: the median m
+of the P medians, s their spread as above, and the half-width
+t(0.95, P - 1) x s x sqrt(1 + pi / (2 P)): one more process's median predicted
+from the median of P of them, which varies by about (pi / 2) s^2 / P. The
+calibration tool (tools/calibrate_intervals.py) measures both with these
+functions."""
 
 import math
 import statistics
@@ -30,14 +38,27 @@ def t_quantile(degrees):
     return T_QUANTILES_0_95[degrees - 1] if degrees <= len(T_QUANTILES_0_95) else NORMAL_0_95
 
 
+def around(values, factor):
+    """(low, high): the values' median plus and minus t(0.95, n - 1) x their spread x factor."""
+    m = statistics.median(values)
+    spread = MAD_TO_SIGMA * statistics.median(abs(value - m) for value in values)
+    half = t_quantile(len(values) - 1) * spread * factor
+    return m - half, m + half
+
+
 def interval(values):
     """(low, high) of the figure of these repetitions; None below LEAST_REPETITIONS."""
     if len(values) < LEAST_REPETITIONS:
         return None
-    m = statistics.median(values)
-    spread = MAD_TO_SIGMA * statistics.median(abs(value - m) for value in values)
-    half = t_quantile(len(values) - 1) * spread * math.sqrt(math.pi / len(values))
-    return m - half, m + half
+    return around(values, math.sqrt(math.pi / len(values)))
+
+
+def pooled_interval(medians):
+    """(low, high) meant to hold the next process's median, from the medians of
+    several processes (one each); None below LEAST_REPETITIONS of them."""
+    if len(medians) < LEAST_REPETITIONS:
+        return None
+    return around(medians, math.sqrt(1 + math.pi / (2 * len(medians))))
 
 
 def is_wide(bounds):

@@ -14,6 +14,7 @@ from .noise import footer_lines
 from .metrics import COUNTER_SCALAR_CYCLES_PER_STEP, COUNTER_SCALAR_CYCLES_PER_ELEMENT, drawn_series
 from .output import load_matplotlib
 from .levels import LEVEL_PLACES, level_names, level_place, left_out, sizes_differ
+from .pool import pool_lines
 from .runs import LEVEL_LEGENDS, compiled_widths_held, form, forms_of, row_order, widths_held
 
 PANEL_COLUMNS = 5
@@ -312,7 +313,7 @@ def footer(runs, metric, caches, width, look, shared=None, statistic=MEDIAN):
         lines.append(SPLIT_NOTE)
     if look.by_level:
         lines += textwrap.wrap(LEVEL_NOTE, width, subsequent_indent="  ")
-    for line in interval_lines(runs, look):
+    for line in pool_lines(runs, footer=True) + interval_lines(runs, look):
         lines += textwrap.wrap(line, width, subsequent_indent="  ")
     gaps = gap_note(runs, look)
     if gaps:

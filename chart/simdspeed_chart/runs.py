@@ -63,8 +63,9 @@ Size = collections.namedtuple("Size", "working_set samples best shown intervals"
 # what simdspeed-stats says of the run (notes.Notes). compiled maps each width of
 # the compiled forms the file holds (bits) to the same of its rows' compiled forms.
 # subnormals: KEEP or FLUSH, the floating-point control state of every timed phase.
-Run = collections.namedtuple("Run", "path context notes rows label wide splits compiled subnormals",
-                             defaults=({}, {}, KEEP))
+# pool: the files of the processes the run is pooled from (pool.Pool), None for one file's.
+Run = collections.namedtuple("Run", "path context notes rows label wide splits compiled subnormals pool",
+                             defaults=({}, {}, KEEP, None))
 
 
 def untagged(name):

@@ -13,6 +13,7 @@ from .noise import AFTER_LATER_RUN, AFTER_RATIO, fewer_line, title_lines
 from .forms import form_lines, lacks_form
 from .metrics import THREADS_COLUMNS, THREADS_TABLE_TITLE, THREADS_WIDE_TITLE
 from .levels import level_names, level_rank, sizes_differ
+from .pool import pool_of, pooled_title
 from .runs import (compiled_widths_held, form, forms_of, lacks_threaded_interval, row_order, sizes_of,
                    threaded_bounds, widths_held, working_set_names)
 
@@ -147,10 +148,10 @@ def quotient(value, base):
 
 
 def runs_of(runs):
-    """What the JSON says of each run: its label, file, machine, whether it is partial
-    and its subnormals ("keep" or "flush")."""
+    """What the JSON says of each run: its label, file, machine, whether it is partial,
+    its subnormals ("keep" or "flush") and the processes it pools (pool.pool_of)."""
     return [{"label": run.label, "file": name, "machine": dict(run.notes.machine), "partial": run.notes.partial,
-             "subnormals": run.subnormals}
+             "subnormals": run.subnormals, "pool": pool_of(run)}
             for run, name in zip(runs, file_names(runs))]
 
 
@@ -226,7 +227,7 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
     modes = two_modes(runs, shown)
     told = noise(runs, statistic, bounds, differs, fewer)
     title = [in_words(line_note(metric.table_title, statistic), counters)] + statistic_line(statistic) \
-        + told.above + subnormals_lines(runs) + own_sizes_lines(own_sizes, runs) \
+        + pooled_title(runs, told.above) + subnormals_lines(runs) + own_sizes_lines(own_sizes, runs) \
         + (shared_machine_lines(runs, shared) if shared else []) \
         + form_lines(runs, row_order(runs), widths_held(runs), compiled_widths_held(runs))
     return Table("working sets", metric_name, statistic, title, keys, columns,

@@ -3755,6 +3755,108 @@ class RowSectionsTest(unittest.TestCase):
                 self.assertFalse(os.path.exists(page))
 
 
+class PoolTest(unittest.TestCase):
+    """--pool: three processes of one selection (a.json, b.json and a third made of
+    a.json) as one run, each figure the median of their medians with the pooled
+    interval; the refusals."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.intervals = chart_module("intervals")
+        # The third process: a.json a little faster, without ADDPS at its largest
+        # size, which two processes then have: a figure without an interval.
+        cls.dropped = max(elements for row, _, elements, _ in iterations(run_a) if row == "ADDPS")
+        faster = changed(run_a, lambda copied: [entry.update(speedup=entry["speedup"] * 1.03)
+                                                for entry in copied["benchmarks"] if "speedup" in entry])
+        third = keeping(faster, lambda name: not name.startswith(f"ADDPS/elements:{cls.dropped}/"))
+        cls.documents = [run_a, run_b, third]
+        cls.paths = [in_workspace("a.json"), in_workspace("b.json"), write_json("pool-third.json", third)]
+
+    def test_the_pooled_statistic_on_the_table_of_samples(self):
+        for case in read_json(INTERVAL_CASES)["pooled_medians"]["cases"]:
+            with self.subTest(case["case"]):
+                found = self.intervals.pooled_interval(case["medians"])
+                if case["interval"] is None:
+                    self.assertIsNone(found)
+                else:
+                    for got, expected in zip(found, case["interval"], strict=True):
+                        self.assertAlmostEqual(got, expected, delta=1e-12)
+
+    def test_each_figure_is_the_median_of_the_medians_with_their_interval(self):
+        for metric in ("speedup", "cycles"):
+            with self.subTest(metric=metric):
+                document = json_table("--pool", *self.paths, "--metric", metric)
+                self.assertEqual([run["pool"] for run in document["runs"]],
+                                 [{"processes": 3, "files": self.paths}])
+                self.assertTrue(document["title"][1].startswith("pooled: run 1 is 3 processes of one selection"))
+                self.assertNotIn("intervals need", " ".join(document["title"] + document["notes"]))
+                without = 0
+                for record in document["rows"]:
+                    for column in figure_columns(document):
+                        with self.subTest(row=record["row"], elements=record["elements"], column=column["name"]):
+                            medians = [median for median in (quoted_values(one, column, record["row"],
+                                                                           record["elements"])[1]
+                                                             for one in self.documents) if median is not None]
+                            self.assertAlmostEqual(record[column["name"]], statistics.median(medians), delta=1e-9)
+                            expected = self.intervals.pooled_interval(medians)
+                            if expected is None:
+                                without += 1
+                                self.assertEqual(record["elements"], self.dropped)
+                                self.assertEqual((record[column["low"]], record[column["high"]]), (None, None))
+                                continue
+                            self.assertAlmostEqual(record[column["low"]], expected[0], delta=1e-9)
+                            self.assertAlmostEqual(record[column["high"]], expected[1], delta=1e-9)
+                            self.assertEqual(column["name"] in record["wide"], self.intervals.is_wide(expected))
+                self.assertTrue(without)
+
+    def test_every_format_chart_and_page_say_it_pools_three_processes(self):
+        text = chart("--pool", *self.paths, "--table")
+        self.assertEqual(text.returncode, 0, text.stderr)
+        self.assertIn("pooled: run 1 is 3 processes of one selection (a.json, b.json, pool-third.json;",
+                      unwrapped(text))
+        self.assertNotIn(INTERVAL_LINE_START, unwrapped(text))
+        columns, lines = merged_table(text)
+        self.assertTrue(any(INTERVAL_CELL.match(cell) for line in lines for cell in line[key_count(columns):]))
+        self.assertEqual(markdown_table(chart("--pool", *self.paths, "--table", "--table-format", "markdown"))[1],
+                         lines)
+        header = parsed_csv(chart("--pool", *self.paths, "--table", "--table-format", "csv"))[0]
+        self.assertIn("run 1 low", header)
+        root = draw_svg("pool", "--pool", *self.paths)
+        self.assertIn("pooled: run 1 is 3 processes", " ".join(texts(element(root, "footer"))))
+        # Every process's repetitions are dots.
+        self.assertEqual(dot_groups(root)["row-ADDPS"],
+                         sum(len(values) for one in self.documents for values in repetitions(one)["ADDPS"].values()))
+        page = in_workspace("pool.html")
+        made = chart("--pool", *self.paths, "--html", page)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn("<title>simdspeed: pooled, a.json, b.json, pool-third.json</title>", text)
+        rows = len(repetitions(self.documents[0]))
+        self.assertEqual(text.count("pooled: run 1 is 3 processes"), 3 + rows,
+                         "the table's title, both charts' footers and each row's panel's")
+
+    def test_refusals_write_nothing(self):
+        other = write_json("pool-other.json", other_machine(run_b))
+        a, b, third = self.paths
+        # (what, the arguments, what the line says)
+        cases = [("two processes", [a, b], "--pool needs the files of 3 processes or more, not 2"),
+                 ("labels", [a, b, third, "--label", "x", "--label", "y", "--label", "z"], "--pool takes no --label"),
+                 ("the best", [a, b, third, "--statistic", "best"], "--pool takes no --statistic best"),
+                 ("threads", [a, b, third, "--metric", "threads"], "--pool takes no --metric threads"),
+                 ("another machine", [a, other, third], f"--pool: {other} is not of the machine and build of {a}")]
+        for what, arguments, words in cases:
+            for output in (["--table"], ["--output", "pool-refused.svg"], ["--html", "pool-refused.html"]):
+                if what == "threads" and output[0] == "--html":
+                    continue  # --html takes no --metric threads in any case
+                with self.subTest(what, output=output[0]):
+                    directory = tempfile.mkdtemp(dir=workspace)
+                    refused = chart("--pool", *arguments, *output, cwd=directory)
+                    self.assertEqual(refused.returncode, 2, refused.stderr)
+                    self.assertRegex(refused.stderr, rf"^simdspeed-chart: error: {re.escape(words)}[^\n]*\n\Z")
+                    self.assertEqual((refused.stdout, os.listdir(directory)), ("", []))
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--stats", required=True, help="the simdspeed-stats program")

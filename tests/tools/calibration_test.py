@@ -2,7 +2,8 @@
 """The calibration tool on five small constructed processes (fixtures/process-N.json):
 its shares and widths, within one process and pooled over three, what it leaves out (the
 aggregates, a failed repetition, a value that is not finite, a benchmark with too few
-repetitions, one absent from a process), its table and JSON, and its runs of a program."""
+repetitions, one absent from a process), its breakdowns by level and kind and its series,
+its table and JSON, and its runs of a program."""
 
 import json
 import os
@@ -18,7 +19,7 @@ FIXTURES = [os.path.join(HERE, "fixtures", "process-%d.json" % k) for k in range
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
-from simdspeed_calibration import calibration, figures, runs  # noqa: E402
+from simdspeed_calibration import calibration, figures, groups, runs  # noqa: E402
 
 ROW = "ADDPS/elements:2000/iterations:1/manual_time"
 WIDE = "ADDPS/bits:512/elements:2000/iterations:1/manual_time"
@@ -42,6 +43,11 @@ EXPECTED = {
     ("SSE_cycles_per_element", "within"): (4, 4, 2 * 0.3 * 0.021617146083162966 / 0.3),
     ("SSE_cycles_per_element", "pooled_medians"): (2, 2, 0.0),
     ("speedup", "ten_percent"): (4, 4, 0.1),
+    # the lowest to the highest of the three medians before, 2.00 to 2.10 both times
+    ("speedup", "medians_range"): (2, 2, 0.10 / 2.01),
+    ("speedup", "pooled_ten_percent"): (2, 2, 0.1),
+    # MULPS's medians 3.0, 3.5, 4.0 before 4.5, and 3.5, 4.0, 4.5 before 5.0: above both times
+    ("speedup_cycles", "medians_range"): (0, 2, None),
     ("over_128", "ten_percent"): (1, 2, 0.1),
     ("all figures", "within"): (7, 10, None),
     ("all figures", "pooled_medians"): (6, 6, None),
@@ -89,6 +95,42 @@ class Shares(unittest.TestCase):
         self.assertEqual(result["speedup"]["within"]["inside"], 3)
 
 
+class Breakdowns(unittest.TestCase):
+    def test_by_kind_and_series_apart(self):
+        loaded = [figures.load(path) for path in FIXTURES]
+        names, processes = loaded[0][0], [values for _, values in loaded]
+        kinds = calibration.broken_down([processes], names, 3, lambda benchmark, _: groups.kind_of(benchmark),
+                                        groups.KINDS)
+        self.assertEqual(list(kinds), ["row", "wider form"])
+        self.assertEqual([(kinds[kind]["within"]["inside"], kinds[kind]["within"]["compared"]) for kind in kinds],
+                         [(6, 8), (1, 2)])
+        # Processes 1-4 and 5 as two series: none compared with the other's.
+        apart = calibration.calibrate_series([processes[:4], processes[4:]], names, pool=3)
+        self.assertEqual([apart["speedup"][method]["compared"] for method in ("within", "pooled_medians")], [3, 1])
+
+    def test_levels_as_the_chart_names_them(self):
+        def entry(name, working_set):
+            return {"name": name, "run_name": name, "run_type": "iteration", "working_set": working_set}
+        caches = [{"type": "Data", "level": 1, "size": 49152}, {"type": "Unified", "level": 2, "size": 1048576},
+                  {"type": "Unified", "level": 3, "size": 33554432}]
+        sizes = [{"row": "ADDPS", "elements": 2000, "level": "L1d"},
+                 {"row": "ADDPS", "elements": 100000, "level": "report"},
+                 {"row": "ADDPD", "elements": 100000, "level": "report"}]
+        # (benchmark, its working set, level, kind)
+        expected = [("ADDPS/elements:2000/iterations:1/manual_time", 16000, "L1d", "row"),
+                    ("ADDPS/elements:100000/iterations:1/manual_time", 800000, "report's size (L2)", "row"),
+                    ("ADDPD/elements:100000/iterations:1/manual_time", 1600000, "report's size (L3)", "row"),
+                    ("ADDPS/bits:256/elements:2000/iterations:1/manual_time", 16000, "L1d", "wider form"),
+                    ("ADDPS/compiled/bits:128/elements:100000/iterations:1/manual_time", 800000,
+                     "report's size (L2)", "compiled form"),
+                    ("ADDPS/elements:2000/threads:2/iterations:1/manual_time", 16000, "L1d", "threads"),
+                    ("MULPS/elements:4000/iterations:1/manual_time", 16000, groups.NOT_TOLD, "row")]
+        document = {"context": {"caches": caches}, "simdspeed": {"schema": 6, "sizes": sizes},
+                    "benchmarks": [entry(name, working_set) for name, working_set, _, _ in expected]}
+        self.assertEqual(groups.groups(document), {name: {"level": level, "kind": kind}
+                                                   for name, _, level, kind in expected})
+
+
 class TheCommand(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp(prefix="calibration-test-")
@@ -107,6 +149,20 @@ class TheCommand(unittest.TestCase):
         self.assertEqual(written["pool"], 3)
         self.assertEqual(written["figures"]["speedup"]["within"]["inside"], 2)
         self.assertEqual(written["files"], FIXTURES)
+        self.assertEqual((list(written["levels"]), list(written["kinds"])), (["not told"], ["row", "wider form"]))
+        self.assertIn("\nkind, all figures ", done.stdout)
+
+    def test_a_directory_is_a_series_of_its_own(self):
+        fixtures = os.path.join(HERE, "fixtures")
+        # (the arguments, the speedup's comparisons within one process)
+        for arguments, compared in (([fixtures], 4), ([fixtures, fixtures], 8), ([*FIXTURES, *FIXTURES], 9)):
+            with self.subTest(arguments=arguments):
+                report = os.path.join(self.directory, "calibration.json")
+                done = subprocess.run([sys.executable, TOOL, "--pool", "3", "--report", report, "analyse",
+                                       *arguments], capture_output=True, text=True)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                with open(report, encoding="utf-8") as source:
+                    self.assertEqual(json.load(source)["figures"]["speedup"]["within"]["compared"], compared)
 
     def test_refusals(self):
         for argv in (["--pool", "2", "analyse", *FIXTURES], ["analyse", os.path.join(self.directory, "none.json")]):

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The calibration tool's interval statistic against the table of samples shared by every
-implementation of it (tests/support/interval_cases.json), to 1e-12, and its pooled forms."""
+implementation of it (tests/support/interval_cases.json), to 1e-12, and its pooled forms
+(the pooled medians' on the table's own section of them)."""
 
 import json
 import math
@@ -45,6 +46,17 @@ class TheContractsTable(unittest.TestCase):
 
 
 class ThePooledForms(unittest.TestCase):
+    def test_pooled_medians_on_the_contracts_table(self):
+        for case in TABLE["pooled_medians"]["cases"]:
+            with self.subTest(case=case["case"]):
+                found = interval.pooled_medians_interval(case["medians"])
+                if case["interval"] is None:
+                    self.assertIsNone(found)
+                else:
+                    for got, expected in zip(found, case["interval"]):
+                        self.assertAlmostEqual(got, expected, delta=1e-12)
+
+
     # (values, repetitions of the next median, expected half-width over the spread s x t)
     def test_pooled_repetitions_of_one_process_is_the_contracts(self):
         for case in TABLE["cases"]:

@@ -1,0 +1,158 @@
+"""One run of several processes (--pool): K files of one selection, each a process
+of simdspeed-stats on one machine and build, read as one run that the charts,
+tables and page show as any other.
+
+Each file is read as a run of its own (runs.read_run), every figure the median of
+its repetitions, a derived speedup from that process's own anchor (anchors.py).
+The pooled run holds every row, width and size that some process holds: its dots
+are every process's repetitions, its figure the median of the processes' figures,
+and its interval the one meant to hold the next process's median, from the spread
+of those figures (intervals.pooled_interval); a figure fewer than
+LEAST_REPETITIONS processes have has none. Its machine, context and notes are the
+first file's (one machine and build: the files are refused where they differ);
+what ran in two modes is every process's, and it is partial where some process
+was."""
+
+import collections
+import os
+import statistics
+
+from .errors import InputError
+from .intervals import LEAST_REPETITIONS, WIDE_ABOVE, pooled_interval
+from .noise import INTERVAL_LINE, WIDE_MARK
+from .notes import OBJECT
+from .runs import by_working_set, load_document, read_runs
+
+# The files a pooled run is made of, in the order given.
+Pool = collections.namedtuple("Pool", "files")
+
+# What must be the same in every file pooled: the machine and build the object (or
+# an earlier file's context) names, the program's version, the host and the
+# subnormals' mode. (what, how it is read of a run and its document)
+IDENTITY = (
+    ("machine", lambda run, document: run.notes.machine),
+    ("program", lambda run, document: (document.get(OBJECT) or {}).get("program")
+     if isinstance(document.get(OBJECT), dict) else None),
+    ("host", lambda run, document: run.context.get("host_name")),
+    ("subnormals", lambda run, document: run.subnormals),
+)
+
+
+def fields(identity):
+    """(what, value) of each field of the identity, a dict's by its keys ("machine compiler")."""
+    return [(f"{what} {key}", item) for what, value in identity for key, item in
+            (value.items() if isinstance(value, dict) else [("", value)])]
+
+
+def check_one_run(runs):
+    """Raises InputError where some file is not of the first's machine and build."""
+    first = None
+    for run in runs:
+        document = load_document(run.path)
+        identity = fields([(what, read(run, document)) for what, read in IDENTITY])
+        first = first or identity
+        for (what, value), (_, expected) in zip(identity, first):
+            if value != expected:
+                raise InputError(f"--pool: {run.path} is not of the machine and build of {runs[0].path} (its "
+                                 f"{what.strip()}: {value}, not {expected}): pool the processes of one run")
+        if len(identity) != len(first):
+            raise InputError(f"--pool: {run.path} does not name its machine and build as {runs[0].path} does: "
+                             f"pool the processes of one run")
+
+
+def pooled_size(sizes):
+    """One runs.Size of the sizes of the processes that have it."""
+    counters = list(collections.OrderedDict.fromkeys(counter for size in sizes for counter in size.samples))
+    samples, shown, intervals = {}, {}, {}
+    for counter in counters:
+        samples[counter] = [value for size in sizes for value in size.samples.get(counter, [])]
+        figures = [size.shown[counter] for size in sizes
+                   if size.samples.get(counter) and size.shown.get(counter) is not None]
+        shown[counter] = statistics.median(figures) if figures else None
+        if len(figures) >= LEAST_REPETITIONS:
+            intervals[counter] = pooled_interval(figures)
+    return sizes[0]._replace(samples=samples, best={}, shown=shown, intervals=intervals)
+
+
+def pooled_forms(forms):
+    """row -> elements -> the pooled Size, of the processes' forms of one kind (each row -> elements -> Size)."""
+    held = collections.OrderedDict()
+    for rows in forms:
+        for row, sizes in rows.items():
+            for elements, size in sizes.items():
+                held.setdefault(row, collections.OrderedDict()).setdefault(elements, []).append(size)
+    return by_working_set(collections.OrderedDict(
+        (row, {elements: pooled_size(found) for elements, found in sizes.items()}) for row, sizes in held.items()))
+
+
+def pooled_widths(maps):
+    """bits -> the pooled forms, of the processes' bits -> forms, narrowest first."""
+    widths = sorted({bits for forms in maps for bits in forms})
+    return collections.OrderedDict((bits, pooled_forms([forms[bits] for forms in maps if bits in forms]))
+                                   for bits in widths)
+
+
+def pooled_run(runs, paths):
+    """The one run of the processes' runs (runs.Run each)."""
+    first = runs[0]
+    splits = {}
+    for run in runs:
+        for key, phases in run.splits.items():
+            splits.setdefault(key, []).extend(phases)
+    partial = "; ".join(f"{os.path.basename(run.path)}: {run.notes.partial}" for run in runs if run.notes.partial)
+    return first._replace(notes=first.notes._replace(partial=partial or None),
+                          rows=pooled_forms([run.rows for run in runs]),
+                          wide=pooled_widths([run.wide for run in runs]),
+                          compiled=pooled_widths([run.compiled for run in runs]),
+                          splits=splits, pool=Pool(list(paths)))
+
+
+def read_pool(paths, labels, read):
+    """As runs.read_runs, of the processes pooled: ([the one run], the machine
+    shared); read(path) reads each (runs.read_run)."""
+    runs, _ = read_runs(paths, None, read)
+    check_one_run(runs)
+    return read_runs([paths[0]], labels, lambda _: pooled_run(runs, paths))
+
+
+def file_list(paths):
+    names = [os.path.basename(path) for path in paths]
+    return ", ".join(names) if len(names) <= 4 else f"{names[0]}, {names[1]}, ..., {names[-1]}"
+
+
+def pool_line(run, footer=False):
+    """What a pooled run's figures are, for the table's title and the chart's footer."""
+    files = run.pool.files
+    head = (f"pooled: {run.label} is {len(files)} processes of one selection ({file_list(files)}; its machine "
+            f"and context are the first's): ")
+    if footer:
+        return head + (f"dots: every process's repetitions; lines: the median of the processes' medians; bars: "
+                       f"the interval meant to hold the next process's median, from their spread; none where "
+                       f"fewer than {LEAST_REPETITIONS} processes have the figure")
+    return head + (f"each figure the median of the processes' medians (a derived speedup's from each process's own); "
+                   f"[low, high]: the interval meant to hold the next process's median (90%), from the spread of "
+                   f"those medians, none where fewer than {LEAST_REPETITIONS} processes have the figure; "
+                   f"{WIDE_MARK}: wide, more than {WIDE_ABOVE:.0%} of its median: not a figure to quote alone")
+
+
+def pool_lines(runs, footer=False):
+    """The lines on the pooled runs, none where no run is pooled."""
+    return [pool_line(run, footer) for run in runs if run.pool]
+
+
+def pooled_title(runs, lines):
+    """The table's lines on its intervals (noise.title_lines), with the line on the
+    intervals of one process's repetitions replaced by the pool's where the runs are
+    pooled."""
+    pooled = pool_lines(runs)
+    if not pooled:
+        return lines
+    if INTERVAL_LINE not in lines:
+        return lines + pooled
+    at = lines.index(INTERVAL_LINE)
+    return lines[:at] + pooled + lines[at + 1:]
+
+
+def pool_of(run):
+    """What the JSON table says of a run's pool: its processes and their files; None where it is one process."""
+    return {"processes": len(run.pool.files), "files": list(run.pool.files)} if run.pool else None
