@@ -6,7 +6,10 @@ of simdspeed-stats, each modified here only where a case needs it (a benchmark
 dropped, a member of its structured object changed or deleted).
 
 Each chart is drawn by a process forked from the test's (chart_process.py), which
-has imported matplotlib once.
+has imported matplotlib once. The classes run in up to four workers forked once the
+fixture runs are made (parallel_classes.py), each with its own copy of their files;
+given unittest's options (-k PATTERN, a test's name), the tests they name run here,
+one after another.
 
     /usr/bin/python3 tests/chart/chart_test.py --stats build/simdspeed-stats \
         --chart chart/simdspeed-chart \
@@ -35,6 +38,7 @@ import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
+import parallel_classes
 from chart_process import ChartProcess
 
 STATS = None
@@ -127,6 +131,19 @@ def setUpModule():
 
 def tearDownModule():
     shutil.rmtree(workspace)
+
+
+# The workers the classes run in, where the machine allows as many cores.
+WORKERS = 4
+
+
+def own_workspace(index):
+    """Gives a worker a workspace of its own, a copy of the fixture runs' files; what removes it."""
+    global workspace
+    own = tempfile.mkdtemp(prefix=f"simdspeed-chart-test-{index + 1}-")
+    shutil.copytree(workspace, own, dirs_exist_ok=True)
+    workspace = own
+    return lambda: shutil.rmtree(own)
 
 
 def chart(*arguments, cwd=None, preexec_fn=None):
@@ -3868,4 +3885,7 @@ if __name__ == "__main__":
     STATS, CHART, COMPARE = os.path.abspath(options.stats), os.path.abspath(options.chart), os.path.abspath(
         options.compare)
     BUILD, CMAKE = options.install and os.path.abspath(options.install), options.cmake
-    unittest.main(argv=[sys.argv[0], *rest])
+    if rest:  # unittest's own options (-k, a test's name): unittest runs them, here
+        unittest.main(argv=[sys.argv[0], *rest])
+    # The classes in workers of their own, each with a copy of the fixture runs' files.
+    sys.exit(parallel_classes.run(sys.modules[__name__], min(WORKERS, len(os.sched_getaffinity(0))), own_workspace))
