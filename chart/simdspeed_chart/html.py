@@ -31,6 +31,7 @@ tbody th{position:sticky;left:0;background:#fff}tbody tr:nth-child(even)>*{backg
 caption{max-width:calc(100vw - 3em)}.interval{white-space:nowrap}.scroll{overflow-x:auto}
 #working-sets td.left:last-child{min-width:14em}
 figure{margin:0;overflow-x:auto}svg{max-width:100%;height:auto}figcaption{font-size:0.9em;color:#444}
+ul.inline{display:inline;padding:0}ul.inline li{display:inline}ul.inline li+li::before{content:" \\b7  "}
 dl{display:grid;grid-template-columns:max-content auto;gap:0 1em}dt{font-weight:bold}dd{margin:0}"""
 
 
@@ -174,7 +175,8 @@ def page(paths, labels, title, statistic=MEDIAN, inspect=None, reader=read_runs)
     shown = table(runs, metric, shared, statistic, "speedup")
     rows = page_rows.row_sections(runs, metric, shared, statistic, shown, loops)
     sections = [("summary", "Summary"), *[(anchor, f"Chart: {name}") for anchor, name, _ in charts],
-                ("table", "The working sets' table"), *[(anchor, name) for anchor, name, _ in rows],
+                ("table", "The working sets' table"),
+                *([("Rows", [(anchor, anchor[len("row-"):]) for anchor, _, _ in rows])] if rows else []),
                 *threads.sections, *page_compare.sections(runs), *CLOSING_SECTIONS]
     body = ['<section><h2 id="summary">Summary</h2>' + paragraphs(summary(shown, metric, runs)) + "</section>"]
     for anchor, name, figure in charts:
@@ -190,14 +192,23 @@ def page(paths, labels, title, statistic=MEDIAN, inspect=None, reader=read_runs)
     return document(title, sections, body)
 
 
+def contents_entry(entry):
+    """A line of the contents: a section's (anchor, heading), or a group's (name,
+    [(anchor, short heading), ...]), its sections on one line."""
+    first, second = entry
+    if isinstance(second, str):
+        return f'<li><a href="#{first}">{e(second)}</a></li>'
+    return (f'<li>{e(first)}: <ul class="inline">'
+            + "".join(f'<li><a href="#{anchor}">{e(name)}</a></li>' for anchor, name in second) + "</ul></li>")
+
+
 def document(title, sections, body):
-    """The page: its title, the contents (each section's anchor and heading), then the body's parts."""
+    """The page: its title, the contents (contents_entry of each of the sections), then the body's parts."""
     return "\n".join([
         "<!DOCTYPE html>", '<html lang="en"><head><meta charset="utf-8">',
         '<meta name="viewport" content="width=device-width, initial-scale=1">',
         f"<title>{e(title)}</title><style>{STYLE}</style></head><body>", f"<h1>{e(title)}</h1>",
-        '<nav aria-label="contents"><h2>Contents</h2><ul>'
-        + "".join(f'<li><a href="#{anchor}">{e(name)}</a></li>' for anchor, name in sections) + "</ul></nav>",
+        '<nav aria-label="contents"><h2>Contents</h2><ul>' + "".join(map(contents_entry, sections)) + "</ul></nav>",
         *body, "</body></html>"]) + "\n"
 
 
