@@ -2678,6 +2678,30 @@ def figure_columns(document):
     return [column for column in document["columns"] if column["over"] is None]
 
 
+def no_intervals_under_the_best(test, name, path, *metric):
+    """Under --statistic best, the table's title says there are no intervals and why,
+    and neither the table, its JSON nor the chart has one."""
+    shown = chart(path, *metric, "--table", "--statistic", "best")
+    test.assertEqual(shown.returncode, 0, shown.stderr)
+    test.assertIn("best: no intervals: an interval is meant to hold the next run's median", unwrapped(shown))
+    test.assertNotIn("[", "\n".join(table_columns(shown)))
+    test.assertNotIn("intervals", json_table(path, *metric, "--statistic", "best"))
+    root = draw_svg(name, path, *metric, "--statistic", "best")
+    test.assertFalse([item for item in root.iter() if (item.get("id") or "").startswith(("interval-", "wide-"))])
+
+
+def spread_out(document, prefix, counter):
+    """The document with the counter of the benchmark (its run name's prefix) spread out:
+    its first repetition's value times 1, 1.1, 1.2, ... in its repetitions, a tenth
+    apart however steady or noisy the machine that measured them was."""
+    def change(copied):
+        entries = [entry for entry in copied["benchmarks"]
+                   if entry["run_type"] == "iteration" and entry["run_name"].startswith(prefix)]
+        for entry in entries:
+            entry[counter] = entries[0][counter] * (1 + 0.1 * entry["repetition_index"])
+    return changed(document, change)
+
+
 class IntervalTest(unittest.TestCase):
     """The interval meant to hold the next run's median, of each figure the chart
     quotes, drawn and tabled; wide ones marked; two runs compared with their noise."""
@@ -2787,20 +2811,10 @@ class IntervalTest(unittest.TestCase):
         self.assertNotIn("intervals need", chart(self.path, "--table").stdout)
 
     def test_under_the_best_there_are_none_and_the_title_says_why(self):
-        shown = chart(self.path, "--table", "--statistic", "best")
-        self.assertEqual(shown.returncode, 0, shown.stderr)
-        self.assertIn("best: no intervals: an interval is meant to hold the next run's median", unwrapped(shown))
-        self.assertNotIn("[", "\n".join(table_columns(shown)))
-        self.assertNotIn("intervals", json_table(self.path, "--statistic", "best"))
-        root = draw_svg("intervals-best", self.path, "--statistic", "best")
-        self.assertFalse([item for item in root.iter() if (item.get("id") or "").startswith(("interval-", "wide-"))])
+        no_intervals_under_the_best(self, "intervals-best", self.path)
 
     def test_the_chart_draws_each_interval_and_rings_a_wide_one(self):
-        def spread(document):
-            for entry in document["benchmarks"]:
-                if entry["run_type"] == "iteration" and entry["run_name"].startswith("ADDPS/elements:2000/"):
-                    entry["speedup"] *= 1 + 0.1 * entry["repetition_index"]
-        path = write_json("intervals-spread.json", changed(run_intervals, spread))
+        path = write_json("intervals-spread.json", spread_out(run_intervals, "ADDPS/elements:2000/", "speedup"))
         document = json_table(path)
         self.assertIn(figure_columns(document)[0]["name"], [record for record in document["rows"]
                                                             if record["row"] == "ADDPS"][0]["wide"])
@@ -3049,20 +3063,11 @@ class ThreadsIntervalTest(unittest.TestCase):
         self.assertFalse([item for item in root.iter() if (item.get("id") or "").startswith(("interval-", "wide-"))])
 
     def test_under_the_best_there_are_none_and_the_title_says_why(self):
-        shown = chart(self.path, "--metric", "threads", "--table", "--statistic", "best")
-        self.assertEqual(shown.returncode, 0, shown.stderr)
-        self.assertIn("best: no intervals: an interval is meant to hold the next run's median", unwrapped(shown))
-        self.assertNotIn("[", "\n".join(table_columns(shown)))
-        self.assertNotIn("intervals", json_table(self.path, "--metric", "threads", "--statistic", "best"))
-        root = draw_svg("threads-intervals-best", self.path, "--metric", "threads", "--statistic", "best")
-        self.assertFalse([item for item in root.iter() if (item.get("id") or "").startswith(("interval-", "wide-"))])
+        no_intervals_under_the_best(self, "threads-intervals-best", self.path, "--metric", "threads")
 
     def test_the_chart_draws_each_interval_and_rings_a_wide_one(self):
-        def spread(document):
-            for entry in document["benchmarks"]:
-                if entry["run_type"] == "iteration" and entry["run_name"].startswith("ADDPS/elements:2000/threads:2/"):
-                    entry["SSE"] *= 1 + 0.1 * entry["repetition_index"]
-        path = write_json("threads-intervals-spread.json", changed(run_threads_intervals, spread))
+        path = write_json("threads-intervals-spread.json",
+                          spread_out(run_threads_intervals, "ADDPS/elements:2000/threads:2/", "SSE"))
         document = json_table(path, "--metric", "threads")
         (spread_line,) = [record for record in document["rows"] if threads_key(record) == ("ADDPS", 128, 2000, 2)]
         self.assertIn("SSE Gop/s", spread_line["wide"])
