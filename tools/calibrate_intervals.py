@@ -13,9 +13,10 @@ For each headline figure (speedup, speedup_cycles, over_128, packed_scaling,
 compiled_speedup, packed_over_compiled, each phase's cycles per element): the share of
 next-process medians inside the previous process's interval, over every benchmark, and
 the intervals' median width over their median; the same for intervals pooled from the
-previous P processes (their medians, and their repetitions). The same over all figures
-by working-set level (the chart's) and by kind of benchmark, and each figure by level.
-See docs/intervals.md."""
+previous P processes (their medians: simdspeed-chart --pool's interval, the lowest to the
+highest of them, and beside it the one it quoted before, from their spread; and their
+repetitions). The same over all figures by working-set level (the chart's) and by kind
+of benchmark, and each figure by level. See docs/intervals.md."""
 
 import argparse
 import glob

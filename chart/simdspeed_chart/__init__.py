@@ -43,9 +43,12 @@ lines of their own, a later run's figure says whether it differs from the first'
 
 Given --pool and 3 files or more, the processes of one run of one selection on one
 machine and build, it reads them as one run: each figure the median of the
-processes' medians, its interval meant to hold the next process's median, from
-their spread (none where fewer than 3 processes have the figure), every
-process's repetitions as dots; the table's title and the chart's footer say so.
+processes' medians, its interval the lowest to the highest of the K processes'
+medians, which holds the next process's median (K-1)/(K+1) of the time whatever
+their spread (67% with 5 processes: run 19 for 90%; from 39 on, the j-th lowest to
+the j-th highest that hold 90%), none where fewer than 3 processes have the
+figure; every process's repetitions as dots; the table's title and the chart's
+footer say so.
 
 Points whose repetitions ran in two modes are ringed in every chart and listed under
 every table; a partial file (an interrupted run's) is named as such in the footer,
@@ -131,7 +134,9 @@ widths, the forms' notes, the missing forms) and names none of them.
   --pool            the inputs (3 or more) are the processes of one run of one
                     selection, one machine and build (else refused): charted,
                     tabled or paged as one run, each figure the median of the
-                    processes' medians with the pooled interval (docs/intervals.md);
+                    processes' medians, its interval their lowest to highest,
+                    which holds the next process's median (K-1)/(K+1) of the
+                    time (67% of 5 processes: run 19 for 90%; docs/intervals.md);
                     no --label, --statistic best or --metric threads
   --version         the project's version, which CMake writes into the chart it
                     builds (the source tree's says it has none)

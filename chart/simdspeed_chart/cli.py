@@ -79,8 +79,10 @@ def parse_arguments(argv, version):
     parser.add_argument("--pool", action="store_true",
                         help="read the inputs (3 or more) as the processes of one run of one selection on one "
                              "machine and build, and chart, table or page them as one run: each figure the "
-                             "median of the processes' medians, its interval meant to hold the next process's "
-                             "median, from their spread (no --label, --statistic best or --metric threads)")
+                             "median of the K processes' medians, its interval the lowest to the highest of those "
+                             "medians, which holds the next process's median (K-1)/(K+1) of the time (67%% with 5 "
+                             "processes: run 19 for 90%%; from 39 on the j-th lowest to the j-th highest that hold "
+                             "90%%) (no --label, --statistic best or --metric threads)")
     parser.add_argument("--version", action="version", version=f"{PROGRAM} {shown_version(version)}")
     arguments = parser.parse_args(argv)
 

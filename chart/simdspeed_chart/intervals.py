@@ -12,15 +12,19 @@ simdspeed-stats reports the same interval of every counter (its interval_low
 and interval_high aggregates).
 
 Of P processes of one selection (P >= LEAST_REPETITIONS), each figure's median in
-each, the pooled interval is meant to hold the next process's median: the median m
-of the P medians, s their spread as above, and the half-width
-t(0.95, P - 1) x s x sqrt(1 + pi / (2 P)): one more process's median predicted
-from the median of P of them, which varies by about (pi / 2) s^2 / P. The
-calibration tool (tools/calibrate_intervals.py) measures both with these
+each, the pooled interval holds the next process's median whatever the shape of
+their spread: of the P medians sorted, the j-th smallest and the j-th largest hold
+the next of P + 1 processes alike (any one as likely as another to come out
+highest) with probability (P + 1 - 2j) / (P + 1). j is the largest whose share is
+at least POOLED_LEVEL (90%, from POOLED_FROM = 19 processes on), else 1, the range
+of the medians, which holds (P - 1) / (P + 1): 67% with 5 processes. The spread
+between processes has tails too heavy for an interval made from it (docs/intervals.md).
+The calibration tool (tools/calibrate_intervals.py) measures both with these
 functions."""
 
 import math
 import statistics
+from fractions import Fraction
 
 LEAST_REPETITIONS = 3
 # Student's 0.95 quantile for 1, 2, ..., 30 degrees of freedom; the normal's beyond.
@@ -32,6 +36,10 @@ NORMAL_0_95 = 1.645
 MAD_TO_SIGMA = 1.4826
 # A figure whose interval is wider than this share of its median is not one to quote alone.
 WIDE_ABOVE = 0.10
+# The share of next processes' medians the pooled interval is to hold, and the
+# fewest processes whose medians' range holds it: (P - 1) / (P + 1) >= 90% from 19 on.
+POOLED_LEVEL = Fraction(9, 10)
+POOLED_FROM = math.ceil((1 + POOLED_LEVEL) / (1 - POOLED_LEVEL))
 
 
 def t_quantile(degrees):
@@ -53,20 +61,39 @@ def interval(values):
     return around(values, math.sqrt(math.pi / len(values)))
 
 
+def pooled_rank(count):
+    """j of the pooled interval of count medians: the largest j >= 1 whose share
+    (count + 1 - 2j) / (count + 1) is at least POOLED_LEVEL, else 1 (their range)."""
+    return max(1, math.floor((count + 1) * (1 - POOLED_LEVEL) / 2))
+
+
+def pooled_share(count):
+    """The share of next processes' medians the pooled interval of count medians
+    holds, (count + 1 - 2j) / (count + 1); None below LEAST_REPETITIONS."""
+    if count < LEAST_REPETITIONS:
+        return None
+    return (count + 1 - 2 * pooled_rank(count)) / (count + 1)
+
+
 def pooled_interval(medians):
-    """(low, high) meant to hold the next process's median, from the medians of
-    several processes (one each); None below LEAST_REPETITIONS of them."""
+    """(low, high), the j-th smallest and j-th largest of the medians of several
+    processes (one each, j = pooled_rank), which holds the next process's median
+    with pooled_share; None below LEAST_REPETITIONS of them."""
     if len(medians) < LEAST_REPETITIONS:
         return None
-    return around(medians, math.sqrt(1 + math.pi / (2 * len(medians))))
+    ordered = sorted(medians)
+    j = pooled_rank(len(ordered))
+    return ordered[j - 1], ordered[-j]
 
 
-def is_wide(bounds):
-    """Whether the interval (low, high) is wider than WIDE_ABOVE of its median, its centre."""
+def is_wide(bounds, median=None):
+    """Whether the interval (low, high) is wider than WIDE_ABOVE of the figure's
+    median; without it, of the interval's centre, a symmetric interval's median."""
     if bounds is None:
         return False
     low, high = bounds
-    median = (low + high) / 2
+    if median is None:
+        median = (low + high) / 2
     return median > 0 and (high - low) / median > WIDE_ABOVE
 
 

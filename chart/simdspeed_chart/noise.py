@@ -58,5 +58,5 @@ def cell_text(number, bounds, differs):
     or, a ratio of two runs, with "differs" where they differ beyond their noise."""
     text = f"{number:.3f}"
     if bounds is not None:
-        text += f" [{bounds[0]:.3f}, {bounds[1]:.3f}]" + (WIDE_MARK if is_wide(bounds) else "")
+        text += f" [{bounds[0]:.3f}, {bounds[1]:.3f}]" + (WIDE_MARK if is_wide(bounds, number) else "")
     return text + (f" {DIFFERS}" if differs else "")

@@ -119,10 +119,10 @@ def wide(shown, several):
         if shown.statistic == BEST:
             return ["Under the best repetition no figure has an interval: an interval is of a median."]
         return [f"No figure has an interval: the runs have too few repetitions ({LEAST_REPETITIONS} at least)."]
-    held = [(keys[0], bounds) for line, (keys, _) in enumerate(shown.lines) for bounds in shown.bounds[line]
-            if bounds is not None]
-    rows = list(dict.fromkeys(row for row, bounds in held if is_wide(bounds)))
-    count = sum(is_wide(bounds) for _, bounds in held)
+    held = [(keys[0], value, bounds) for line, (keys, values) in enumerate(shown.lines)
+            for value, bounds in zip(values, shown.bounds[line]) if bounds is not None]
+    rows = list(dict.fromkeys(row for row, value, bounds in held if is_wide(bounds, value)))
+    count = sum(is_wide(bounds, value) for _, value, bounds in held)
     runs = f" of the {len(shown.runs)} runs" if several else ""
     if not count:
         return [f"None of the {len(held)} figures{runs} with an interval has a wide one (more than "

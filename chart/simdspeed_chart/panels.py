@@ -14,7 +14,7 @@ from .noise import footer_lines
 from .metrics import COUNTER_SCALAR_CYCLES_PER_STEP, COUNTER_SCALAR_CYCLES_PER_ELEMENT, drawn_series
 from .output import load_matplotlib
 from .levels import LEVEL_PLACES, level_names, level_place, left_out, sizes_differ
-from .pool import pool_lines
+from .pool import pooled_footer
 from .runs import LEVEL_LEGENDS, compiled_widths_held, form, forms_of, row_order, widths_held
 
 PANEL_COLUMNS = 5
@@ -241,7 +241,7 @@ def draw_bounds(axes, name, colour, held):
         return []
     axes.vlines([x for x, _, _ in held], [low for _, _, (low, _) in held], [high for _, _, (_, high) in held],
                 colors=colour, linewidth=0.8, gid=f"interval-{name}")
-    wide = [(x, value) for x, value, bounds in held if is_wide(bounds)]
+    wide = [(x, value) for x, value, bounds in held if is_wide(bounds, value)]
     if wide:
         axes.plot([x for x, _ in wide], [value for _, value in wide], linestyle="none", marker="o", markersize=9,
                   markerfacecolor="none", markeredgecolor=colour, markeredgewidth=1.0, gid=f"wide-{name}")
@@ -313,7 +313,7 @@ def footer(runs, metric, caches, width, look, shared=None, statistic=MEDIAN):
         lines.append(SPLIT_NOTE)
     if look.by_level:
         lines += textwrap.wrap(LEVEL_NOTE, width, subsequent_indent="  ")
-    for line in pool_lines(runs, footer=True) + interval_lines(runs, look):
+    for line in pooled_footer(runs, interval_lines(runs, look)):
         lines += textwrap.wrap(line, width, subsequent_indent="  ")
     gaps = gap_note(runs, look)
     if gaps:

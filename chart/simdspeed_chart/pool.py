@@ -6,8 +6,10 @@ Each file is read as a run of its own (runs.read_run), every figure the median o
 its repetitions, a derived speedup from that process's own anchor (anchors.py).
 The pooled run holds every row, width and size that some process holds: its dots
 are every process's repetitions, its figure the median of the processes' figures,
-and its interval the one meant to hold the next process's median, from the spread
-of those figures (intervals.pooled_interval); a figure fewer than
+and its interval the lowest to the highest of those figures (or, of 39 processes or
+more, the j-th lowest to the j-th highest: intervals.pooled_interval), which holds
+the next process's median with a share that the number of processes sets
+(intervals.pooled_share: 67% of 5, 90% from 19 on); a figure fewer than
 LEAST_REPETITIONS processes have has none. Its machine, context and notes are the
 first file's (one machine and build: the files are refused where they differ);
 what ran in two modes is every process's, and it is partial where some process
@@ -18,8 +20,9 @@ import os
 import statistics
 
 from .errors import InputError
-from .intervals import LEAST_REPETITIONS, WIDE_ABOVE, pooled_interval
-from .noise import INTERVAL_LINE, WIDE_MARK
+from .intervals import LEAST_REPETITIONS, POOLED_FROM, POOLED_LEVEL, WIDE_ABOVE, pooled_interval, pooled_rank, \
+    pooled_share
+from .noise import FOOTER_BARS, INTERVAL_LINE, WIDE_MARK
 from .notes import OBJECT
 from .runs import by_working_set, load_document, read_runs
 
@@ -120,6 +123,24 @@ def file_list(paths):
     return ", ".join(names) if len(names) <= 4 else f"{names[0]}, {names[1]}, ..., {names[-1]}"
 
 
+def ordinal(number):
+    """1st, 2nd, 3rd, 4th, ..., 11th, ..., 21st."""
+    teen = 10 <= number % 100 <= 20
+    return f"{number}{'th' if teen else {1: 'st', 2: 'nd', 3: 'rd'}.get(number % 10, 'th')}"
+
+
+def pooled_words(processes):
+    """What the interval of that many processes' medians is and the share of next
+    medians it holds, in words: "the lowest to the highest of those medians, which
+    holds the next process's median 67% of the time with 5 processes (run 19 for 90%)"."""
+    j = pooled_rank(processes)
+    ends = "the lowest to the highest" if j == 1 else f"the {ordinal(j)} lowest to the {ordinal(j)} highest"
+    more = "" if pooled_share(processes) >= POOLED_LEVEL else f" (run {POOLED_FROM} for {float(POOLED_LEVEL):.0%})"
+    return (f"{ends} of those medians, which holds the next process's median {pooled_share(processes):.0%} of the "
+            f"time with {processes} processes{more}; where fewer processes have a figure, of theirs, none below "
+            f"{LEAST_REPETITIONS}")
+
+
 def pool_line(run, footer=False):
     """What a pooled run's figures are, for the table's title and the chart's footer."""
     files = run.pool.files
@@ -127,11 +148,9 @@ def pool_line(run, footer=False):
             f"and context are the first's): ")
     if footer:
         return head + (f"dots: every process's repetitions; lines: the median of the processes' medians; bars: "
-                       f"the interval meant to hold the next process's median, from their spread; none where "
-                       f"fewer than {LEAST_REPETITIONS} processes have the figure")
+                       f"{pooled_words(len(files))}; a hollow ring: wide, more than {WIDE_ABOVE:.0%} of its median")
     return head + (f"each figure the median of the processes' medians (a derived speedup's from each process's own); "
-                   f"[low, high]: the interval meant to hold the next process's median (90%), from the spread of "
-                   f"those medians, none where fewer than {LEAST_REPETITIONS} processes have the figure; "
+                   f"[low, high]: {pooled_words(len(files))}; "
                    f"{WIDE_MARK}: wide, more than {WIDE_ABOVE:.0%} of its median: not a figure to quote alone")
 
 
@@ -153,6 +172,16 @@ def pooled_title(runs, lines):
     return lines[:at] + pooled + lines[at + 1:]
 
 
+def pooled_footer(runs, lines):
+    """The chart's footer lines on its intervals (noise.footer_lines) after the
+    pool's, without the line on the bars of one process's repetitions where the
+    runs are pooled (the pool's says what its bars are)."""
+    pooled = pool_lines(runs, footer=True)
+    return pooled + [line for line in lines if line != FOOTER_BARS] if pooled else lines
+
+
 def pool_of(run):
-    """What the JSON table says of a run's pool: its processes and their files; None where it is one process."""
-    return {"processes": len(run.pool.files), "files": list(run.pool.files)} if run.pool else None
+    """What the JSON table says of a run's pool: its processes, their files and the
+    share of next processes' medians its intervals hold; None where it is one process."""
+    return {"processes": len(run.pool.files), "files": list(run.pool.files),
+            "holds": pooled_share(len(run.pool.files))} if run.pool else None

@@ -160,8 +160,9 @@ def records(table):
                 bounds = table.bounds[line][index] or (None, None)
                 record += list(zip(interval_names(table, index), [*bounds, table.differs[line][index]]))
         if table.bounds:
-            record.append((WIDE, [column.name for column, bounds in zip(table.columns, table.bounds[line])
-                                  if is_wide(bounds)]))
+            record.append((WIDE, [column.name for column, value, bounds in zip(table.columns, values,
+                                                                               table.bounds[line])
+                                  if is_wide(bounds, value)]))
         found.append(dict(record + [(MODES, modes)]))
     return found
 

@@ -2732,6 +2732,13 @@ class IntervalTest(unittest.TestCase):
         for bounds, expected in wide:
             with self.subTest(bounds=bounds):
                 self.assertEqual(self.intervals.is_wide(bounds), expected)
+        # (interval, the figure's median, wide): of the median where it is given, an
+        # asymmetric interval's (a pool's) not its centre
+        of_median = [((1.0, 1.105), 1.0, True), ((1.0, 1.105), 1.105, False), ((1.0, 1.0999), 1.0, False),
+                     ((2.375, 2.625), 2.5, False), (None, 1.0, False), ((-0.5, 0.5), 0.0, False)]
+        for bounds, median, expected in of_median:
+            with self.subTest(bounds=bounds, median=median):
+                self.assertEqual(self.intervals.is_wide(bounds, median), expected)
         # (first, later, differ): only intervals apart differ; touching ones do not
         differ = [((1.0, 2.0), (1.5, 2.5), False), ((1.0, 2.0), (2.0, 3.0), False), ((1.0, 2.0), (2.01, 3.0), True),
                   ((2.01, 3.0), (1.0, 2.0), True), ((1.0, 4.0), (2.0, 3.0), False), ((2.0, 3.0), (1.0, 4.0), False),
@@ -3780,7 +3787,8 @@ class RowSectionsTest(unittest.TestCase):
 class PoolTest(unittest.TestCase):
     """--pool: three processes of one selection (a.json, b.json and a third made of
     a.json) as one run, each figure the median of their medians with the pooled
-    interval; the refusals."""
+    interval, the lowest to the highest of them, which holds 2 in 4 next medians;
+    the refusals."""
 
     @classmethod
     def setUpClass(cls):
@@ -3798,19 +3806,35 @@ class PoolTest(unittest.TestCase):
         for case in read_json(INTERVAL_CASES)["pooled_medians"]["cases"]:
             with self.subTest(case["case"]):
                 found = self.intervals.pooled_interval(case["medians"])
+                share = self.intervals.pooled_share(len(case["medians"]))
                 if case["interval"] is None:
                     self.assertIsNone(found)
+                    self.assertIsNone(share)
                 else:
                     for got, expected in zip(found, case["interval"], strict=True):
                         self.assertAlmostEqual(got, expected, delta=1e-12)
+                    self.assertAlmostEqual(share, case["holds"], delta=1e-12)
+        # The share from 3 processes to 60: the largest j whose (P + 1 - 2j) / (P + 1) is 90% or
+        # more, else their range, 1; 19 processes the fewest whose range holds 90%.
+        self.assertEqual(self.intervals.POOLED_FROM, 19)
+        for count in range(3, 61):
+            with self.subTest(count=count):
+                j = self.intervals.pooled_rank(count)
+                share = (count + 1 - 2 * j) / (count + 1)
+                self.assertAlmostEqual(self.intervals.pooled_share(count), share, delta=1e-12)
+                self.assertEqual(j, 1 if count < 39 else 2 if count < 59 else 3)
+                self.assertEqual(share >= 0.9, count >= 19)
 
     def test_each_figure_is_the_median_of_the_medians_with_their_interval(self):
         for metric in ("speedup", "cycles"):
             with self.subTest(metric=metric):
                 document = json_table("--pool", *self.paths, "--metric", metric)
                 self.assertEqual([run["pool"] for run in document["runs"]],
-                                 [{"processes": 3, "files": self.paths}])
+                                 [{"processes": 3, "files": self.paths, "holds": 0.5}])
                 self.assertTrue(document["title"][1].startswith("pooled: run 1 is 3 processes of one selection"))
+                self.assertIn("[low, high]: the lowest to the highest of those medians, which holds the next "
+                              "process's median 50% of the time with 3 processes (run 19 for 90%)",
+                              document["title"][1])
                 self.assertNotIn("intervals need", " ".join(document["title"] + document["notes"]))
                 without = 0
                 for record in document["rows"]:
@@ -3828,8 +3852,42 @@ class PoolTest(unittest.TestCase):
                                 continue
                             self.assertAlmostEqual(record[column["low"]], expected[0], delta=1e-9)
                             self.assertAlmostEqual(record[column["high"]], expected[1], delta=1e-9)
-                            self.assertEqual(column["name"] in record["wide"], self.intervals.is_wide(expected))
+                            self.assertEqual(column["name"] in record["wide"],
+                                             self.intervals.is_wide(expected, statistics.median(medians)))
                 self.assertTrue(without)
+
+    def test_the_wide_mark_is_of_the_figures_median(self):
+        # Two processes alike and a third 10.5% faster: each speedup's interval is its
+        # median m to 1.105 m, wider than 10% of m, though not of its centre.
+        faster = changed(run_a, lambda copied: [entry.update(speedup=entry["speedup"] * 1.105)
+                                                for entry in copied["benchmarks"] if "speedup" in entry])
+        paths = [in_workspace("a.json"), write_json("pool-same.json", run_a), write_json("pool-faster.json", faster)]
+        document = json_table("--pool", *paths)
+        wide = 0
+        for record in document["rows"]:
+            for column in figure_columns(document):
+                with self.subTest(row=record["row"], elements=record["elements"], column=column["name"]):
+                    bounds, median = (record[column["low"]], record[column["high"]]), record[column["name"]]
+                    if not isinstance(median, float):
+                        continue  # no such form there
+                    self.assertAlmostEqual(bounds[0], median, delta=1e-9 * median)
+                    self.assertAlmostEqual(bounds[1], 1.105 * median, delta=1e-9 * median)
+                    self.assertFalse(self.intervals.is_wide(bounds))
+                    self.assertIn(column["name"], record["wide"])
+                    wide += 1
+        self.assertTrue(wide)
+        columns, lines = merged_table(chart("--pool", *paths, "--table"))
+        cells = [INTERVAL_CELL.match(cell) for line in lines for cell in line[key_count(columns):]]
+        self.assertEqual([cell["wide"] for cell in cells if cell], ["~"] * wide)
+        root = draw_svg("pool-wide", "--pool", *paths)
+        rings = sum(len(list(item.iter(SVG + "use"))) for item in root.iter()
+                    if (item.get("id") or "").startswith("wide-"))
+        self.assertTrue(rings)
+        page = in_workspace("pool-wide.html")
+        made = chart("--pool", *paths, "--html", page)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        with open(page, encoding="utf-8") as f:
+            self.assertIn(f"{wide} of {wide} figures have a wide interval", f.read())
 
     def test_every_format_chart_and_page_say_it_pools_three_processes(self):
         text = chart("--pool", *self.paths, "--table")
@@ -3844,7 +3902,11 @@ class PoolTest(unittest.TestCase):
         header = parsed_csv(chart("--pool", *self.paths, "--table", "--table-format", "csv"))[0]
         self.assertIn("run 1 low", header)
         root = draw_svg("pool", "--pool", *self.paths)
-        self.assertIn("pooled: run 1 is 3 processes", " ".join(texts(element(root, "footer"))))
+        footer = " ".join(texts(element(root, "footer")))
+        self.assertIn("pooled: run 1 is 3 processes", footer)
+        self.assertIn("bars: the lowest to the highest of those medians, which holds the next process's median 50% "
+                      "of the time with 3 processes (run 19 for 90%)", footer)
+        self.assertNotIn("the interval meant to hold the next run's median (90%)", footer)
         # Every process's repetitions are dots.
         self.assertEqual(dot_groups(root)["row-ADDPS"],
                          sum(len(values) for one in self.documents for values in repetitions(one)["ADDPS"].values()))

@@ -32,25 +32,30 @@ FEW = "MULPS/elements:2000/iterations:1/manual_time"
 # (figure, method): (inside, compared, median width or None not to check)
 EXPECTED = {
     ("speedup", "within"): (2, 4, 0.02156337208793122),
-    ("speedup", "pooled_medians"): (2, 2, 0.05317115483763032),
+    ("speedup", "pooled_medians_mad"): (2, 2, 0.05317115483763032),
     ("speedup", "pooled_repetitions"): (2, 2, 0.030256024734976746),
     ("speedup_cycles", "within"): (0, 0, None),
-    ("speedup_cycles", "pooled_medians"): (2, 2, None),
+    ("speedup_cycles", "pooled_medians_mad"): (2, 2, None),
     ("speedup_cycles", "pooled_repetitions"): (2, 2, None),
     ("over_128", "within"): (1, 2, 2 * 2 * 0.021617146083162966 / 1.5),
     ("over_128", "pooled_medians"): (0, 0, None),
+    ("over_128", "pooled_medians_mad"): (0, 0, None),
     ("over_128", "pooled_repetitions"): (0, 0, None),
     ("SSE_cycles_per_element", "within"): (4, 4, 2 * 0.3 * 0.021617146083162966 / 0.3),
     ("SSE_cycles_per_element", "pooled_medians"): (2, 2, 0.0),
+    ("SSE_cycles_per_element", "pooled_medians_mad"): (2, 2, 0.0),
     ("speedup", "ten_percent"): (4, 4, 0.1),
-    # the lowest to the highest of the three medians before, 2.00 to 2.10 both times
-    ("speedup", "medians_range"): (2, 2, 0.10 / 2.01),
+    # --pool's interval of three processes: the lowest to the highest of the three
+    # medians before, 2.00 to 2.10 both times
+    ("speedup", "pooled_medians"): (2, 2, 0.10 / 2.01),
     ("speedup", "pooled_ten_percent"): (2, 2, 0.1),
-    # MULPS's medians 3.0, 3.5, 4.0 before 4.5, and 3.5, 4.0, 4.5 before 5.0: above both times
-    ("speedup_cycles", "medians_range"): (0, 2, None),
+    # MULPS's medians 3.0, 3.5, 4.0 before 4.5, and 3.5, 4.0, 4.5 before 5.0: above both
+    # times; widths 1.0 / 3.5 and 1.0 / 4.0, their median halfway
+    ("speedup_cycles", "pooled_medians"): (0, 2, (1.0 / 3.5 + 1.0 / 4.0) / 2),
     ("over_128", "ten_percent"): (1, 2, 0.1),
     ("all figures", "within"): (7, 10, None),
-    ("all figures", "pooled_medians"): (6, 6, None),
+    ("all figures", "pooled_medians"): (4, 6, None),
+    ("all figures", "pooled_medians_mad"): (6, 6, None),
 }
 
 
@@ -146,7 +151,8 @@ class TheCommand(unittest.TestCase):
         self.assertIn("2.16%", line)
         with open(report, encoding="utf-8") as source:
             written = json.load(source)
-        self.assertEqual(written["pool"], 3)
+        self.assertEqual((written["pool"], written["pooled_medians_hold"]), (3, 0.5))
+        self.assertIn("pooled medians (P=3, holds 50.0%): share, median width", done.stdout)
         self.assertEqual(written["figures"]["speedup"]["within"]["inside"], 2)
         self.assertEqual(written["files"], FIXTURES)
         self.assertEqual((list(written["levels"]), list(written["kinds"])), (["not told"], ["row", "wider form"]))

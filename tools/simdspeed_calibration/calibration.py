@@ -6,12 +6,15 @@ process k+1's median of its repetitions: inside or not (the bounds count as insi
 An interval's width is its high less its low over its own median. The intervals:
 
 - within: the interval of process k's repetitions alone (interval.next_median_interval);
-- pooled medians: from the medians of processes k-P+1 .. k (pooled_medians_interval);
+- pooled medians: from the medians of processes k-P+1 .. k, the interval
+  simdspeed-chart --pool quotes (pooled_medians_interval): the lowest to the highest
+  of those P medians (the j-th lowest to the j-th highest from P = 39 on), which
+  holds the next process's median with (P-1)/(P+1) where the processes are alike,
+  whatever the shape of their spread (90% at P = 19; interval.pooled_share);
+- pooled medians, MAD: from the same medians' median and spread
+  (pooled_medians_mad_interval), the interval --pool quoted before, beside it;
 - pooled repetitions: from all the repetitions of those P processes
   (pooled_repetitions_interval, for a median of as many repetitions as process k+1 has);
-- medians' range: the lowest to the highest of those P medians, which holds the next
-  process's median with (P-1)/(P+1) where the processes are alike, whatever the
-  shape of their spread (90% at P = 19);
 - ten percent, a yardstick rather than an interval: process k's median +- 5%, as wide as
   the widest interval worth quoting, which tells whether any interval that narrow
   around the last median could hold the next one often enough; and pooled ten percent,
@@ -22,9 +25,10 @@ benchmark within one process and K-P pooled."""
 
 from . import interval
 
-METHODS = ("within", "pooled_medians", "pooled_repetitions", "medians_range", "ten_percent", "pooled_ten_percent")
+METHODS = ("within", "pooled_medians", "pooled_medians_mad", "pooled_repetitions", "ten_percent",
+           "pooled_ten_percent")
 # The methods made from the P processes before.
-POOLED = ("pooled_medians", "pooled_repetitions", "medians_range", "pooled_ten_percent")
+POOLED = ("pooled_medians", "pooled_medians_mad", "pooled_repetitions", "pooled_ten_percent")
 YARDSTICK = 0.05
 
 
@@ -96,7 +100,7 @@ def intervals_at(found_in, k, pool, repetitions):
         if bounds:
             centre = interval.median(medians)
             found.append(("pooled_medians", bounds, centre))
-            found.append(("medians_range", (min(medians), max(medians)), centre))
+            found.append(("pooled_medians_mad", interval.pooled_medians_mad_interval(medians), centre))
             reach = YARDSTICK * abs(centre)
             found.append(("pooled_ten_percent", (centre - reach, centre + reach), centre))
         pooled = [x for values in window for x in values]
