@@ -212,7 +212,11 @@ def json_lines(table):
     if table.bounds:
         # What the intervals are, and how many of the figures compared differ beyond their noise.
         verdicts = [verdict for line in table.differs for verdict in line if verdict is not None]
-        document.update(intervals=ABOUT, differ={"figures": len(verdicts), "differ": sum(verdicts)})
+        pools = [run["pool"] for run in table.runs if run.get("pool")]
+        # A pool's intervals are of its processes' medians, and hold the share its size allows.
+        about = dict(ABOUT, statistic=f"next-process median, {pools[0]['holds']:.0%} ({pools[0]['processes']} "
+                     f"processes pooled)") if pools else ABOUT
+        document.update(intervals=about, differ={"figures": len(verdicts), "differ": sum(verdicts)})
     return json.dumps(document, indent=1, ensure_ascii=False).splitlines()
 
 

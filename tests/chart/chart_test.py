@@ -3831,6 +3831,7 @@ class PoolTest(unittest.TestCase):
                 document = json_table("--pool", *self.paths, "--metric", metric)
                 self.assertEqual([run["pool"] for run in document["runs"]],
                                  [{"processes": 3, "files": self.paths, "holds": 0.5}])
+                self.assertEqual(document["intervals"]["statistic"], "next-process median, 50% (3 processes pooled)")
                 self.assertTrue(document["title"][1].startswith("pooled: run 1 is 3 processes of one selection"))
                 self.assertIn("[low, high]: the lowest to the highest of those medians, which holds the next "
                               "process's median 50% of the time with 3 processes (run 19 for 90%)",
