@@ -117,7 +117,7 @@ def pool_refusal(arguments):
     for other, given, why in (
             ("--label", arguments.label, "the processes pooled are one run, named as one"),
             ("--statistic best", arguments.statistic != MEDIAN, "a pooled figure is the median of medians"),
-            ("--metric threads", arguments.metric == THREADS, "the rows on threads have no intervals to pool")):
+            ("--metric threads", arguments.metric == THREADS, "the pooled figures are of the rows on one thread")):
         if given:
             return f"--pool takes no {other}: {why}"
     return None

@@ -105,6 +105,16 @@ SPEEDUP_TABLE_TITLE = "packed/scalar speedup, ×"
 CYCLES_NOTE = "dots: repetitions, filled packed, hollow scalar; lines: medians"
 CYCLES_PER_ELEMENT_AXIS = "core cycles per element"
 
+# How a wider width's speedup is made of the 128-bit one, in the table's title and the
+# chart's footer; and, of a pool of processes (pool.py), where each process makes its own.
+WIDER_FIGURE = f"N-bit: the {NARROW}-bit speedup times N/{NARROW}"
+WIDER_LINE = f"N-bit: the {NARROW}-bit one times the median of {{{COUNTER_OVER_128}}}"
+COMPILED_FIGURE = "the N-bit speedup over N-bit/compiled"
+POOLED_WIDER = {WIDER_FIGURE: f"N-bit: the median of each process's {NARROW}-bit speedup times its N/{NARROW}",
+                WIDER_LINE: f"N-bit: the median of each process's {NARROW}-bit one times its median of "
+                            f"{{{COUNTER_OVER_128}}}",
+                COMPILED_FIGURE: "the median of each process's N-bit speedup over its N-bit/compiled"}
+
 METRICS = {
     "speedup": Metric(
         series=(Series(COUNTER_SPEEDUP, "speedup", "speedup", True, "-"),),
@@ -130,14 +140,12 @@ METRICS = {
             axis_label="speedup (packed / scalar)",
             title="simdspeed: packed speedup over scalar code by working set, at each vector width",
             table_title=f"{SPEEDUP_TABLE_TITLE}, at each width; N/{NARROW}: the median of {{{COUNTER_OVER_128}}}, "
-                        f"the N-bit packed rate over the {NARROW}-bit one of the same repetition; "
-                        f"N-bit: the {NARROW}-bit speedup times N/{NARROW}",
-            note=f"dots: repetitions; lines: medians, one style per width, N-bit: the {NARROW}-bit one times "
-                 f"the median of {{{COUNTER_OVER_128}}}; grey dashes: equal speed",
+                        f"the N-bit packed rate over the {NARROW}-bit one of the same repetition; {WIDER_FIGURE}",
+            note=f"dots: repetitions; lines: medians, one style per width, {WIDER_LINE}; grey dashes: equal speed",
             parity=True,
             absent=None),
         compiled_title=f"N-bit compiled: the compiler's own loop at N bits over scalar code "
-                       f"({{{COUNTER_COMPILED_SPEEDUP}}}), the N-bit speedup over N-bit/compiled; "
+                       f"({{{COUNTER_COMPILED_SPEEDUP}}}), {COMPILED_FIGURE}; "
                        f"N-bit/compiled: the hand-written N-bit packed rate over it, "
                        f"the median of {{{COUNTER_PACKED_OVER_COMPILED}}}",
         compiled_note=f", its speedup the N-bit one over the median of {{{COUNTER_PACKED_OVER_COMPILED}}}"),

@@ -14,7 +14,7 @@ from .noise import footer_lines
 from .metrics import COUNTER_SCALAR_CYCLES_PER_STEP, COUNTER_SCALAR_CYCLES_PER_ELEMENT, drawn_series
 from .output import load_matplotlib
 from .levels import LEVEL_PLACES, level_names, level_place, left_out, sizes_differ
-from .pool import pooled_footer
+from .pool import pooled_footer, pooled_note
 from .runs import LEVEL_LEGENDS, compiled_widths_held, form, forms_of, row_order, widths_held
 
 PANEL_COLUMNS = 5
@@ -318,7 +318,7 @@ def footer(runs, metric, caches, width, look, shared=None, statistic=MEDIAN):
     gaps = gap_note(runs, look)
     if gaps:
         lines += textwrap.wrap(gaps, width, subsequent_indent="  ")
-    note = in_words(line_note(metric.note, statistic), runs[0].notes.counters)
+    note = in_words(line_note(pooled_note(runs, metric.note), statistic), runs[0].notes.counters)
     if caches:
         note += "; grey: data caches" if all(colour == "tab:gray" for _, _, colour, _ in caches) \
             else "; vertical lines: data caches, grey where every run has it"

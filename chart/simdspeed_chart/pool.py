@@ -22,6 +22,7 @@ import statistics
 from .errors import InputError
 from .intervals import LEAST_REPETITIONS, POOLED_FROM, POOLED_LEVEL, WIDE_ABOVE, pooled_interval, pooled_rank, \
     pooled_share
+from .metrics import POOLED_WIDER
 from .noise import FOOTER_BARS, INTERVAL_LINE, WIDE_MARK
 from .notes import OBJECT
 from .runs import by_working_set, load_document, read_runs
@@ -47,8 +48,33 @@ def fields(identity):
             (value.items() if isinstance(value, dict) else [("", value)])]
 
 
+def selection(document):
+    """The names of the benchmarks a file's process measured (each repetition's run name)."""
+    return {entry.get("run_name") for entry in document.get("benchmarks") or []
+            if isinstance(entry, dict) and entry.get("run_type") == "iteration"}
+
+
+def check_one_selection(runs):
+    """Raises InputError where a file is given twice, or some file's process did not
+    measure the selection of the others (a partial file, of an interrupted process,
+    may hold a part of it)."""
+    for index, run in enumerate(runs):
+        for earlier in runs[:index]:
+            if os.path.samefile(run.path, earlier.path):
+                raise InputError(f"--pool: {run.path} is {earlier.path} again: pool each process once")
+    whole = [(run, selection(load_document(run.path))) for run in runs if not run.notes.partial]
+    parts = [(run, selection(load_document(run.path))) for run in runs if run.notes.partial]
+    for run, names in whole[1:] + parts:
+        first, expected = whole[0] if whole else parts[0]
+        if (names != expected) if not run.notes.partial else not names <= expected:
+            other = sorted(names ^ expected if not run.notes.partial else names - expected)[0]
+            raise InputError(f"--pool: {run.path} is not of the selection of {first.path} ({other} is in one of "
+                             f"them alone): pool the processes of one run")
+
+
 def check_one_run(runs):
-    """Raises InputError where some file is not of the first's machine and build."""
+    """Raises InputError where some file is not of the first's machine and build, or of its selection."""
+    check_one_selection(runs)
     first = None
     for run in runs:
         document = load_document(run.path)
@@ -178,6 +204,16 @@ def pooled_footer(runs, lines):
     runs are pooled (the pool's says what its bars are)."""
     pooled = pool_lines(runs, footer=True)
     return pooled + [line for line in lines if line != FOOTER_BARS] if pooled else lines
+
+
+def pooled_note(runs, text):
+    """The metric's note (its table's title, its chart's footer) as it reads of the
+    runs: of a pool, a wider width's speedup is each process's own, their median."""
+    if not any(run.pool for run in runs):
+        return text
+    for one, pooled in POOLED_WIDER.items():
+        text = text.replace(one, pooled)
+    return text
 
 
 def pool_of(run):

@@ -13,7 +13,7 @@ from .noise import AFTER_LATER_RUN, AFTER_RATIO, fewer_line, title_lines
 from .forms import form_lines, lacks_form
 from .metrics import THREADS_COLUMNS, THREADS_TABLE_TITLE, THREADS_WIDE_TITLE
 from .levels import level_names, level_rank, sizes_differ
-from .pool import pool_of, pooled_title
+from .pool import pool_of, pooled_note, pooled_title
 from .runs import (compiled_widths_held, form, forms_of, lacks_threaded_interval, row_order, sizes_of,
                    threaded_bounds, widths_held, working_set_names)
 
@@ -226,7 +226,8 @@ def table(runs, metric, shared=None, statistic=MEDIAN, metric_name=None):
         return line_of[(runs.index(run), row, elements)], f"{label}{bits}-bit"
     modes = two_modes(runs, shown)
     told = noise(runs, statistic, bounds, differs, fewer)
-    title = [in_words(line_note(metric.table_title, statistic), counters)] + statistic_line(statistic) \
+    title = [in_words(line_note(pooled_note(runs, metric.table_title), statistic), counters)] \
+        + statistic_line(statistic) \
         + pooled_title(runs, told.above) + subnormals_lines(runs) + own_sizes_lines(own_sizes, runs) \
         + (shared_machine_lines(runs, shared) if shared else []) \
         + form_lines(runs, row_order(runs), widths_held(runs), compiled_widths_held(runs))

@@ -3793,11 +3793,12 @@ class PoolTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.intervals = chart_module("intervals")
-        # The third process: a.json a little faster, without ADDPS at its largest
-        # size, which two processes then have: a figure without an interval.
+        # The third process: a.json a little faster, interrupted before ADDPS at its
+        # largest size, which two processes then have: a figure without an interval.
         cls.dropped = max(elements for row, _, elements, _ in iterations(run_a) if row == "ADDPS")
         faster = changed(run_a, lambda copied: [entry.update(speedup=entry["speedup"] * 1.03)
-                                                for entry in copied["benchmarks"] if "speedup" in entry])
+                                                for entry in copied["benchmarks"] if "speedup" in entry]
+                         + [copied[OBJECT].update(partial={"interrupted_by": "SIGINT"})])
         third = keeping(faster, lambda name: not name.startswith(f"ADDPS/elements:{cls.dropped}/"))
         cls.documents = [run_a, run_b, third]
         cls.paths = [in_workspace("a.json"), in_workspace("b.json"), write_json("pool-third.json", third)]
@@ -3921,19 +3922,35 @@ class PoolTest(unittest.TestCase):
         self.assertEqual(text.count("pooled: run 1 is 3 processes"), 3 + rows,
                          "the table's title, both charts' footers and each row's panel's")
 
+    def test_a_wider_widths_pooled_speedup_is_said_to_be_each_processs_own(self):
+        # Three processes of the wider forms' run: itself, and two copies a little apart.
+        def scaled(factor):
+            return changed(run_wide, lambda copied: [entry.update(speedup=entry["speedup"] * factor)
+                                                     for entry in copied["benchmarks"] if "speedup" in entry])
+        paths = [in_workspace("wide.json")] + [write_json(f"pool-wide-{index}.json", scaled(factor))
+                                               for index, factor in enumerate((1.01, 0.99))]
+        text = unwrapped(chart("--pool", *paths, "--table"))
+        self.assertIn("N-bit: the median of each process's 128-bit speedup times its N/128", text)
+        self.assertNotIn("N-bit: the 128-bit speedup times N/128", text)
+        footer = " ".join(texts(element(draw_svg("pool-wide", "--pool", *paths), "footer")))
+        self.assertIn("N-bit: the median of each process's 128-bit one times its median of over_128", footer)
+        alone = unwrapped(chart(paths[0], "--table"))
+        self.assertIn("N-bit: the 128-bit speedup times N/128", alone, "one run's title keeps its own words")
+
     def test_refusals_write_nothing(self):
         other = write_json("pool-other.json", other_machine(run_b))
+        fewer = write_json("pool-fewer.json", keeping(run_b, lambda name: name.startswith("ADDPS/")))
         a, b, third = self.paths
         # (what, the arguments, what the line says)
         cases = [("two processes", [a, b], "--pool needs the files of 3 processes or more, not 2"),
                  ("labels", [a, b, third, "--label", "x", "--label", "y", "--label", "z"], "--pool takes no --label"),
                  ("the best", [a, b, third, "--statistic", "best"], "--pool takes no --statistic best"),
                  ("threads", [a, b, third, "--metric", "threads"], "--pool takes no --metric threads"),
-                 ("another machine", [a, other, third], f"--pool: {other} is not of the machine and build of {a}")]
+                 ("another machine", [a, other, b], f"--pool: {other} is not of the machine and build of {a}"),
+                 ("a file twice", [a, b, a], f"--pool: {a} is {a} again: pool each process once"),
+                 ("another selection", [a, b, fewer], f"--pool: {fewer} is not of the selection of {a}")]
         for what, arguments, words in cases:
             for output in (["--table"], ["--output", "pool-refused.svg"], ["--html", "pool-refused.html"]):
-                if what == "threads" and output[0] == "--html":
-                    continue  # --html takes no --metric threads in any case
                 with self.subTest(what, output=output[0]):
                     directory = tempfile.mkdtemp(dir=workspace)
                     refused = chart("--pool", *arguments, *output, cwd=directory)
