@@ -162,6 +162,9 @@ def page(paths, labels, title, statistic=MEDIAN, inspect=None, reader=read_runs)
     except InputError:
         if not threads.runs:
             raise
+        if inspect:
+            raise InputError(f"--inspect {inspect}: the files hold rows on threads alone, and the page no row's "
+                             f"section to show their timed loops in")
         return threads_page(threads, title)  # files of rows on threads alone
     loops = inspected(inspect, paths[0]) if inspect else None  # before drawing: refused, nothing is drawn
     named = flushed_title(metric.title, runs)

@@ -16,6 +16,8 @@ import sys
 from .errors import PROGRAM, InputError
 
 INSPECT = "simdspeed-inspect"
+# How long simdspeed-inspect may take (llvm-mca on every loop: seconds here).
+INSPECT_SECONDS = 600
 
 
 def runnable(path):
@@ -38,9 +40,12 @@ def inspected(program, measured):
     if found is None:
         raise InputError(f"--inspect {program}: no {INSPECT} beside it, beside {PROGRAM} or on the PATH")
     try:
-        done = subprocess.run([found, program, "--json", "--measured", measured], capture_output=True, text=True)
+        done = subprocess.run([found, program, "--json", "--measured", measured], capture_output=True, text=True,
+                              errors="replace", timeout=INSPECT_SECONDS)
     except OSError as e:
         raise InputError(f"--inspect {program}: cannot run {found}: {e.strerror or e}")
+    except subprocess.TimeoutExpired:
+        raise InputError(f"--inspect {program}: {found} did not finish in {INSPECT_SECONDS} s")
     said = " ".join(done.stderr.split())
     if done.returncode != 0:
         raise InputError(f"--inspect {program}: {found} failed (exit status {done.returncode})"
@@ -53,7 +58,9 @@ def inspected(program, measured):
         raise InputError(f'--inspect {program}: {found} wrote no "rows" list: is it simdspeed-inspect?')
     if done.stderr:
         sys.stderr.write(done.stderr)  # its notes (no llvm-mca installed, ...)
-    return document
+    # Which one ran, as the page says too: it need not be the one on the PATH.
+    print(f"{PROGRAM}: note: --inspect {program}: the timed loops as {found} shows them", file=sys.stderr)
+    return dict(document, inspector=found)
 
 
 # A form of the row: its name ("ADDPS/bits:256"), what the reader found of a
@@ -140,7 +147,8 @@ def found_words(form):
 def about(document):
     """What the document says of its model and its measurement, in sentences."""
     model, measured = document.get("model"), document.get("measured")
-    said = []
+    said = [f"The loops of {document['program']} as {document['inspector']} shows them."
+            if document.get("program") else f"The loops as {document.get('inspector')} shows them."]
     if not isinstance(model, dict):
         said.append("llvm-mca is not installed: no predictions (Debian: the llvm-19 package).")
     else:

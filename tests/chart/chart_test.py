@@ -3765,6 +3765,8 @@ class RowSectionsTest(unittest.TestCase):
             + [form["loop"] for form in shown["compiled"] if form["form"].startswith("ADDPS/")]
         self.assertEqual(section["pres"], ["\n".join(loop["code"]) for loop in loops])
         self.assertIn(f"predicted: {own['packed']['predicted_cycles']:.2f} cycles per block", section["text"])
+        self.assertIn(f"The loops of {STATS} as {os.path.join(os.path.dirname(STATS), 'simdspeed-inspect')} shows "
+                      f"them.", section["text"], "which simdspeed-inspect ran")
         measured = [line for table in section["tables"] if table[0][-1] == "measured / predicted" for line in table[1:]]
         # simdspeed-inspect measures the sizes that stand for a cache level.
         self.assertIn(["L1d", "2000"], [line[:2] for line in measured])
@@ -3775,10 +3777,16 @@ class RowSectionsTest(unittest.TestCase):
         # (what, the program, the process's setup)
         cases = [("no such program", os.path.join(os.path.dirname(STATS), "no-such-program"), None),
                  ("no simdspeed-inspect to find", in_workspace("no-such-program"), no_path)]
+        path = {}
+        if run_threads_intervals:
+            # A page of rows on threads alone has no row's section for the loops.
+            cases.append(("rows on threads alone", STATS, None))
+            path["rows on threads alone"] = write_json("inspect-threads-alone.json", keeping(
+                run_threads_intervals, lambda name: "/threads:" in name))
         for what, program, setup in cases:
             with self.subTest(what):
                 page = in_workspace("refused-inspect.html")
-                refused = chart(self.path, "--html", page, "--inspect", program, preexec_fn=setup)
+                refused = chart(path.get(what, self.path), "--html", page, "--inspect", program, preexec_fn=setup)
                 self.assertEqual(refused.returncode, 2, refused.stderr)
                 self.assertRegex(refused.stderr, rf"^simdspeed-chart: error: --inspect {re.escape(program)}: .+\n\Z")
                 self.assertFalse(os.path.exists(page))
