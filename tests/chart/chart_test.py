@@ -138,12 +138,15 @@ WORKERS = 4
 
 
 def own_workspace(index):
-    """Gives a worker a workspace of its own, a copy of the fixture runs' files; what removes it."""
-    global workspace
+    """A worker's workspace, a copy of the fixture runs' files: (what makes it the
+    worker's, what removes it)."""
     own = tempfile.mkdtemp(prefix=f"simdspeed-chart-test-{index + 1}-")
     shutil.copytree(workspace, own, dirs_exist_ok=True)
-    workspace = own
-    return lambda: shutil.rmtree(own)
+
+    def use():
+        global workspace
+        workspace = own
+    return use, lambda: shutil.rmtree(own, ignore_errors=True)
 
 
 def chart(*arguments, cwd=None, preexec_fn=None):

@@ -2,9 +2,13 @@
 is made: the module's setUpModule runs once, in this process, before the workers
 start; each worker runs its share of the classes (each class whole, with its own
 setUpClass) and reports as unittest's text runner does; tearDownModule runs once,
-after the last worker ends. A worker first calls own(index), which gives it what it
-must not share with the others (a directory of its own) and returns what undoes
-that, called when the worker is done."""
+after the last worker ends. own(index), called here before the worker starts, makes
+what that worker must not share with the others (a directory of its own) and
+returns (use, remove): use() runs in the worker before its tests, remove() here
+once the worker has ended, however it ended.
+
+The run fails where a test fails or errs, and where a worker ends without its
+report, by a signal or an exit of its own, or reports fewer tests than it was given."""
 
 import io
 import os
@@ -24,42 +28,60 @@ def run(module, workers, own):
     try:
         children = []
         for index, share in enumerate(shares):
+            use, remove = own(index)
             sys.stdout.flush()
             sys.stderr.flush()
             read, write = os.pipe()
             pid = os.fork()
             if pid == 0:
-                os.close(read)
-                os._exit(worker(module, index, share, own, write))
+                status = 1
+                try:
+                    os.close(read)
+                    status = worker(module, index, share, use, write)
+                finally:
+                    os._exit(status)
             os.close(write)
-            children.append((pid, read))
+            children.append((index, pid, read, remove, sum(one.countTestCases() for one in share)))
         failed = False
-        for pid, read in children:
+        for index, pid, read, remove, given in children:
             with os.fdopen(read, encoding="utf-8", errors="replace") as report:
-                sys.stderr.write(report.read())
+                text = report.read()
             _, status = os.waitpid(pid, 0)
+            remove()
+            sys.stderr.write(text)
+            ran = text.rsplit(REPORTED, 1)[-1].split()[0] if REPORTED in text else None
+            if ran != str(given):
+                sys.stderr.write(f"worker {index + 1} ended ({describe(status)}) having reported "
+                                 f"{ran or 'no'} of its {given} tests\n")
+                failed = True
             failed = failed or os.waitstatus_to_exitcode(status) != 0
         return 1 if failed else 0
     finally:
         module.tearDownModule()
 
 
-def worker(module, index, share, own, write):
+# The last line of a worker's report: "tests run: N".
+REPORTED = "tests run: "
+
+
+def describe(status):
+    code = os.waitstatus_to_exitcode(status)
+    return f"signal {-code}" if code < 0 else f"exit status {code}"
+
+
+def worker(module, index, share, use, write):
     """Runs the worker's share of the classes; its exit status."""
-    status, undo = 1, None
+    status = 1
     try:
-        undo = own(index)
+        use()
         # The module's fixture is this process's already; a suite would make it again.
         module.setUpModule = module.tearDownModule = lambda: None
         stream = io.StringIO()
         result = unittest.TextTestRunner(stream=stream, verbosity=1).run(unittest.TestSuite(share))
-        stream.write(f"worker {index + 1}: {result.testsRun} tests\n")
         status = 0 if result.wasSuccessful() else 1
-        text = stream.getvalue()
+        text = stream.getvalue() + f"worker {index + 1}, {REPORTED}{result.testsRun}\n"
     except BaseException as e:  # the worker's report says why it stopped
         text = f"worker {index + 1} failed: {e!r}\n"
-    if undo:
-        undo()
     with os.fdopen(write, "w", encoding="utf-8") as report:
         report.write(text)
     return status
