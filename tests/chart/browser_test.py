@@ -56,9 +56,12 @@ PAGES = [("a default sweep", "sweep.html", ["sweep.json"]),
          ("subnormals flushed", "flush.html", ["flush.json"]),
          ("rows on threads", "threads.html", ["threads.json"])]
 # A page made to fail each check: a console message, a box wider than the window,
-# and nothing drawn. Each check must see its fault there, or it could not see one.
-CONTROL = """<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>control</title></head>
-<body><div style="width:3000px;height:1px"></div><script>console.error("control message");</script></body></html>
+# a picture from elsewhere (an address reserved for documentation, which no network
+# reaches) and nothing drawn. Each check must see its fault there, or it could not see one.
+CONTROL_FETCH = "http://192.0.2.1/control.png"
+CONTROL = f"""<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>control</title></head>
+<body><div style="width:3000px;height:1px"></div><img src="{CONTROL_FETCH}" alt="" width="0" height="0">
+<script>console.error("control message");</script></body></html>
 """
 CONTROL_MESSAGE = "control message"
 # A screenshot is blank where less than this share of its pixels differs from its
@@ -206,6 +209,7 @@ class PageInBrowserTest(unittest.TestCase):
     def test_the_checks_see_their_faults_on_a_page_made_to_have_them(self):
         self.assertTrue(any(CONTROL_MESSAGE in line for line in control.console), control.console)
         self.assertIsNotNone(control.probe, "the probe wrote its findings")
+        self.assertIn(CONTROL_FETCH, control.probe["resources"])
         self.assertTrue(control.probe["cut"], control.probe)
         self.assertGreater(control.probe["scroll_width"], control.probe["viewport_width"])
         self.assertIsNotNone(blank(control.screenshot))
@@ -283,7 +287,12 @@ if __name__ == "__main__":
     parser.add_argument("--keep", help="a directory for the run's files, kept after it")
     options, rest = parser.parse_known_args()
     CHART, KEEP = os.path.abspath(options.chart), options.keep and os.path.abspath(options.keep)
+    named = options.browser or os.environ.get(headless.SETTING)
     BROWSER = headless.find_browser(options.browser)
+    if BROWSER is None and named:
+        # A browser named and not there is a fault of the set-up, not a machine without one.
+        print(f"no Chromium at {named}, which --browser or ${headless.SETTING} names")
+        sys.exit(1)
     if BROWSER is None:
         print(f"skipped: no Chromium found: neither {' nor '.join(headless.NAMES)} on PATH, nor a "
               f"${headless.SETTING} (Debian: apt-get install chromium)")
