@@ -1,6 +1,20 @@
-"""The program's name and the failures it reports in one line."""
+"""The program's name, the failures it reports in one line, and its notes and
+warnings on standard error, each said once however often its file is read."""
+
+import sys
 
 PROGRAM = "simdspeed-chart"
+
+said = set()  # the notes and warnings said so far
+
+
+def say(kind, path, words):
+    """'simdspeed-chart: KIND: PATH: WORDS' on standard error, once: a page reads its
+    files once for each chart, and says what it found of them once."""
+    line = f"{PROGRAM}: {kind}: {path}: {words}"
+    if line not in said:
+        said.add(line)
+        print(line, file=sys.stderr)
 
 
 class ChartError(Exception):

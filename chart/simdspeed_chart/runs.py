@@ -5,12 +5,11 @@ import collections
 import json
 import re
 import statistics
-import sys
 
 from .captions import default_labels, format_bytes, numbered_labels, shared_machine
 from .counters import keyed, named
 from .anchors import intervals_of, with_figures
-from .errors import PROGRAM, InputError, NoThreads
+from .errors import InputError, NoThreads, say
 from .figures import (BEST, MEDIAN, best_repetition, carries, figure, is_best_aggregate, quoted, unconvertible,
                       with_per_element)
 from .metrics import (ALL_WIDTHS, COMPILED_NOTE, COUNTER_OVER_128, COUNTER_SPEEDUP,
@@ -196,20 +195,19 @@ def read_run(path, metric, statistic=MEDIAN):
             f"{path}: no iteration entries named ROW/elements:N (or ROW/compiled/bits:W/elements:N) with numeric "
             f"{counter_names(metric, notes.counters)} counters; is it the JSON of simdspeed-stats' working-set sweep?")
     if unusable[(NARROW, False)]:
-        print(f"{PROGRAM}: warning: {path}: skipped {unusable[(NARROW, False)]} of the iteration entries "
-              f"(failed, or without numeric {counter_names(metric, notes.counters)} counters)", file=sys.stderr)
+        say("warning", path, f"skipped {unusable[(NARROW, False)]} of the iteration entries "
+                             f"(failed, or without numeric {counter_names(metric, notes.counters)} counters)")
     for compiled, forms in ((False, "wider forms'"), (True, "compiled forms'")):
         kinds = [(bits, compiled) for bits in (ALL_WIDTHS if compiled else WIDE)]
         skipped = sum(unusable[kind] for kind in kinds)
         if skipped:
             counters = sorted(set(named(notes.counters, {counter for bits, _ in kinds
                                                          for counter in width_counters(metric, bits, compiled)[0]})))
-            print(f"{PROGRAM}: warning: {path}: skipped {skipped} of the {forms} iteration entries "
-                  f"(failed, or without numeric {', '.join(counters)} and {working_set_name(notes)} counters)",
-                  file=sys.stderr)
+            say("warning", path, f"skipped {skipped} of the {forms} iteration entries (failed, or without "
+                                 f"numeric {', '.join(counters)} and {working_set_name(notes)} counters)")
     if threaded:
-        print(f"{PROGRAM}: note: {path}: its rows on several threads are drawn and tabled by --metric {THREADS}",
-              file=sys.stderr)
+        say("note", path, f"its rows on several threads are drawn and tabled by --metric {THREADS}, and on the page "
+                          f"of --html")
     say_lacking(path, notes)
     say_partial(path, notes)
 
@@ -253,16 +251,15 @@ def say_reckoned_best(path, reckoned, aggregates):
         return
     which = "has no _best aggregates (an earlier simdspeed-stats wrote none; a run of one repetition has no " \
             "aggregates)" if not aggregates else f"lacks the _best aggregate of {reckoned} benchmarks"
-    print(f"{PROGRAM}: note: {path}: {which}: the best of each is the repetition with the lowest packed cycles "
-          f"per element (a compiled form's own; the highest rate where there are no cycles), every figure from it",
-          file=sys.stderr)
+    say("note", path, f"{which}: the best of each is the repetition with the lowest packed cycles per element (a "
+                      f"compiled form's own; the highest rate where there are no cycles), every figure from it")
 
 
 def say_partial(path, notes):
     """A note on standard error that the file is what an interrupted run kept."""
     if notes.partial:
-        print(f"{PROGRAM}: note: {path}: a partial file, {notes.partial}: only the benchmarks that ran "
-              f"before are shown", file=sys.stderr)
+        say("note", path, f"a partial file, {notes.partial}: only the benchmarks that ran "
+                          f"before are shown")
 
 
 def context_of(document):
@@ -277,9 +274,8 @@ def say_lacking(path, notes):
     if notes.lacking:
         lacking = notes.lacking[0] if len(notes.lacking) == 1 else \
             ", ".join(notes.lacking[:-1]) + " and " + notes.lacking[-1]
-        print(f"{PROGRAM}: note: {path}: lacks the {lacking} that simdspeed-stats tells in its structured object "
-              f'("{OBJECT}"; an earlier simdspeed-stats wrote none): the chart and table name none',
-              file=sys.stderr)
+        say("note", path, f"lacks the {lacking} that simdspeed-stats tells in its structured object "
+                          f'("{OBJECT}"; an earlier simdspeed-stats wrote none): the chart and table name none')
 
 
 def splits_of(notes):
@@ -497,9 +493,8 @@ def read_threaded_run(path, statistic=MEDIAN):
     skipped += sum(count for (bits, row, elements), count in skipped_alone.items()
                    if elements in held.get((bits, row), {}))
     if skipped:
-        print(f"{PROGRAM}: warning: {path}: skipped {skipped} of the iteration entries of the rows on threads "
-              f"(failed, or without numeric {drawn} and {working_set_name(notes)} counters)",
-              file=sys.stderr)
+        say("warning", path, f"skipped {skipped} of the iteration entries of the rows on threads "
+                             f"(failed, or without numeric {drawn} and {working_set_name(notes)} counters)")
     say_lacking(path, notes)
     say_partial(path, notes)
 

@@ -76,6 +76,10 @@ class ChartProcess:
             sys.stderr = io.TextIOWrapper(io.FileIO(2, "w", closefd=False), encoding=sys.__stderr__.encoding,
                                           errors=sys.__stderr__.errors, line_buffering=True)
             sys.argv = command[1:]
+            # A process of its own has said no note yet, whatever the test's own calls said.
+            errors = sys.modules.get("simdspeed_chart.errors")
+            if errors is not None:
+                errors.said.clear()
             status = entry(self.script)
         except BaseException:
             traceback.print_exc()

@@ -1665,7 +1665,8 @@ class ThreadsTest(unittest.TestCase):
                 self.assertEqual(shown[0].stdout, shown[1].stdout)
                 self.assertEqual((shown[1].returncode, shown[1].stderr), (0, ""))
                 self.assertEqual(shown[0].stderr, f"simdspeed-chart: note: {paths[0]}: its rows on several "
-                                                  f"threads are drawn and tabled by --metric threads\n")
+                                                  f"threads are drawn and tabled by --metric threads, and on the "
+                                                  f"page of --html\n")
                 drawn = []
                 for path, kind in zip(paths, ("threaded", "alone")):
                     draw_svg(os.path.join(kind, metric), path, "--metric", metric)
