@@ -22,6 +22,7 @@ import argparse
 import glob
 import json
 import os
+import re
 import sys
 
 sys.dont_write_bytecode = True
@@ -57,13 +58,19 @@ def parse(argv):
     return arguments
 
 
+def process_number(path):
+    """The number in a file's name process-NN.json, by which the files ran: 100 after 99."""
+    digits = re.search(r"process-(\d+)\.json$", path)
+    return (int(digits[1]) if digits else -1, path)
+
+
 def series_of(items):
     """The series of files: each directory's process-*.json in order, one series, and
     each run of files given one after the other, one series."""
     series, after_file = [], False
     for item in items:
         if os.path.isdir(item):
-            series.append(sorted(glob.glob(os.path.join(item, "process-*.json"))))
+            series.append(sorted(glob.glob(os.path.join(item, "process-*.json")), key=process_number))
             if not series[-1]:
                 raise OSError("%s: no process-*.json in it" % item)
             after_file = False

@@ -5,6 +5,7 @@ aggregates, a failed repetition, a value that is not finite, a benchmark with to
 repetitions, one absent from a process), its breakdowns by level and kind and its series,
 its table and JSON, and its runs of a program."""
 
+import importlib.util
 import json
 import os
 import shutil
@@ -169,6 +170,15 @@ class TheCommand(unittest.TestCase):
                 self.assertEqual(done.returncode, 0, done.stderr)
                 with open(report, encoding="utf-8") as source:
                     self.assertEqual(json.load(source)["figures"]["speedup"]["within"]["compared"], compared)
+
+    def test_a_directorys_files_are_taken_in_the_order_they_ran(self):
+        spec = importlib.util.spec_from_file_location("calibrate_intervals", TOOL)
+        tool = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(tool)
+        for number in (100, 9, 10, 1):
+            open(os.path.join(self.directory, f"process-{number:02d}.json"), "w").close()
+        self.assertEqual([os.path.basename(path) for path in tool.series_of([self.directory])[0]],
+                         ["process-01.json", "process-09.json", "process-10.json", "process-100.json"])
 
     def test_refusals(self):
         for argv in (["--pool", "2", "analyse", *FIXTURES], ["analyse", os.path.join(self.directory, "none.json")]):
