@@ -235,5 +235,6 @@ def machines_and_notes(runs, splits_of=None):
 
 def write_page(paths, labels, title, output, statistic=MEDIAN, inspect=None, reader=read_runs):
     """Writes the page beside output under a temporary name, which takes its place once whole."""
-    text = page(paths, labels, title, statistic, inspect, reader).encode("utf-8")
+    # A file's name need not be UTF-8: the page shows what it cannot encode as "?".
+    text = page(paths, labels, title, statistic, inspect, reader).encode("utf-8", errors="replace")
     write_whole([output], lambda f, _: f.write(text))

@@ -518,6 +518,12 @@ class PageTest(unittest.TestCase):
         with open(path, encoding="utf-8") as f:
             return f.read()
 
+    def test_a_file_whose_name_is_not_utf_8_gets_its_page(self):
+        odd = os.path.join(workspace, os.fsdecode(b"odd-\xff.json"))
+        shutil.copy(in_workspace("a.json"), odd)
+        text = self.page("page-odd.html", odd)
+        self.assertIn("<title>simdspeed: odd-?.json</title>", text)
+
     def test_a_page_stands_alone_and_holds_every_chart_row_and_anchor(self):
         # (what, the inputs)
         cases = [("one run", ["a.json"]), ("two runs", ["a.json", "b.json"]), ("wider forms", ["wide.json"]),
