@@ -16,6 +16,7 @@ from .page_markup import e, figure_cell, paragraphs, text_table
 from . import page_compare
 from .page_summary import summary
 from .panels import draw
+from .notes import object_of
 from .runs import UnknownShapes, load_document, read_run, read_runs, row_order, widen
 from .svg_lean import leaner
 from .table_formats import cell, key_text
@@ -95,7 +96,7 @@ def machine_section(run, name, anchor, document):
     notes = run.notes
     parts = [f'<h3 id="{anchor}">{e(run.label)}</h3>', f"<p>file: {e(name)}</p>",
              paragraphs([" | ".join(footer_fields(run))])]
-    told = document.get("simdspeed") if isinstance(document.get("simdspeed"), dict) else {}
+    told = object_of(document)
     pairs = [(f"{member}.{key}" if key else member, value) for member in MACHINE_MEMBERS if member in told
              for key, value in flat(told[member])]
     context = {key: value for key, value in run.context.items() if key != "caches"}
@@ -127,7 +128,7 @@ def machine_section(run, name, anchor, document):
 
 def wide_table(run, document):
     """The figures the run's simdspeed-stats named wide, with the likeliest cause it gave."""
-    told = document.get("simdspeed") if isinstance(document.get("simdspeed"), dict) else {}
+    told = object_of(document)
     wide = [entry for entry in told.get("wide") or [] if isinstance(entry, dict)]
     if not wide:
         return ""

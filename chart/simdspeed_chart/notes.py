@@ -165,6 +165,12 @@ def partial_of(told, context):
     return None
 
 
+def object_of(document):
+    """The file's structured object ("simdspeed"), {} where it has none."""
+    told = document.get(OBJECT)
+    return told if isinstance(told, dict) else {}
+
+
 def notes_of(document):
     """The Notes of a file read as JSON."""
     context = document.get("context") if isinstance(document.get("context"), dict) else {}

@@ -12,6 +12,7 @@ import collections
 from .captions import data_caches, file_names, format_bytes
 from .figures import BEST
 from .page_markup import e, paragraphs, text_table
+from .notes import object_of
 from .runs import load_document
 from .table_formats import cell
 
@@ -146,7 +147,7 @@ def machines_table(runs):
     columns = []
     for run in runs:
         document = load_document(run.path)
-        told = document.get("simdspeed") if isinstance(document.get("simdspeed"), dict) else {}
+        told = object_of(document)
         machine = told.get("machine") if isinstance(told.get("machine"), dict) else {}
         columns.append([text(machine, told, run) for _, text in MACHINE_LINES])
     lines = [["file", *file_names(runs)]] + [[name, *(column[index] for column in columns)]

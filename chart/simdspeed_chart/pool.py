@@ -24,7 +24,7 @@ from .intervals import LEAST_REPETITIONS, POOLED_FROM, POOLED_LEVEL, WIDE_ABOVE,
     pooled_share
 from .metrics import POOLED_WIDER
 from .noise import FOOTER_BARS, INTERVAL_LINE, WIDE_MARK
-from .notes import OBJECT
+from .notes import object_of
 from .runs import by_working_set, load_document, read_runs
 
 # The files a pooled run is made of, in the order given.
@@ -35,8 +35,7 @@ Pool = collections.namedtuple("Pool", "files")
 # subnormals' mode. (what, how it is read of a run and its document)
 IDENTITY = (
     ("machine", lambda run, document: run.notes.machine),
-    ("program", lambda run, document: (document.get(OBJECT) or {}).get("program")
-     if isinstance(document.get(OBJECT), dict) else None),
+    ("program", lambda run, document: object_of(document).get("program")),
     ("host", lambda run, document: run.context.get("host_name")),
     ("subnormals", lambda run, document: run.subnormals),
 )

@@ -153,6 +153,15 @@ def chart(*arguments, cwd=None, preexec_fn=None):
     return charts.run(list(arguments), cwd or workspace, preexec_fn, timeout=120)
 
 
+def written_page(name, *arguments):
+    """The text of the page that the chart writes to the workspace's name."""
+    made = chart(*arguments, "--html", in_workspace(name))
+    if made.returncode != 0:
+        raise AssertionError(f"the page failed ({made.returncode}): {made.stderr}")
+    with open(in_workspace(name), encoding="utf-8") as f:
+        return f.read()
+
+
 def chart_module(name):
     """The chart's package's module of that name, from beside its entry script."""
     sys.dont_write_bytecode = True
@@ -457,6 +466,20 @@ class ChartTest(unittest.TestCase):
                 self.assertEqual(table_title(shown)[1], f"machine: {named}")
 
 
+def stands_alone(test, text, parsed):
+    """The page (its text, its PageParser) refers to nothing outside it and runs no
+    script; each id is once in it, and each of its links has its target; each chart
+    section has one SVG, with its label."""
+    test.assertNotIn("http", text)
+    test.assertEqual([reference for reference in parsed.references if not reference.startswith(("#", "data:"))], [])
+    test.assertEqual(parsed.scripts, 0)
+    test.assertEqual(len(parsed.ids), len(set(parsed.ids)), "each id once")
+    test.assertEqual([reference for reference in parsed.references
+                      if reference.startswith("#") and reference[1:] not in parsed.ids], [])
+    test.assertEqual(parsed.svgs, len(parsed.charts))
+    test.assertEqual(parsed.labelled, parsed.svgs, "every chart has its label")
+
+
 class PageParser(html.parser.HTMLParser):
     """What a page holds: its ids, every reference (href, src) it makes, its <svg>
     count, its sections with a chart (the charts', the rows') and the rows of its
@@ -511,17 +534,10 @@ def table_keys(*inputs):
 class PageTest(unittest.TestCase):
     EARLIER = "the page of an earlier run"
 
-    def page(self, name, *inputs):
-        path = in_workspace(name)
-        made = chart(*inputs, "--html", path)
-        self.assertEqual(made.returncode, 0, made.stderr)
-        with open(path, encoding="utf-8") as f:
-            return f.read()
-
     def test_a_file_whose_name_is_not_utf_8_gets_its_page(self):
         odd = os.path.join(workspace, os.fsdecode(b"odd-\xff.json"))
         shutil.copy(in_workspace("a.json"), odd)
-        text = self.page("page-odd.html", odd)
+        text = written_page("page-odd.html", odd)
         self.assertIn("<title>simdspeed: odd-?.json</title>", text)
 
     def test_a_page_stands_alone_and_holds_every_chart_row_and_anchor(self):
@@ -531,18 +547,10 @@ class PageTest(unittest.TestCase):
         for index, (what, names) in enumerate(cases):
             with self.subTest(what):
                 inputs = [in_workspace(name) for name in names]
-                text = self.page(f"page-{index}.html", *inputs)
+                text = written_page(f"page-{index}.html", *inputs)
                 parsed = PageParser(text)
-                self.assertNotIn("http", text)
-                self.assertEqual([reference for reference in parsed.references
-                                  if not reference.startswith(("#", "data:"))], [])
-                self.assertEqual(parsed.scripts, 0)
-                self.assertEqual(len(parsed.ids), len(set(parsed.ids)), "each id once")
-                self.assertEqual([reference for reference in parsed.references
-                                  if reference.startswith("#") and reference[1:] not in parsed.ids], [])
+                stands_alone(self, text, parsed)
                 self.assertIn("chart-speedup", parsed.charts)
-                self.assertEqual(parsed.svgs, len(parsed.charts))
-                self.assertEqual(parsed.labelled, parsed.svgs, "every chart has its label")
                 header, *lines = parsed.rows
                 self.assertEqual(header[:2], ["row", "elements"])
                 self.assertEqual([(line[0], line[1]) for line in lines], table_keys(*inputs))
@@ -551,14 +559,14 @@ class PageTest(unittest.TestCase):
                 self.assertIn(html.escape(machine["processor"]), text)
 
     def test_the_compiled_record_gives_the_compilers_reason(self):
-        text = self.page("page-compiled.html", in_workspace("compiled.json"))
+        text = written_page("page-compiled.html", in_workspace("compiled.json"))
         reasons = {entry["compiler"]["reason"] for entry in run_compiled[OBJECT]["compiled"]
                    if isinstance(entry.get("compiler"), dict) and entry["compiler"].get("reason")}
         for reason in reasons:
             self.assertIn(html.escape(reason), text)
 
     def test_the_summary_quotes_the_greatest_speedup_at_l1d(self):
-        text = self.page("page-summary.html", in_workspace("intervals.json"))
+        text = written_page("page-summary.html", in_workspace("intervals.json"))
         quoted = re.search(r"At L1d, (\w+) at (\d+) bits gains most: a speedup of ([\d.]+)", text)
         self.assertIsNotNone(quoted, text[:2000])
         shown = chart(in_workspace("intervals.json"), "--table", "--table-format", "csv")
@@ -602,7 +610,7 @@ class PageTest(unittest.TestCase):
 
     def test_the_page_of_every_row_is_small_and_quick(self):
         started = time.monotonic()
-        text = self.page("page-rows.html", in_workspace("rows.json"))
+        text = written_page("page-rows.html", in_workspace("rows.json"))
         took = time.monotonic() - started
         size = len(text.encode("utf-8"))
         print(f"\nthe page of every row ({len(run_rows['benchmarks'])} benchmarks): {size} bytes, "
@@ -3155,13 +3163,6 @@ class ThreadsIntervalTest(unittest.TestCase):
         _, lines = merged_table(text)
         self.assertEqual(sum(cell.endswith(" differs") for line in lines for cell in line), sum(verdicts))
 
-    def page(self, name, *arguments):
-        path = in_workspace(name)
-        made = chart(*arguments, "--html", path)
-        self.assertEqual(made.returncode, 0, made.stderr)
-        with open(path, encoding="utf-8") as f:
-            return f.read()
-
     def test_the_page_of_rows_on_threads_holds_their_chart_and_table(self):
         alone = write_json("threads-alone.json", keeping(run_threads_intervals, lambda name: "/threads:" in name))
         # (what, the arguments, whether the page has the working sets' part, and the threads')
@@ -3173,17 +3174,9 @@ class ThreadsIntervalTest(unittest.TestCase):
                   False)]
         for index, (what, arguments, working_sets, threads) in enumerate(cases):
             with self.subTest(what):
-                text = self.page(f"threads-page-{index}.html", *arguments)
+                text = written_page(f"threads-page-{index}.html", *arguments)
                 parsed = PageParser(text, "threads")
-                self.assertNotIn("http", text)
-                self.assertEqual([reference for reference in parsed.references
-                                  if not reference.startswith(("#", "data:"))], [])
-                self.assertEqual(parsed.scripts, 0)
-                self.assertEqual(len(parsed.ids), len(set(parsed.ids)), "each id once")
-                self.assertEqual([reference for reference in parsed.references
-                                  if reference.startswith("#") and reference[1:] not in parsed.ids], [])
-                self.assertEqual(parsed.svgs, len(parsed.charts))
-                self.assertEqual(parsed.labelled, parsed.svgs, "every chart has its label")
+                stands_alone(self, text, parsed)
                 self.assertEqual(("chart-speedup" in parsed.charts, 'id="working-sets"' in text),
                                  (working_sets, working_sets))
                 # The threads' chart and table, each in its section, each in the contents.
@@ -3199,7 +3192,7 @@ class ThreadsIntervalTest(unittest.TestCase):
                 if index == 0:
                     self.assertTrue([cell for line in lines for cell in line if INTERVAL_CELL.match(cell)])
                     # --metric threads changes nothing of the page.
-                    self.assertEqual(self.page("threads-page-metric.html", *arguments, "--metric", "threads"), text)
+                    self.assertEqual(written_page("threads-page-metric.html", *arguments, "--metric", "threads"), text)
 
 
 class PageTables(html.parser.HTMLParser):
@@ -3325,13 +3318,9 @@ made_pages = {}  # the arguments -> the page's text, made once for the tests of 
 
 
 def page_of(name, *arguments):
+    """written_page, made once for the arguments."""
     if arguments not in made_pages:
-        path = in_workspace(name)
-        made = chart(*arguments, "--html", path)
-        if made.returncode != 0:
-            raise AssertionError(made.stderr)
-        with open(path, encoding="utf-8") as f:
-            made_pages[arguments] = f.read()
+        made_pages[arguments] = written_page(name, *arguments)
     return made_pages[arguments]
 
 
@@ -3701,15 +3690,6 @@ class SectionParser(html.parser.HTMLParser):
             self.cells[-1] += data
         if self.pre is not None:
             self.pre += data
-
-
-def written_page(name, *arguments):
-    """The text of the page that the chart writes to the workspace's name."""
-    made = chart(*arguments, "--html", in_workspace(name))
-    if made.returncode != 0:
-        raise AssertionError(f"the page failed ({made.returncode}): {made.stderr}")
-    with open(in_workspace(name), encoding="utf-8") as f:
-        return f.read()
 
 
 def inspects():
