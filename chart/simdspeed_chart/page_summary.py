@@ -7,7 +7,7 @@ hand-written ones; last, the rows that have a figure whose interval is wide."""
 
 from .captions import file_names, shared_machine
 from .figures import BEST
-from .intervals import LEAST_REPETITIONS, WIDE_ABOVE, is_wide
+from .intervals import LEAST_REPETITIONS, WIDE_ABOVE, is_wide, pooled_share
 from .page_compare import differ_sentence, figures, run_words
 
 # The share of the hand-written figure a compiled form's must reach to be "within 10%".
@@ -54,6 +54,15 @@ def compared(runs, shown):
             + ": " + listed([run.label if name in run.label else f"{run.label} ({name})"
                              for run, name in zip(runs, file_names(runs))]) + ".",
             differ_sentence(runs, shown, figures(shown)), f"The gains below are of {run_words(runs, 0)}."]
+
+
+def pooled(runs):
+    """Of a pool of processes: how many, and what its figures and intervals are."""
+    if len(runs) != 1 or not runs[0].pool:
+        return []
+    processes = len(runs[0].pool.files)
+    return [f"The figures pool {processes} processes of one selection: each the median of their medians, its "
+            f"interval holding the next process's median {pooled_share(processes):.0%} of the time."]
 
 
 def gains(shown, metric):
@@ -138,5 +147,5 @@ def wide(shown, several):
 
 def summary(shown, metric, runs):
     """The summary's sentences, from the speedup table (tables.Table) of the runs."""
-    return (compared(runs, shown) + gains(shown, metric) + wider_from_memory(shown, metric) + compiled(shown, metric)
+    return (pooled(runs) + compared(runs, shown) + gains(shown, metric) + wider_from_memory(shown, metric) + compiled(shown, metric)
             + wide(shown, len(runs) > 1))

@@ -3919,6 +3919,8 @@ class PoolTest(unittest.TestCase):
         rows = len(repetitions(self.documents[0]))
         self.assertEqual(text.count("pooled: run 1 is 3 processes"), 3 + rows,
                          "the table's title, both charts' footers and each row's panel's")
+        self.assertIn("<p>The figures pool 3 processes of one selection: each the median of their medians, its "
+                      "interval holding the next process&#x27;s median 50% of the time.</p>", text, "the summary")
 
     def test_a_wider_widths_pooled_speedup_is_said_to_be_each_processs_own(self):
         # Three processes of the wider forms' run: itself, and two copies a little apart.
