@@ -3,6 +3,7 @@ a summary written from the data, the charts inlined as SVG, the working-set tabl
 each run's machine, widths, missing forms, compiled record and notes."""
 
 import io
+import json
 import re
 
 from .captions import file_names, flushed_title, footer_fields, split_lines
@@ -87,7 +88,12 @@ def flat(value, prefix=""):
         return [pair for key, item in value.items() for pair in flat(item, f"{prefix}{key}.")]
     if isinstance(value, list) and any(isinstance(item, (dict, list)) for item in value):
         return [pair for index, item in enumerate(value) for pair in flat(item, f"{prefix}{index}.")]
-    return [(prefix.rstrip("."), ", ".join(map(str, value)) if isinstance(value, list) else value)]
+    return [(prefix.rstrip("."), ", ".join(map(json_text, value)) if isinstance(value, list) else json_text(value))]
+
+
+def json_text(value):
+    """A JSON leaf as the file writes it: true, false and null as JSON has them."""
+    return json.dumps(value) if value is None or isinstance(value, bool) else str(value)
 
 
 def machine_section(run, name, anchor, document):

@@ -478,6 +478,7 @@ def stands_alone(test, text, parsed):
                       if reference.startswith("#") and reference[1:] not in parsed.ids], [])
     test.assertEqual(parsed.svgs, len(parsed.charts))
     test.assertEqual(parsed.labelled, parsed.svgs, "every chart has its label")
+    test.assertNotRegex(text, r"<dd>(True|False|None)</dd>", "the file's values as JSON writes them")
 
 
 class PageParser(html.parser.HTMLParser):
