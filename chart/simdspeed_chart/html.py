@@ -1,6 +1,8 @@
 """One page of the runs: a self-contained HTML file (no script, nothing fetched) with
-a summary written from the data, the charts inlined as SVG, the working-set table,
-each run's machine, widths, missing forms, compiled record and notes."""
+a summary written from the data (page_summary.py), the charts inlined as SVG, the
+working-set table, a section per row (page_rows.py), the rows on threads
+(page_threads.py), several runs side by side (page_compare.py), each run's machine,
+widths, missing forms, compiled record and notes."""
 
 import io
 import json
@@ -170,8 +172,8 @@ def page(paths, labels, title, statistic=MEDIAN, inspect=None, reader=read_runs)
         if not threads.runs:
             raise
         if inspect:
-            raise InputError(f"--inspect {inspect}: the files hold rows on threads alone, and the page no row's "
-                             f"section to show their timed loops in")
+            raise InputError(f"--inspect {inspect}: the files hold rows on threads alone: their page has no row's "
+                             f"section for the timed loops")
         return threads_page(threads, title)  # files of rows on threads alone
     loops = inspected(inspect, paths[0]) if inspect else None  # before drawing: refused, nothing is drawn
     named = flushed_title(metric.title, runs)
