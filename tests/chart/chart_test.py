@@ -13,7 +13,8 @@ one after another.
 
     /usr/bin/python3 tests/chart/chart_test.py --stats build/simdspeed-stats \
         --chart chart/simdspeed-chart \
-        [--compare /usr/share/benchmark/compare.py] [--install BUILD-DIR --cmake cmake] [unittest options]
+        [--compare /usr/share/benchmark/compare.py] [--install BUILD-DIR --cmake cmake] \
+        [--inspect build/simdspeed-inspect] [unittest options]
 """
 
 import argparse
@@ -46,6 +47,7 @@ CHART = None
 COMPARE = "/usr/share/benchmark/compare.py"
 BUILD = None  # the build directory to install, where the test of the installed command runs
 CMAKE = "cmake"
+INSPECT = None  # the build's simdspeed-inspect, where it reads the build's timed loops (--inspect)
 
 # Short runs: few repetitions, few sizes. Two rows of different groups and element
 # types at their 128-bit forms alone; rows whose wider forms lack a width (HADDPS),
@@ -3694,8 +3696,9 @@ class SectionParser(html.parser.HTMLParser):
 
 
 def inspects():
-    """Whether the build has simdspeed-inspect beside simdspeed-stats and an llvm-mca is on the PATH."""
-    return os.path.exists(os.path.join(os.path.dirname(STATS), "simdspeed-inspect")) and any(
+    """Whether the test was given a simdspeed-inspect that reads this build (--inspect)
+    and an llvm-mca is on the PATH."""
+    return INSPECT is not None and any(
         name.startswith("llvm-mca") for directory in os.environ.get("PATH", "").split(os.pathsep)
         if os.path.isdir(directory) for name in os.listdir(directory))
 
@@ -3743,10 +3746,10 @@ class RowSectionsTest(unittest.TestCase):
 
     def test_inspect_shows_each_rows_loops_and_their_prediction(self):
         if not inspects():
-            self.skipTest("no simdspeed-inspect built, or no llvm-mca")
+            self.skipTest("no simdspeed-inspect that reads this build (an optimised one without sanitizers), or no "
+                          "llvm-mca")
         # What simdspeed-inspect shows, asked while the page is written.
-        inspecting = subprocess.Popen([os.path.join(os.path.dirname(STATS), "simdspeed-inspect"), STATS, "--json"],
-                                      stdout=subprocess.PIPE, text=True)
+        inspecting = subprocess.Popen([INSPECT, STATS, "--json"], stdout=subprocess.PIPE, text=True)
         text = written_page("page-inspected.html", self.path, "--inspect", STATS)
         section = SectionParser(text).sections["row-ADDPS"]
         shown = json.loads(inspecting.communicate(timeout=120)[0])
@@ -3756,8 +3759,7 @@ class RowSectionsTest(unittest.TestCase):
             + [form["loop"] for form in shown["compiled"] if form["form"].startswith("ADDPS/")]
         self.assertEqual(section["pres"], ["\n".join(loop["code"]) for loop in loops])
         self.assertIn(f"predicted: {own['packed']['predicted_cycles']:.2f} cycles per block", section["text"])
-        self.assertIn(f"The loops of {STATS} as {os.path.join(os.path.dirname(STATS), 'simdspeed-inspect')} shows "
-                      f"them.", section["text"], "which simdspeed-inspect ran")
+        self.assertIn(f"The loops of {STATS} as {INSPECT} shows them.", section["text"], "which simdspeed-inspect ran")
         measured = [line for table in section["tables"] if table[0][-1] == "measured / predicted" for line in table[1:]]
         # simdspeed-inspect measures the sizes that stand for a cache level.
         self.assertIn(["L1d", "2000"], [line[:2] for line in measured])
@@ -3967,7 +3969,9 @@ if __name__ == "__main__":
     parser.add_argument("--compare", default=COMPARE, help="Google Benchmark's compare.py")
     parser.add_argument("--install", help="the build directory, whose installed chart is tested")
     parser.add_argument("--cmake", default=CMAKE, help="the cmake that installs it")
+    parser.add_argument("--inspect", help="the build's simdspeed-inspect, where it reads the build's timed loops")
     options, rest = parser.parse_known_args()
+    INSPECT = options.inspect and os.path.abspath(options.inspect)
     STATS, CHART, COMPARE = os.path.abspath(options.stats), os.path.abspath(options.chart), os.path.abspath(
         options.compare)
     BUILD, CMAKE = options.install and os.path.abspath(options.install), options.cmake
