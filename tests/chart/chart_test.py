@@ -284,6 +284,18 @@ OWN_SIZE_COLUMN = re.compile(r"run \d+ (elements|working set)")
 DATA_LINE = re.compile(r"^[A-Z][A-Z0-9]*\s+\d")
 
 
+def medians_and_their_ratio(test, data, before, after):
+    """Each line of a two-run table (table_lines' data: row, elements, its three
+    figures) shows the medians of the two runs' repetitions (repetitions()) and the
+    later's over the earlier's."""
+    for row, elements, (shown_before, shown_after, ratio) in data:
+        with test.subTest(row=row, elements=elements):
+            medians = statistics.median(before[row][elements]), statistics.median(after[row][elements])
+            test.assertAlmostEqual(shown_before, medians[0], delta=0.0005)
+            test.assertAlmostEqual(shown_after, medians[1], delta=0.0005)
+            test.assertAlmostEqual(ratio, medians[1] / medians[0], delta=0.0005)
+
+
 def text_table(result):
     """A text --table: the lines above its columns (each line continued on lines
     indented by two joined to it), and its blocks of columns, each (the name above
@@ -724,12 +736,7 @@ class TableTest(unittest.TestCase):
         before, after = repetitions(run_a), repetitions(run_b)
         self.assertEqual([(row, elements) for row, elements, _ in data],
                          [(row, elements) for row, sizes in before.items() for elements in sorted(sizes)])
-        for row, elements, (shown_before, shown_after, ratio) in data:
-            with self.subTest(row=row, elements=elements):
-                medians = statistics.median(before[row][elements]), statistics.median(after[row][elements])
-                self.assertAlmostEqual(shown_before, medians[0], delta=0.0005)
-                self.assertAlmostEqual(shown_after, medians[1], delta=0.0005)
-                self.assertAlmostEqual(ratio, medians[1] / medians[0], delta=0.0005)
+        medians_and_their_ratio(self, data, before, after)
 
     def test_title_names_the_metric_and_its_unit(self):
         cases = [("speedup", "packed/scalar speedup, ×"),
@@ -865,12 +872,7 @@ class SubnormalsTest(unittest.TestCase):
         header, data = table_lines(shown)
         self.assertEqual(header.split()[3:], ["set", "level", "keep", "flush", "flush", "/", "keep"])
         before, after = repetitions(run_a), repetitions(self.plain)
-        for row, elements, (shown_kept, shown_flushed, ratio) in data:
-            with self.subTest(row=row, elements=elements):
-                medians = statistics.median(before[row][elements]), statistics.median(after[row][elements])
-                self.assertAlmostEqual(shown_kept, medians[0], delta=0.0005)
-                self.assertAlmostEqual(shown_flushed, medians[1], delta=0.0005)
-                self.assertAlmostEqual(ratio, medians[1] / medians[0], delta=0.0005)
+        medians_and_their_ratio(self, data, before, after)
 
 
 CYCLES = ("SSE_cycles_per_block", "NON_cycles_per_step")
