@@ -4,7 +4,6 @@ working-set table, a section per row (page_rows.py), the rows on threads
 (page_threads.py), several runs side by side (page_compare.py), each run's machine,
 widths, missing forms, compiled record and notes."""
 
-import io
 import json
 import re
 
@@ -14,7 +13,7 @@ from . import page_rows
 from .figures import MEDIAN
 from .inspection import inspected
 from .metrics import CYCLES_PER_UNIT, METRICS
-from .output import write_whole
+from .output import svg_of, write_whole
 from .page_markup import e, figure_cell, paragraphs, text_table
 from . import page_compare
 from .page_summary import summary
@@ -43,9 +42,7 @@ def inlined_svg(figure, prefix, label):
     """The figure as SVG markup for inside HTML: without the XML prolog, comments,
     metadata or namespace URLs, its ids prefixed (several charts on one page), with
     a title, a description and its role."""
-    buffer = io.BytesIO()
-    figure.savefig(buffer, format="svg", metadata={"Date": None})
-    svg = buffer.getvalue().decode("utf-8")
+    svg = svg_of(figure)
     svg = svg[svg.index("<svg"):]
     svg = re.sub(r"<!--.*?-->", "", svg, flags=re.S)
     svg = re.sub(r"<metadata>.*?</metadata>", "", svg, flags=re.S)

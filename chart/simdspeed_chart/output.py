@@ -1,6 +1,8 @@
 """Drawing with matplotlib, and writing the charts to their files whole."""
 
+import io
 import os
+import re
 import sys
 import tempfile
 
@@ -78,6 +80,21 @@ def replace_all(drawn):
                     pass  # it has been put back
 
 
+# The ids matplotlib gives a clip path: "p" and ten hex digits of a hash that, for a
+# clip path that is not a rectangle, takes in the path's place in memory.
+CLIP_ID = re.compile(r'(?<=id=")p[0-9a-f]{10}(?=")|(?<=url\(#)p[0-9a-f]{10}(?=\))|(?<=href="#)p[0-9a-f]{10}(?=")')
+
+
+def svg_of(figure):
+    """The figure's SVG text, the same for the same drawing: its clip paths' ids
+    numbered in the order they first appear, not hashes of where they were in memory."""
+    buffer = io.BytesIO()
+    figure.savefig(buffer, format="svg", metadata={"Date": None})
+    numbers = {}
+    return CLIP_ID.sub(lambda found: numbers.setdefault(found[0], f"clip{len(numbers) + 1}"),
+                       buffer.getvalue().decode("utf-8"))
+
+
 def write_charts(figure, outputs):
     """Each chart is drawn beside its file under a temporary name, and every one takes
     its name only once all are complete, and all take theirs or none: a run that
@@ -85,7 +102,10 @@ def write_charts(figure, outputs):
     partial file beside them."""
     def save(f, output):
         kind = FORMATS[os.path.splitext(output)[1].lower()]
-        figure.savefig(f, format=kind, metadata={"Date": None} if kind == "svg" else None)
+        if kind == "svg":
+            f.write(svg_of(figure).encode("utf-8"))
+        else:
+            figure.savefig(f, format=kind)
     write_whole(outputs, save)
 
 

@@ -637,6 +637,24 @@ class PageTest(unittest.TestCase):
 class OutputTest(unittest.TestCase):
     EARLIER = "the chart of an earlier run"
 
+    def test_the_same_drawing_gives_the_same_svg_wherever_its_clip_paths_sit_in_memory(self):
+        from matplotlib.figure import Figure
+        from matplotlib.patches import Polygon
+
+        def drawing():
+            figure = Figure(figsize=(2, 2))
+            axes = figure.add_subplot()
+            line, = axes.plot([0, 1], [0, 1])
+            # A clip path that is not a rectangle: matplotlib names it by a hash of its place in memory.
+            clip = Polygon([(0.2, 0.2), (0.8, 0.3), (0.5, 0.9)], transform=axes.transData)
+            line.set_clip_path(clip)
+            return figure, clip
+        first, kept = drawing()  # kept alive, so that the second's clip path lies elsewhere
+        second, _ = drawing()
+        svg_of = chart_module("output").svg_of
+        self.assertEqual(svg_of(first), svg_of(second))
+        self.assertIn('clip-path="url(#clip1)"', svg_of(first))
+
     def test_a_chart_replaces_its_file_only_when_complete(self):
         def small_files():
             # Python ignores SIGXFSZ: a write past the limit fails, midway through the chart.
